@@ -1,0 +1,105 @@
+#include "config/config_listing.h"
+
+namespace telka {
+
+namespace {
+
+bool holds_text(const SignatureTables::Signature& s) {
+    for (int line = 1; line <= SignatureTables::kLines; ++line)
+        if (!s[static_cast<std::size_t>(line)].empty()) return true;
+    return false;
+}
+
+class Listing {
+public:
+    explicit Listing(const Console& console) : console_(console) {}
+
+    void line(const std::string& indent, const std::string& ascii, const std::string& config_text = {}) {
+        out_ += indent + ascii + console_.encode(config_text, true) + "\n";
+    }
+
+    void signature(const std::string& indent, const SignatureTables::Signature& s) {
+        if (!holds_text(s)) {
+            line(indent, "(no lines: the marker is removed)");
+            return;
+        }
+        for (int n = 1; n <= SignatureTables::kLines; ++n) {
+            const std::string& text = s[static_cast<std::size_t>(n)];
+            if (!text.empty()) line(indent, "| ", text);
+        }
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    const Console& console_;
+    std::string out_;
+};
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+std::string config_listing(const SignatureTables& t, const std::string& path, const std::string& profile_name,
+                           const Console& console) {
+    Listing out(console);
+    out.line("", path + ": profile ", profile_name);
+    out.line("", "marker line: ", quoted(t.marker_line));
+
+    out.line("", "general signatures: " + std::to_string(t.sign_count));
+    for (int k = 1; k <= t.sign_count; ++k) {
+        out.line("  ", "signature " + std::to_string(k) + ":");
+        out.signature("    ", t.sign_table[static_cast<std::size_t>(k)]);
+    }
+
+    out.line("", "boards: " + std::to_string(t.board_count));
+    for (int b = 1; b <= t.board_count; ++b) {
+        const auto ub = static_cast<std::size_t>(b);
+        int entries = t.board_entry_count[ub];
+        out.line("  ", "board " + std::to_string(b) + " " + (entries == 1 ? "(1 entry): " : "(" + std::to_string(entries) + " entries): "),
+                 quoted(t.board_name[ub]));
+        if (t.board_name[ub].empty()) out.line("    ", "(no name: this board is never chosen)");
+        for (int e = 1; e <= entries; ++e) {
+            out.line("    ", "entry " + std::to_string(e) + ":");
+            out.signature("      ", t.board_table[ub][static_cast<std::size_t>(e)]);
+        }
+        if (entries == 0) {
+            out.line("    ", "(no entries: entry 1 is drawn)");
+            out.signature("      ", t.board_table[ub][1]);
+        }
+    }
+
+    out.line("", "exclusions: " + std::to_string(t.exclude_count));
+    for (int x = 1; x <= t.exclude_count; ++x)
+        out.line("  ", "exclusion " + std::to_string(x) + ": ", quoted(t.exclude_list[static_cast<std::size_t>(x)]));
+
+    std::string unreachable;
+    Listing stored(console);
+    for (int k = t.sign_count + 1; k <= SignatureTables::kSigns; ++k)
+        if (holds_text(t.sign_table[static_cast<std::size_t>(k)]))
+            stored.line("  ", "general signature " + std::to_string(k) + " (the count is " + std::to_string(t.sign_count) + ")");
+    for (int b = 1; b <= SignatureTables::kBoards; ++b) {
+        const auto ub = static_cast<std::size_t>(b);
+        bool board_reached = b <= t.board_count;
+        for (int e = 0; e <= SignatureTables::kEntries; ++e) {
+            if (!holds_text(t.board_table[ub][static_cast<std::size_t>(e)])) continue;
+            int reach = t.board_entry_count[ub] == 0 ? 1 : t.board_entry_count[ub];
+            std::string where = "board " + std::to_string(b) + " entry " + std::to_string(e);
+            if (!board_reached)
+                stored.line("  ", where + " (the board count is " + std::to_string(t.board_count) + ")");
+            else if (e == 0)
+                stored.line("  ", where + " (entry 0 is never drawn)");
+            else if (e > reach)
+                stored.line("  ", where + " (the board's entry count is " + std::to_string(t.board_entry_count[ub]) + ")");
+        }
+    }
+    for (int x = t.exclude_count + 1; x <= SignatureTables::kExcludes; ++x)
+        if (!t.exclude_list[static_cast<std::size_t>(x)].empty())
+            stored.line("  ", "exclusion " + std::to_string(x) + " (the count is " + std::to_string(t.exclude_count) + ")");
+    unreachable = stored.take();
+    std::string result = out.take();
+    if (!unreachable.empty()) result += "stored but never used:\n" + unreachable;
+    return result;
+}
+
+}  // namespace telka

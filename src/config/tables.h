@@ -1,0 +1,31 @@
+// One profile of TELKA.CFG as the scanner uses it. Every dimension is numbered from 1; element 0
+// exists so that numbers index directly, and is never used except entry 0 of a board, which
+// can be stored but is never drawn.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace telka {
+
+struct SignatureTables {
+    static constexpr int kSigns = 20;
+    static constexpr int kBoards = 20;
+    static constexpr int kEntries = 20;
+    static constexpr int kExcludes = 10;
+    static constexpr int kLines = 3;
+
+    using Signature = std::array<std::string, kLines + 1>;  // lines 1..3; empty means absent
+
+    std::string marker_line;                           // compared exactly, letter case included
+    std::array<Signature, kSigns + 1> sign_table;      // general signatures 1..20
+    int sign_count = 0;                                // number of the last SIGN_nn block read
+    std::array<std::array<Signature, kEntries + 1>, kBoards + 1> board_table;  // [board][entry 0..20]
+    std::array<std::string, kBoards + 1> board_name;   // as written
+    std::array<int, kBoards + 1> board_entry_count{};  // number of the board's last entry header
+    int board_count = 0;                               // number of the last BOARD_nn block read
+    std::array<std::string, kExcludes + 1> exclude_list;  // upper-cased
+    int exclude_count = 0;                             // number of the last LINE_nn block read
+};
+
+}  // namespace telka

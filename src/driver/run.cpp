@@ -1,0 +1,158 @@
+#include "driver/run.h"
+
+#include <csignal>
+#include <string>
+
+#include "config/config_listing.h"
+#include "config/config_reader.h"
+#include "driver/names.h"
+#include "driver/options.h"
+#include "driver/write_back.h"
+#include "rewrite/scanner.h"
+#include "support/channels.h"
+#include "support/fatal.h"
+#include "support/files.h"
+#include "support/random.h"
+#include "support/text.h"
+
+namespace telka {
+
+namespace {
+
+// "ＺＲ専用マルチシグネチャ作成ツール　『ＴＥＬＫＡ』　ver0.13/DOS\n" in Shift-JIS.
+constexpr char kBanner[] =
+    "\x82y\x82q\x90\xEA\x97p\x83}\x83\x8B\x83`\x83V\x83O\x83l\x83`\x83\x83\x8D\xEC\x90\xAC\x83" "c\x81[\x83\x8B"
+    "\x81@\x81w\x82s\x82" "d\x82k\x82j\x82`\x81x\x81@ver0.13/DOS\n";
+
+// "　使い方：例）　B:\QRZ\TEXT>TELKA HOB.TXT ﾘﾀｰﾝ\n", "\n",
+// "　　　カレントディレクトリに TELKA.CFG が必要です\n".
+constexpr char kUsage[] =
+    "\x81@\x8Eg\x82\xA2\x95\xFB\x81" "F\x97\xE1\x81j\x81@B:\\QRZ\\TEXT>TELKA HOB.TXT \xD8\xC0\xB0\xDD\n"
+    "\n"
+    "\x81@\x81@\x81@\x83J\x83\x8C\x83\x93\x83g\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xC9 TELKA.CFG "
+    "\x82\xAA\x95K\x97v\x82\xC5\x82\xB7\n";
+
+constexpr char kOptionsHelp[] =
+    "\n"
+    "usage: telka [options] FILE\n"
+    "  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
+    "      --check     list what the profile of FILE holds in TELKA.CFG\n"
+    "  -v, --verbose   report each replaced marker on standard error\n"
+    "      --seed N    start the random sequence from N (0 to 65535)\n"
+    "  -h, --help      show this help\n"
+    "  -V, --version   show the version\n";
+
+// Minutes and seconds of the clock, side by side: 0 to 5959.
+std::uint16_t clock_seed() {
+    std::string now = clock_time_text();
+    return static_cast<std::uint16_t>(text_val(text_mid(now, 4, 2) + text_mid(now, 7, 2)));
+}
+
+// The file the user named, or failing that the entry of its folder that matches the
+// upper-cased name; the name as typed when there is neither.
+std::string find_message_file(const std::string& typed, const RunNames& names) {
+    if (file_exists(typed)) return typed;
+    std::string other = file_find_nocase(names.dir_prefix, names.file_name, true);
+    return other.empty() ? typed : other;
+}
+
+void report_replacements(const Console& console, const std::string& path, const ScanReport& report) {
+    for (const Replacement& r : report.replacements) {
+        std::string line = path + ":" + std::to_string(r.line) + ": " + console.encode(r.target, true) + " -> ";
+        line += r.board ? "board " + std::to_string(r.board) + " entry " + std::to_string(r.entry)
+                        : "general " + std::to_string(r.entry);
+        if (r.empty) line += " (empty)";
+        console.write_raw(Stream::err, line + "\n");
+    }
+    console.write_raw(Stream::err, "telka: " + path + ": " + std::to_string(report.messages_followed) +
+                                       " messages followed, " + std::to_string(report.markers_replaced) +
+                                       " markers replaced, " + std::to_string(report.messages_excluded) +
+                                       " excluded messages passed over\n");
+}
+
+}  // namespace
+
+void run_show_usage(const Console& console) { console.write(Stream::out, kUsage); }
+
+int run_main(int argc, const char* const* argv, Console& console) {
+    Options options = parse_options(argc, argv);
+    console.out_to_err = options.dry_run;
+    if (options.version) {
+        console.write_raw(Stream::out, "telka " TELKA_VERSION "\n");
+        return kExitOk;
+    }
+    console.write(Stream::out, "\n");
+    console.write(Stream::out, kBanner);
+    console.write(Stream::out, "\n");
+    if (options.help) {
+        run_show_usage(console);
+        console.write_raw(Stream::out, kOptionsHelp);
+        return kExitOk;
+    }
+    if (!options.file || options.file->empty()) {
+        run_show_usage(console);
+        return kExitOk;
+    }
+    rnd_seed(options.seed ? *options.seed : clock_seed());
+
+    const RunNames names = run_derive_names(*options.file);
+    const std::string work_path = work_path_of(names);
+    if (names.file_name == names.profile_name + ".TMP")
+        fail(kExitFile, *options.file + ": the message file has the name of its own work file; rename it");
+
+    if (options.check) {
+        SignatureTables tables = config_load(names.dir_prefix, names.profile_name);
+        console.write_raw(Stream::out, config_listing(tables, config_path(names.dir_prefix), names.profile_name, console));
+        return kExitOk;
+    }
+
+    const SignatureTables tables = config_load(names.dir_prefix, names.profile_name);
+    const std::string message_path = find_message_file(*options.file, names);
+
+    ScanReport report;
+    if (options.dry_run) {
+        // A first pass into nothing finds any failure before a byte reaches standard output;
+        // the second replays the same draws.
+        std::uint32_t state = rnd_state();
+        report = msg_scan(tables, message_path, {"NUL", false}, false);
+        if (report.short_file) {
+            file_copy_to_stdout(message_path);
+        } else {
+            rnd_set_state(state);
+            report = msg_scan(tables, message_path, {"CON", false}, options.verbose);
+        }
+    } else {
+        report = msg_scan(tables, message_path, {work_path, true}, options.verbose);
+        if (!report.short_file) run_write_back(message_path, report.work_file, work_path, names.dir_prefix);
+    }
+
+    if (options.verbose) {
+        if (report.short_file)
+            console.write_raw(Stream::err, "telka: " + message_path + ": shorter than 256 bytes; left alone\n");
+        else
+            report_replacements(console, message_path, report);
+    }
+    return kExitOk;
+}
+
+int run_guarded(int argc, const char* const* argv, Console& console) {
+    // A file size limit must end the run with a message, not kill it midway.
+    std::signal(SIGXFSZ, SIG_IGN);
+    int status;
+    try {
+        status = run_main(argc, argv, console);
+    } catch (const Fatal& fatal) {
+        chan_close_all();
+        if (fatal.encoded) console.write(fatal.stream, fatal.text);
+        else console.write_raw(fatal.stream, fatal.text);
+        if (!fatal.diagnostic.empty()) console.write_raw(Stream::err, fatal.diagnostic);
+        status = fatal.status;
+    }
+    if (!console.finish() && status == kExitOk) {
+        std::fputs("telka: standard output: write failed\n", stderr);
+        status = kExitFile;
+    }
+    return status;
+}
+
+}  // namespace telka

@@ -1,0 +1,19 @@
+#include "rewrite/split_words.h"
+
+namespace telka {
+
+CommandWords msg_split_words(std::string_view line) {
+    CommandWords words;
+    std::size_t k = 1;
+    std::size_t start = 0;
+    // A ';' is never the second byte of a Shift-JIS character, so fields split cleanly.
+    for (;;) {
+        std::size_t semi = line.find(';', start);
+        words[k] = line.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        if (semi == std::string_view::npos || ++k > kCommandWords) break;
+        start = semi + 1;
+    }
+    return words;
+}
+
+}  // namespace telka

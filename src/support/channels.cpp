@@ -1,0 +1,267 @@
+#include "support/channels.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/fatal.h"
+
+namespace telka {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 128 * 1024;
+constexpr char kCtrlZ = 0x1A;
+
+struct ChannelStream {
+    int fd = -1;
+    bool owns_fd = true;
+    bool writing = false;
+    bool discard = false;
+    bool ended = false;   // end of data, a Ctrl-Z, or a failure already reported
+    std::string name;
+    std::unique_ptr<char[]> buf{new char[kBufferSize]};
+    std::size_t pos = 0;  // reading: next byte; writing: bytes waiting
+    std::size_t end = 0;
+
+    ~ChannelStream() {
+        if (owns_fd && fd >= 0) ::close(fd);
+    }
+};
+
+std::array<std::unique_ptr<ChannelStream>, kChannelCount + 1> channel_table;
+
+ChannelStream* chan_stream(int n) {
+    if (n < 0 || n > kChannelCount) return nullptr;
+    return channel_table[static_cast<std::size_t>(n)].get();
+}
+
+[[noreturn]] void open_failed(std::string_view mode, const std::string& name, std::string_view reason) {
+    bool reading = !mode.empty() && (mode[0] == 'r' || mode[0] == 'a');
+    std::string text = reading ? "File not found --- " : "File can not created --- ";
+    text += name;
+    text += '\n';
+    std::string diagnostic = "telka: " + name + ": " + std::string(reason) + "\n";
+    throw Fatal(std::move(text), false, Stream::err, kExitFile, std::move(diagnostic));
+}
+
+void write_all(ChannelStream& s, const char* data, std::size_t len) {
+    while (len > 0) {
+        ssize_t n = ::write(s.fd, data, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            s.ended = true;
+            s.pos = 0;
+            fail_errno(kExitFile, s.name + ": write failed", err);
+        }
+        data += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
+
+void flush(ChannelStream& s) {
+    if (!s.writing || s.ended) return;
+    std::size_t waiting = s.pos;
+    s.pos = 0;
+    if (waiting > 0 && !s.discard) write_all(s, s.buf.get(), waiting);
+}
+
+void put(ChannelStream& s, const char* data, std::size_t len) {
+    if (s.discard || s.ended) return;
+    if (len > kBufferSize - s.pos) {
+        flush(s);
+        if (len >= kBufferSize) {
+            write_all(s, data, len);
+            return;
+        }
+    }
+    std::memcpy(s.buf.get() + s.pos, data, len);
+    s.pos += len;
+}
+
+// Refills the read buffer; false at the end of the data.
+bool fill(ChannelStream& s) {
+    if (s.ended || s.writing) return false;
+    for (;;) {
+        ssize_t n = ::read(s.fd, s.buf.get(), kBufferSize);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            s.ended = true;
+            fail_errno(kExitFile, s.name + ": read failed", err);
+        }
+        s.pos = 0;
+        s.end = static_cast<std::size_t>(n);
+        if (n == 0) s.ended = true;
+        return n > 0;
+    }
+}
+
+// Appends bytes to the line, leaving out every CR.
+void append_without_cr(std::string& line, const char* p, std::size_t len) {
+    while (len > 0) {
+        const void* cr = std::memchr(p, '\r', len);
+        std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : len;
+        line.append(p, run);
+        if (!cr) return;
+        p += run + 1;
+        len -= run + 1;
+    }
+}
+
+}  // namespace
+
+void chan_open(int n, std::string_view name_given, std::string_view mode) {
+    std::string name(name_given);
+    if (name == "SCRN:" || name == "CON:" || name == "KYBD:") name = "CON";
+    else if (name == "LPT1:") name = "PRN";
+
+    auto s = std::make_unique<ChannelStream>();
+    s->name = name;
+    std::string_view m = mode;
+    bool exclusive = m.find('x') != std::string_view::npos;
+    if (m.empty() || (m[0] != 'r' && m[0] != 'w')) open_failed(mode, name, "unsupported open mode");
+    s->writing = m[0] == 'w';
+
+    if (name == "CON") {
+        s->fd = s->writing ? STDOUT_FILENO : STDIN_FILENO;
+        s->owns_fd = false;
+    } else if (name == "NUL") {
+        s->discard = true;
+        s->ended = !s->writing;
+    } else if (name == "PRN") {
+        open_failed(mode, name, "no printer on this system");
+    } else if (!s->writing) {
+        // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are read.
+        s->fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (s->fd < 0) open_failed(mode, name, std::strerror(errno));
+        struct stat st{};
+        if (::fstat(s->fd, &st) != 0) open_failed(mode, name, std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) open_failed(mode, name, "is a directory");
+        if (!S_ISREG(st.st_mode)) open_failed(mode, name, "not a regular file");
+        ::fcntl(s->fd, F_SETFL, ::fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
+    } else {
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+        flags |= exclusive ? (O_EXCL | O_NOFOLLOW) : O_TRUNC;
+        s->fd = ::open(name.c_str(), flags, exclusive ? 0600 : 0666);
+        if (s->fd < 0) open_failed(mode, name, std::strerror(errno));
+    }
+    channel_table[static_cast<std::size_t>(n)] = std::move(s);
+}
+
+void chan_read_line(int n, std::string& line) {
+    line.clear();
+    ChannelStream* s = chan_stream(n);
+    if (!s || s->writing) return;
+    for (;;) {
+        if (s->pos == s->end && !fill(*s)) return;
+        const char* start = s->buf.get() + s->pos;
+        std::size_t avail = s->end - s->pos;
+        const void* lf = std::memchr(start, '\n', avail);
+        std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1 : avail;
+        const void* z = std::memchr(start, kCtrlZ, seg);
+        if (z) {
+            append_without_cr(line, start, static_cast<std::size_t>(static_cast<const char*>(z) - start));
+            s->ended = true;
+            s->pos = s->end = 0;
+            return;
+        }
+        append_without_cr(line, start, seg);
+        s->pos += seg;
+        if (lf) return;
+    }
+}
+
+bool chan_eof(int n) {
+    ChannelStream* s = chan_stream(n);
+    if (!s || s->writing) return true;
+    for (;;) {
+        while (s->pos < s->end) {
+            char c = s->buf[s->pos];
+            if (c == '\r') {
+                ++s->pos;
+                continue;
+            }
+            if (c == kCtrlZ) {
+                s->ended = true;
+                s->pos = s->end = 0;
+                return true;
+            }
+            return false;
+        }
+        if (!fill(*s)) return true;
+    }
+}
+
+std::uint64_t chan_length(int n) {
+    ChannelStream* s = chan_stream(n);
+    if (!s || s->fd < 0) return 0;
+    struct stat st{};
+    if (::fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    auto size = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t logical = size;
+    if (!s->writing) {
+        char tail[128];
+        std::uint64_t from = size > sizeof tail ? size - sizeof tail : 0;
+        ssize_t got = ::pread(s->fd, tail, static_cast<std::size_t>(size - from), static_cast<off_t>(from));
+        if (got > 0) {
+            const void* z = std::memchr(tail, kCtrlZ, static_cast<std::size_t>(got));
+            if (z) logical = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
+        }
+    }
+    return logical / 256;
+}
+
+void chan_write_line(int n, std::string_view text) {
+    ChannelStream* s = chan_stream(n);
+    if (!s || !s->writing) return;
+    static constexpr char kLineEnd[] = "\r\n";
+    const char* p = text.data();
+    std::size_t len = text.size();
+    while (const void* lf = len ? std::memchr(p, '\n', len) : nullptr) {
+        std::size_t run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+        put(*s, p, run);
+        put(*s, kLineEnd, 2);
+        p += run + 1;
+        len -= run + 1;
+    }
+    put(*s, p, len);
+    put(*s, kLineEnd, 2);
+}
+
+void chan_sync(int n) {
+    ChannelStream* s = chan_stream(n);
+    if (!s || !s->writing || s->discard) return;
+    flush(*s);
+    if (s->owns_fd && ::fsync(s->fd) != 0 && errno != EINVAL && errno != EROFS)
+        fail_errno(kExitFile, s->name + ": sync failed", errno);
+}
+
+void chan_close(int n) {
+    ChannelStream* s = chan_stream(n);
+    if (!s) return;
+    std::unique_ptr<ChannelStream> owned = std::move(channel_table[static_cast<std::size_t>(n)]);
+    flush(*owned);
+    if (owned->owns_fd && owned->fd >= 0) {
+        int fd = owned->fd;
+        owned->fd = -1;
+        if (::close(fd) != 0 && owned->writing) fail_errno(kExitFile, owned->name + ": close failed", errno);
+    }
+}
+
+void chan_close_all() {
+    // What is still buffered belongs to a run that failed: it is dropped, not written.
+    for (auto& slot : channel_table) slot.reset();
+}
+
+int file_delete(std::string_view name) {
+    return ::unlink(std::string(name).c_str()) == 0 ? 0 : -1;
+}
+
+}  // namespace telka

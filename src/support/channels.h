@@ -1,0 +1,45 @@
+// Numbered file channels in text mode: CRs are dropped and a Ctrl-Z ends the text on reading,
+// every LF goes out as CR LF on writing. Channel 1 holds the file being read, channel 2 the one
+// being written. Reads and writes go through large buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace telka {
+
+inline constexpr int kChannelCount = 20;
+
+// Modes: "r" an existing regular file; "w" create or truncate; "wx" create a new file, failing
+// if the name is taken by anything (a symbolic link included). "SCRN:", "CON:" and "KYBD:" open
+// the console ("CON": standard input or output), "LPT1:" the printer ("PRN", absent here), and
+// "NUL" a sink that discards. A failed open ends the run with status 1.
+void chan_open(int n, std::string_view name, std::string_view mode);
+
+// The next whole line, up to and including its LF; the empty text once the data is exhausted.
+void chan_read_line(int n, std::string& line);
+
+// True when no further byte can be read (CRs are passed over, a Ctrl-Z counts as the end);
+// also for an empty slot and for a channel opened for writing.
+bool chan_eof(int n);
+
+// The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
+std::uint64_t chan_length(int n);
+
+// Writes the text and a line end.
+void chan_write_line(int n, std::string_view text);
+
+// Flushes a writing channel and forces its file to the disk.
+void chan_sync(int n);
+
+// Flushes and closes; a failed flush or close of a writing channel ends the run.
+void chan_close(int n);
+
+// Closes every channel, dropping unwritten output: for a run that is ending on a failure.
+void chan_close_all();
+
+// 0 when the named file was deleted, -1 when not.
+int file_delete(std::string_view name);
+
+}  // namespace telka

@@ -1,0 +1,39 @@
+#include "support/random.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace telka {
+
+namespace {
+std::uint32_t generator_state = 1;
+
+unsigned draw() {
+    generator_state = generator_state * 1103515245u + 12345u;
+    return (generator_state >> 16) & 0x7FFFu;
+}
+}  // namespace
+
+double rnd_uniform() { return draw() / 32768.0; }
+
+std::int16_t rnd_pick(std::int16_t n) {
+    return static_cast<std::int16_t>(std::floor(rnd_uniform() * n) + 1);
+}
+
+void rnd_seed(std::uint16_t n) { generator_state = n; }
+
+std::uint32_t rnd_state() { return generator_state; }
+
+void rnd_set_state(std::uint32_t state) { generator_state = state; }
+
+std::string clock_time_text() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return buf;
+}
+
+}  // namespace telka
