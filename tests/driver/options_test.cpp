@@ -1,0 +1,55 @@
+#include "driver/options.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+Options parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "telka");
+    return parse_options(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, FileAndFlagsInAnyOrder) {
+    Options o = parse({"hob.txt", "-n", "--seed", "7", "--verbose"});
+    EXPECT_EQ(o.file, "hob.txt");
+    EXPECT_TRUE(o.dry_run);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.seed, 7);
+    o = parse({"--seed=65535", "--check", "a", "b"});
+    EXPECT_EQ(o.file, "a");  // later operands are ignored
+    EXPECT_EQ(o.seed, 65535);
+    EXPECT_TRUE(o.check);
+    o = parse({"-nv", "-h", "-V"});
+    EXPECT_TRUE(o.dry_run && o.verbose && o.help && o.version);
+    EXPECT_FALSE(o.file);
+}
+
+TEST(Options, DoubleDashEndsOptions) {
+    Options o = parse({"--", "-x.txt"});
+    EXPECT_EQ(o.file, "-x.txt");
+    o = parse({"-", "--dry-run"});
+    EXPECT_EQ(o.file, "-");
+    o = parse({""});
+    EXPECT_EQ(o.file, "");
+}
+
+TEST(Options, BadOnesAreRefusedWithStatus2) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--seed"}, {"--seed", "x"}, {"--seed", "65536"}, {"--seed=-1"}, {"--seed="},
+        {"--seed", "1.5"}, {"--frobnicate"}, {"-x"}, {"-nq"},
+    };
+    for (const auto& args : bad) {
+        Fatal f = testing::expect_fatal([&] { parse(args); }, kExitInput);
+        EXPECT_EQ(f.stream, Stream::err);
+        EXPECT_NE(f.text.find("telka: "), std::string::npos);
+        EXPECT_NE(f.text.find(kSynopsis), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace telka

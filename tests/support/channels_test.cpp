@@ -1,0 +1,173 @@
+#include "support/channels.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+using testing::TempDir;
+using testing::expect_fatal;
+using testing::read_file;
+using testing::write_file;
+
+struct Channels : ::testing::Test {
+    TempDir dir;
+    ~Channels() override { chan_close_all(); }
+
+    // Every read until the end, with chan_eof after each.
+    std::vector<std::pair<std::string, bool>> read_all(const std::string& bytes) {
+        std::string path = dir.file("in.txt");
+        write_file(path, bytes);
+        chan_open(1, path, "r");
+        std::vector<std::pair<std::string, bool>> reads;
+        std::string line;
+        do {
+            chan_read_line(1, line);
+            reads.emplace_back(line, chan_eof(1));
+        } while (!reads.back().second && reads.size() < 100);
+        chan_close(1);
+        return reads;
+    }
+};
+
+using Reads = std::vector<std::pair<std::string, bool>>;
+
+TEST_F(Channels, TextModeReading) {
+    EXPECT_EQ(read_all(""), (Reads{{"", true}}));
+    EXPECT_EQ(read_all("A\r\nB"), (Reads{{"A\n", false}, {"B", true}}));
+    EXPECT_EQ(read_all("A\rB\r\n"), (Reads{{"AB\n", true}}));
+    EXPECT_EQ(read_all("A\r\n\x1A"), (Reads{{"A\n", true}}));
+    EXPECT_EQ(read_all("A\r\nB\x1A" "C\r\nD\r\n"), (Reads{{"A\n", false}, {"B", true}}));
+    EXPECT_EQ(read_all("A\n\r\r\r"), (Reads{{"A\n", true}}));
+    EXPECT_EQ(read_all("A\n\n"), (Reads{{"A\n", false}, {"\n", true}}));
+    EXPECT_EQ(read_all(std::string("A\0B\n", 4)), (Reads{{std::string("A\0B\n", 4), true}}));
+}
+
+TEST_F(Channels, LongLinesComeWhole) {
+    std::string l300(300, 'x');
+    std::string l127(127, 'y');
+    EXPECT_EQ(read_all(l300 + "\r\n" + l127 + "\r\nz\r\n"),
+              (Reads{{l300 + "\n", false}, {l127 + "\n", false}, {"z\n", true}}));
+    // longer than the channel's buffer, with CRs on both sides of a buffer boundary
+    std::string huge;
+    for (int i = 0; i < 40000; ++i) huge += "ab\rcd";
+    std::string want;
+    for (int i = 0; i < 40000; ++i) want += "abcd";
+    EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want + "\n", false}, {"end", true}}));
+}
+
+TEST_F(Channels, ReadingAfterTheEndGivesEmptyTexts) {
+    write_file(dir.file("a"), "x\n");
+    chan_open(1, dir.file("a"), "r");
+    std::string line;
+    chan_read_line(1, line);
+    chan_read_line(1, line);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(chan_eof(1));
+    chan_close(1);
+    EXPECT_TRUE(chan_eof(1));  // an empty slot
+    chan_read_line(1, line);
+    EXPECT_EQ(line, "");
+}
+
+TEST_F(Channels, LengthInUnitsOf256) {
+    struct Case { std::string bytes; std::uint64_t want; };
+    std::string with_z_at_255 = std::string(255, 'a') + "\x1A" + "b";
+    std::string z_early = std::string(100, 'a') + "\x1A" + std::string(499, 'b');
+    std::string z_late = std::string(500, 'a') + "\x1A" + std::string(99, 'b');  // within the last 128
+    const Case cases[] = {
+        {std::string(255, 'a'), 0}, {std::string(256, 'a'), 1}, {with_z_at_255, 0},
+        {z_early, 2},                 {z_late, 1},                 {std::string(600, 'a'), 2},
+    };
+    for (const Case& c : cases) {
+        write_file(dir.file("len"), c.bytes);
+        chan_open(1, dir.file("len"), "r");
+        EXPECT_EQ(chan_length(1), c.want) << c.bytes.size();
+        chan_close(1);
+    }
+}
+
+TEST_F(Channels, LengthLeavesThePositionAlone) {
+    write_file(dir.file("p"), "first\r\nsecond\r\n" + std::string(300, 'x'));
+    chan_open(1, dir.file("p"), "r");
+    std::string line;
+    chan_read_line(1, line);
+    EXPECT_EQ(chan_length(1), 1u);
+    chan_read_line(1, line);
+    EXPECT_EQ(line, "second\n");
+}
+
+TEST_F(Channels, LengthDoesNotWrapAt16Bits) {
+    std::string path = dir.file("big");
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(::ftruncate(fileno(f), 16 * 1024 * 1024), 0);  // exactly 65536 units
+        std::fclose(f);
+    }
+    chan_open(1, path, "r");
+    EXPECT_EQ(chan_length(1), 65536u);
+}
+
+TEST_F(Channels, WritingAddsCrLf) {
+    chan_open(2, dir.file("out"), "w");
+    chan_write_line(2, "ABC");
+    chan_write_line(2, "");
+    chan_write_line(2, "a\nb");
+    chan_close(2);
+    EXPECT_EQ(read_file(dir.file("out")), "ABC\r\n\r\na\r\nb\r\n");
+}
+
+TEST_F(Channels, WriteTruncatesAndExclusiveRefusesAnExistingName) {
+    write_file(dir.file("old"), "old text that is long");
+    chan_open(2, dir.file("old"), "w");
+    chan_write_line(2, "new");
+    chan_close(2);
+    EXPECT_EQ(read_file(dir.file("old")), "new\r\n");
+    Fatal f = expect_fatal([&] { chan_open(2, dir.file("old"), "wx"); }, kExitFile);
+    EXPECT_EQ(f.text, "File can not created --- " + dir.file("old") + "\n");
+}
+
+TEST_F(Channels, FailedOpensNameTheFile) {
+    Fatal f = expect_fatal([&] { chan_open(1, dir.file("missing"), "r"); }, kExitFile);
+    EXPECT_EQ(f.text, "File not found --- " + dir.file("missing") + "\n");
+    EXPECT_EQ(f.stream, Stream::err);
+    f = expect_fatal([&] { chan_open(2, dir.file("no/such/dir"), "w"); }, kExitFile);
+    EXPECT_EQ(f.text, "File can not created --- " + dir.file("no/such/dir") + "\n");
+    f = expect_fatal([&] { chan_open(1, "LPT1:", "r"); }, kExitFile);
+    EXPECT_EQ(f.text, "File not found --- PRN\n");
+    f = expect_fatal([&] { chan_open(2, dir.file("x"), "x"); }, kExitFile);
+    EXPECT_EQ(f.text, "File can not created --- " + dir.file("x") + "\n");
+    f = expect_fatal([&] { chan_open(1, dir.path().string(), "r"); }, kExitFile);
+    EXPECT_EQ(f.text, "File not found --- " + dir.path().string() + "\n");
+}
+
+TEST_F(Channels, AFailedWriteEndsTheRun) {
+    chan_open(2, "/dev/full", "w");
+    Fatal f = expect_fatal([&] {
+        for (int i = 0; i < 100000; ++i) chan_write_line(2, "some text for a full disk");
+        chan_close(2);
+    }, kExitFile);
+    EXPECT_NE(f.text.find("/dev/full: write failed: No space left on device"), std::string::npos) << f.text;
+}
+
+TEST_F(Channels, NulDiscards) {
+    chan_open(2, "NUL", "w");
+    chan_write_line(2, "gone");
+    chan_close(2);
+    chan_open(1, "NUL", "r");
+    EXPECT_TRUE(chan_eof(1));
+}
+
+TEST_F(Channels, FileDelete) {
+    write_file(dir.file("d"), "x");
+    EXPECT_EQ(file_delete(dir.file("d")), 0);
+    EXPECT_EQ(file_delete(dir.file("d")), -1);
+}
+
+}  // namespace
+}  // namespace telka

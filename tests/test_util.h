@@ -1,0 +1,64 @@
+// Helpers shared by the tests: a scratch folder, whole-file reads and writes, and a check of a
+// fatal ending.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "support/fatal.h"
+
+namespace telka::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "telka-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string prefix() const { return path_.string() + "/"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs fn, which must end the run; returns the Fatal for further checks.
+inline Fatal expect_fatal(const std::function<void()>& fn, int status) {
+    try {
+        fn();
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.status, status) << f.text << f.diagnostic;
+        return f;
+    }
+    ADD_FAILURE() << "expected a fatal ending";
+    return Fatal("", false, Stream::err, -1);
+}
+
+}  // namespace telka::testing
