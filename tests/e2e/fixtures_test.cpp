@@ -1,0 +1,76 @@
+// Every folder under cases/ is one run of the binary:
+//   args     the arguments, one a line
+//   env      optional, extra environment entries, one a line
+//   in/      the folder telka runs in
+//   out/     optional, the folder's exact contents afterwards (default: in/, unchanged)
+//   stdout, stderr, status   what it must write and return
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "e2e/run_binary.h"
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::vector<std::string> lines;
+    if (!fs::exists(path)) return lines;
+    std::istringstream in(read_file(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::map<std::string, std::string> folder_contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = read_file(entry.path().string());
+    return files;
+}
+
+class Fixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Fixture, RunsAsRecorded) {
+    const fs::path c = fs::path(TELKA_CASES) / GetParam();
+    testing::TempDir dir;
+    fs::copy(c / "in", dir.path(), fs::copy_options::recursive);
+
+    testing::RunResult r = testing::run_telka(dir.path().string(), lines_of((c / "args").string()), lines_of((c / "env").string()));
+
+    EXPECT_EQ(r.out, read_file((c / "stdout").string())) << "stdout";
+    EXPECT_EQ(r.err, read_file((c / "stderr").string())) << "stderr";
+    EXPECT_EQ(std::to_string(r.status) + "\n", read_file((c / "status").string())) << "status";
+    const fs::path expected = fs::exists(c / "out") ? c / "out" : c / "in";
+    auto got = folder_contents(dir.path());
+    auto want = folder_contents(expected);
+    for (const auto& [name, bytes] : want) {
+        ASSERT_TRUE(got.count(name)) << name << " is missing";
+        EXPECT_EQ(got[name], bytes) << name << " differs";
+    }
+    for (const auto& [name, bytes] : got) EXPECT_TRUE(want.count(name)) << name << " should not be there";
+}
+
+std::vector<std::string> all_cases() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(TELKA_CASES))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(all_cases()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace telka
