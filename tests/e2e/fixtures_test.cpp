@@ -74,3 +74,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(all_cases()),
 
 }  // namespace
 }  // namespace telka
+
+#include "support/console.h"
+
+namespace telka {
+namespace {
+
+// The folder that README's demo uses: board signatures, a general one for the mail, an
+// excluded board and a message without a marker.
+TEST(Examples, RewriteUnderSeed1) {
+    testing::TempDir dir;
+    for (const char* name : {"TELKA.CFG", "HOB.TXT"})
+        fs::copy_file(fs::path(TELKA_EXAMPLES) / name, dir.path() / name);
+    testing::RunResult r = testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string want =
+        "DW;CHAT;週末の予定について\r\n"
+        "みなさん、こんにちは。\r\n"
+        "週末はお花見に行きます。\r\n"
+        "【雑談】\r\n"
+        "  ではまた明日。\r\n"
+        "  山田\r\n"
+        "/ES\r\n"
+        "DW;NEWS;システム停止のお知らせ\r\n"
+        "明日の夜、メンテナンスを行います。\r\n"
+        "《お知らせ係》山田太郎\r\n"
+        "/ES\r\n"
+        "DW;OFFICIAL;公式発表\r\n"
+        "この掲示板には署名を入れません。\r\n"
+        "*SIG*\r\n"
+        "/ES\r\n"
+        "DM;SUZUKI;お元気ですか\r\n"
+        "鈴木さん、先日はありがとうございました。\r\n"
+        "――　今日も良い一日を　――　山田\r\n"
+        "/ES\r\n"
+        "DW;BOOKS;最近読んだ本\r\n"
+        "署名のない書き込みです。\r\n"
+        "/ES\r\n";
+    EXPECT_EQ(sjis_to_utf8(read_file((dir.path() / "HOB.TXT").string()), true), want);
+}
+
+}  // namespace
+}  // namespace telka

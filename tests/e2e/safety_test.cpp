@@ -1,0 +1,144 @@
+// The message file is never lost: failures leave it byte for byte as it was and leave no
+// work file; a complete run keeps its permissions and never follows a planted link.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/run_binary.h"
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::run_telka;
+using testing::write_file;
+
+const std::string kConfig =
+    "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n";
+
+std::string message(std::size_t bodies) {
+    std::string m;
+    for (std::size_t i = 0; i < bodies; ++i) m += "DW;CHAT;subject " + std::to_string(i) + "\r\ntext  \r\n*SIG*\r\n/ES\r\n";
+    return m;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+struct Safety : ::testing::Test {
+    testing::TempDir dir;
+    std::string msg_path = dir.file("HOB.TXT");
+    std::string work_path = dir.file("HOB.TMP");
+    std::string original = message(20);
+
+    void SetUp() override {
+        write_file(dir.file("TELKA.CFG"), kConfig);
+        write_file(msg_path, original);
+    }
+    testing::RunResult run(const std::function<void()>& in_child = {}) {
+        return run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, in_child);
+    }
+    void expect_untouched() {
+        EXPECT_EQ(read_file(msg_path), original);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work_path))) << "a work file was left behind";
+    }
+};
+
+TEST_F(Safety, PermissionsSurviveTheRewrite) {
+    ::chmod(msg_path.c_str(), 0640);
+    auto r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(mode_of(msg_path), 0640u);
+    EXPECT_NE(read_file(msg_path), original);
+    EXPECT_FALSE(fs::exists(work_path));
+}
+
+TEST_F(Safety, StaleWorkFileLinkIsNotFollowed) {
+    std::string victim = dir.file("victim");
+    write_file(victim, "precious");
+    fs::create_symlink(victim, work_path);
+    auto r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_NE(read_file(msg_path).find("-- sig --"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
+}
+
+TEST_F(Safety, StaleWorkFileIsReplacedNotAppended) {
+    write_file(work_path, std::string(100000, 'z'));
+    auto r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(msg_path).find('z'), std::string::npos);
+    EXPECT_FALSE(fs::exists(work_path));
+}
+
+TEST_F(Safety, ReadOnlyMessageFileIsNotReplaced) {
+    ::chmod(msg_path.c_str(), 0444);
+    auto r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("File can not created --- HOB.TXT\n", 0), 0u) << r.err;
+    expect_untouched();
+    EXPECT_EQ(mode_of(msg_path), 0444u);
+}
+
+TEST_F(Safety, SymlinkedMessageFileIsRefused) {
+    std::string real = dir.file("real.txt");
+    fs::rename(msg_path, real);
+    fs::create_symlink("real.txt", msg_path);
+    auto r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(msg_path));
+    EXPECT_EQ(read_file(real), original);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
+}
+
+TEST_F(Safety, WorkFileNameTakenByAFolder) {
+    fs::create_directory(work_path);
+    write_file(work_path + "/inside", "kept");
+    auto r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("File can not created --- HOB.TMP\n", 0), 0u) << r.err;
+    EXPECT_EQ(read_file(msg_path), original);
+    EXPECT_EQ(read_file(work_path + "/inside"), "kept");
+}
+
+TEST_F(Safety, FullDiskDuringTheScan) {
+    original = message(5000);  // about 150 KB
+    write_file(msg_path, original);
+    auto r = run([] {
+        ::signal(SIGXFSZ, SIG_DFL);  // telka itself must turn the signal into an error
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("HOB.TMP: write failed: File too large"), std::string::npos) << r.err;
+    expect_untouched();
+}
+
+TEST_F(Safety, FailuresLeaveNothingBehind) {
+    struct Case { std::string text; int status; };
+    const Case cases[] = {
+        {"short file", 0},
+        {message(10) + "DW;CHAT;unended\r\n*SIG*\r\ntext\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        original = c.text;
+        write_file(msg_path, original);
+        auto r = run();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        expect_untouched();
+    }
+}
+
+}  // namespace
+}  // namespace telka

@@ -1,0 +1,58 @@
+#include "rewrite/signature.h"
+
+#include <gtest/gtest.h>
+
+#include "support/channels.h"
+#include "support/random.h"
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+struct Emit : ::testing::Test {
+    testing::TempDir dir;
+    SignatureTables t;
+    ~Emit() override { chan_close_all(); }
+
+    // What one call writes, and the number it drew.
+    std::pair<std::string, int> emitted(int board) {
+        chan_open(2, dir.file("out"), "w");
+        int k = board ? msg_emit_board_signature(t, board) : msg_emit_general_signature(t);
+        chan_close(2);
+        return {testing::read_file(dir.file("out")), k};
+    }
+};
+
+TEST_F(Emit, AbsentLinesAreLeftOut) {
+    t.sign_count = 1;
+    t.sign_table[1] = {"", "one", "", "three"};
+    EXPECT_EQ(emitted(0), std::make_pair(std::string("one\r\nthree\r\n"), 1));
+    t.sign_table[1] = {"", "", "", ""};
+    EXPECT_EQ(emitted(0).first, "");
+}
+
+TEST_F(Emit, CountZeroTakesEntryOneAndStillDraws) {
+    t.board_count = 1;
+    t.board_entry_count[1] = 0;
+    t.board_table[1][0] = {"", "never", "", ""};
+    t.board_table[1][1] = {"", "first", "", ""};
+    rnd_seed(1);
+    EXPECT_EQ(emitted(1), std::make_pair(std::string("first\r\n"), 1));
+    EXPECT_EQ(static_cast<int>(rnd_uniform() * 32768), 5758);
+}
+
+TEST_F(Emit, DrawDecidesTheEntry) {
+    t.board_count = 1;
+    t.board_entry_count[1] = 3;
+    for (int e = 1; e <= 3; ++e) t.board_table[1][static_cast<std::size_t>(e)] = {"", "e" + std::to_string(e), "", ""};
+    rnd_seed(1);  // first draw 16838: floor(16838 * 3 / 32768) + 1 = 2
+    EXPECT_EQ(emitted(1), std::make_pair(std::string("e2\r\n"), 2));
+}
+
+TEST_F(Emit, EmptinessOfASignature) {
+    EXPECT_TRUE(signature_is_empty({"x", "", " \t", ""}));  // element 0 is not a line
+    EXPECT_FALSE(signature_is_empty({"", "", "", "z"}));
+}
+
+}  // namespace
+}  // namespace telka
