@@ -1,7 +1,7 @@
 // Every folder under cases/ is one run of the binary:
 //   args     the arguments, one a line
 //   env      optional, extra environment entries, one a line
-//   in/      the folder telka runs in
+//   in/      the folder telka runs in (none: an empty one)
 //   out/     optional, the folder's exact contents afterwards (default: in/, unchanged)
 //   stdout, stderr, status   what it must write and return
 #include <algorithm>
@@ -40,7 +40,7 @@ class Fixture : public ::testing::TestWithParam<std::string> {};
 TEST_P(Fixture, RunsAsRecorded) {
     const fs::path c = fs::path(TELKA_CASES) / GetParam();
     testing::TempDir dir;
-    fs::copy(c / "in", dir.path(), fs::copy_options::recursive);
+    if (fs::exists(c / "in")) fs::copy(c / "in", dir.path(), fs::copy_options::recursive);  // git keeps no empty folder
 
     testing::RunResult r = testing::run_telka(dir.path().string(), lines_of((c / "args").string()), lines_of((c / "env").string()));
 
@@ -49,7 +49,7 @@ TEST_P(Fixture, RunsAsRecorded) {
     EXPECT_EQ(std::to_string(r.status) + "\n", read_file((c / "status").string())) << "status";
     const fs::path expected = fs::exists(c / "out") ? c / "out" : c / "in";
     auto got = folder_contents(dir.path());
-    auto want = folder_contents(expected);
+    auto want = fs::exists(expected) ? folder_contents(expected) : std::map<std::string, std::string>{};
     for (const auto& [name, bytes] : want) {
         ASSERT_TRUE(got.count(name)) << name << " is missing";
         EXPECT_EQ(got[name], bytes) << name << " differs";
