@@ -140,5 +140,19 @@ TEST_F(Safety, FailuresLeaveNothingBehind) {
     }
 }
 
+TEST_F(Safety, DryRunShowsWhatARealRunWrites) {
+    write_file(dir.file("TELKA.CFG"), kConfig + "HOB2\r\nEND\r\n");
+    for (const char* seed : {"1", "7", "65535"}) {
+        write_file(msg_path, original);
+        auto dry = run_telka(dir.path().string(), {"-n", "--seed", seed, "HOB.TXT"});
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        expect_untouched();
+        auto real = run_telka(dir.path().string(), {"--seed", seed, "HOB.TXT"});
+        ASSERT_EQ(real.status, 0) << real.err;
+        EXPECT_EQ(read_file(msg_path), dry.out) << "seed " << seed;
+        EXPECT_EQ(dry.err, real.out);  // the banner moved to standard error
+    }
+}
+
 }  // namespace
 }  // namespace telka
