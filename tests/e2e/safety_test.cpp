@@ -8,52 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "e2e/run_binary.h"
-#include "test_util.h"
+#include "e2e/message_folder.h"
 
 namespace telka {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MessageFolder;
+using testing::kConfig;
+using testing::message;
+using testing::mode_of;
 using testing::read_file;
 using testing::run_telka;
 using testing::write_file;
 
-const std::string kConfig =
-    "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n";
-
-std::string message(std::size_t bodies) {
-    std::string m;
-    for (std::size_t i = 0; i < bodies; ++i) m += "DW;CHAT;subject " + std::to_string(i) + "\r\ntext  \r\n*SIG*\r\n/ES\r\n";
-    return m;
-}
-
-mode_t mode_of(const std::string& path) {
-    struct stat st{};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
-}
-
-struct Safety : ::testing::Test {
-    testing::TempDir dir;
-    std::string msg_path = dir.file("HOB.TXT");
-    std::string work_path = dir.file("HOB.TMP");
-    std::string original = message(20);
-
-    void SetUp() override {
-        write_file(dir.file("TELKA.CFG"), kConfig);
-        write_file(msg_path, original);
-    }
-    testing::RunResult run(const std::function<void()>& in_child = {}) {
-        return run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, in_child);
-    }
-    void expect_untouched() {
-        EXPECT_EQ(read_file(msg_path), original);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(work_path))) << "a work file was left behind";
-    }
-};
-
-TEST_F(Safety, PermissionsSurviveTheRewrite) {
+TEST_F(MessageFolder, PermissionsSurviveTheRewrite) {
     ::chmod(msg_path.c_str(), 0640);
     auto r = run();
     ASSERT_EQ(r.status, 0) << r.err;
@@ -62,7 +31,7 @@ TEST_F(Safety, PermissionsSurviveTheRewrite) {
     EXPECT_FALSE(fs::exists(work_path));
 }
 
-TEST_F(Safety, StaleWorkFileLinkIsNotFollowed) {
+TEST_F(MessageFolder, StaleWorkFileLinkIsNotFollowed) {
     std::string victim = dir.file("victim");
     write_file(victim, "precious");
     fs::create_symlink(victim, work_path);
@@ -73,7 +42,7 @@ TEST_F(Safety, StaleWorkFileLinkIsNotFollowed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
 }
 
-TEST_F(Safety, StaleWorkFileIsReplacedNotAppended) {
+TEST_F(MessageFolder, StaleWorkFileIsReplacedNotAppended) {
     write_file(work_path, std::string(100000, 'z'));
     auto r = run();
     ASSERT_EQ(r.status, 0) << r.err;
@@ -81,7 +50,7 @@ TEST_F(Safety, StaleWorkFileIsReplacedNotAppended) {
     EXPECT_FALSE(fs::exists(work_path));
 }
 
-TEST_F(Safety, ReadOnlyMessageFileIsNotReplaced) {
+TEST_F(MessageFolder, ReadOnlyMessageFileIsNotReplaced) {
     ::chmod(msg_path.c_str(), 0444);
     auto r = run();
     EXPECT_EQ(r.status, 1);
@@ -90,7 +59,7 @@ TEST_F(Safety, ReadOnlyMessageFileIsNotReplaced) {
     EXPECT_EQ(mode_of(msg_path), 0444u);
 }
 
-TEST_F(Safety, SymlinkedMessageFileIsRefused) {
+TEST_F(MessageFolder, SymlinkedMessageFileIsRefused) {
     std::string real = dir.file("real.txt");
     fs::rename(msg_path, real);
     fs::create_symlink("real.txt", msg_path);
@@ -102,7 +71,7 @@ TEST_F(Safety, SymlinkedMessageFileIsRefused) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
 }
 
-TEST_F(Safety, WorkFileNameTakenByAFolder) {
+TEST_F(MessageFolder, WorkFileNameTakenByAFolder) {
     fs::create_directory(work_path);
     write_file(work_path + "/inside", "kept");
     auto r = run();
@@ -112,7 +81,7 @@ TEST_F(Safety, WorkFileNameTakenByAFolder) {
     EXPECT_EQ(read_file(work_path + "/inside"), "kept");
 }
 
-TEST_F(Safety, FullDiskDuringTheScan) {
+TEST_F(MessageFolder, FullDiskDuringTheScan) {
     original = message(5000);  // about 150 KB
     write_file(msg_path, original);
     auto r = run([] {
@@ -125,7 +94,7 @@ TEST_F(Safety, FullDiskDuringTheScan) {
     expect_untouched();
 }
 
-TEST_F(Safety, FailuresLeaveNothingBehind) {
+TEST_F(MessageFolder, FailuresLeaveNothingBehind) {
     struct Case { std::string text; int status; };
     const Case cases[] = {
         {"short file", 0},
@@ -140,7 +109,7 @@ TEST_F(Safety, FailuresLeaveNothingBehind) {
     }
 }
 
-TEST_F(Safety, DryRunShowsWhatARealRunWrites) {
+TEST_F(MessageFolder, DryRunShowsWhatARealRunWrites) {
     write_file(dir.file("TELKA.CFG"), kConfig + "HOB2\r\nEND\r\n");
     for (const char* seed : {"1", "7", "65535"}) {
         write_file(msg_path, original);

@@ -1,0 +1,206 @@
+// Every file operation that can fail, failed on purpose, and input that must never hurt: each
+// run ends with a clear message and an honest status, and the message file is either
+// rewritten or exactly as it was, with no work file left.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/message_folder.h"
+
+namespace telka {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MessageFolder;
+using testing::read_file;
+using testing::run_telka;
+using testing::write_file;
+
+constexpr uid_t kNobody = 65534;
+
+bool is_root() { return ::geteuid() == 0; }
+
+// A string literal with its NUL bytes.
+template <std::size_t N>
+std::string bytes(const char (&s)[N]) { return std::string(s, N - 1); }
+
+// Permission bits bind root only on a guess, so under root the child runs as nobody.
+void as_ordinary_user() {
+    ::alarm(60);
+    if (::geteuid() != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+}
+
+struct Faults : MessageFolder {
+    void SetUp() override {
+        MessageFolder::SetUp();
+        if (is_root()) {
+            for (const std::string& p : {dir.path().string(), dir.file("TELKA.CFG"), msg_path})
+                EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    testing::RunResult run_as_user() { return run(as_ordinary_user); }
+};
+
+TEST_F(Faults, ConfigUnreadable) {
+    ::chmod(dir.file("TELKA.CFG").c_str(), 0);
+    auto r = run_as_user();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "File not found --- TELKA.CFG\ntelka: TELKA.CFG: Permission denied\n");
+    expect_untouched();
+}
+
+TEST_F(Faults, MessageFileUnreadable) {
+    ::chmod(msg_path.c_str(), 0);
+    auto r = run_as_user();
+    ::chmod(msg_path.c_str(), 0644);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "File not found --- HOB.TXT\ntelka: HOB.TXT: Permission denied\n");
+    expect_untouched();
+}
+
+TEST_F(Faults, FolderNotWritable) {
+    ::chmod(dir.path().c_str(), 0555);
+    auto r = run_as_user();
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "File can not created --- HOB.TMP\ntelka: HOB.TMP: Permission denied\n");
+    expect_untouched();
+}
+
+TEST_F(Faults, WorkFileNameHeldByAnotherUser) {
+    if (!is_root()) GTEST_SKIP() << "needs root to give a file to another user";
+    // a sticky folder of root's, like /tmp: only a file's owner may remove it
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
+    ::chmod(dir.path().c_str(), 01777);
+    write_file(work_path, "another user's file");
+    ASSERT_EQ(::chown(work_path.c_str(), 12345, 12345), 0);
+    ::chmod(work_path.c_str(), 0600);
+    auto r = run_as_user();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("File can not created --- HOB.TMP\n", 0), 0u) << r.err;
+    EXPECT_EQ(read_file(msg_path), original);
+    EXPECT_EQ(read_file(work_path), "another user's file");
+}
+
+// A filesystem of its own, mounted over a folder of the test, so that it can be filled.
+struct SmallDisk : MessageFolder {
+    std::string mount_point;
+    bool mounted = false;
+    void SetUp() override {
+        mount_point = dir.file("disk");
+        fs::create_directory(mount_point);
+        mounted = ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted) GTEST_SKIP() << "cannot mount a small filesystem here";
+        msg_path = mount_point + "/HOB.TXT";
+        work_path = mount_point + "/HOB.TMP";
+        original = testing::message(5000);  // about 150 KB: the work file cannot fit beside it
+        write_file(mount_point + "/TELKA.CFG", testing::kConfig);
+        write_file(msg_path, original);
+    }
+    void TearDown() override {
+        if (mounted) ::umount(mount_point.c_str());
+    }
+    testing::RunResult run_here() { return run_telka(mount_point, {"--seed", "1", "HOB.TXT"}); }
+};
+
+TEST_F(SmallDisk, FullDuringTheScan) {
+    auto r = run_here();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("HOB.TMP: write failed: No space left on device"), std::string::npos) << r.err;
+    expect_untouched();
+}
+
+TEST_F(SmallDisk, FullBeforeTheWorkFileStarts) {
+    original = testing::message(100);
+    write_file(msg_path, original);
+    std::string filler = mount_point + "/filler";
+    FILE* f = std::fopen(filler.c_str(), "wb");
+    std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    auto r = run_here();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    expect_untouched();
+}
+
+// Things that are not message files or configurations at all.
+TEST_F(MessageFolder, NotRegularFilesAreRefused) {
+    struct Case { const char* name; std::function<void(const std::string&)> make; const char* reason; };
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, "is a directory"},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "not a regular file"},
+        {"a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+    };
+    for (const char* file : {"HOB.TXT", "TELKA.CFG"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file) + " is " + c.name);
+            std::string path = dir.file(file);
+            fs::remove(path);
+            c.make(path);
+            auto r = run([] { ::alarm(20); });
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, std::string("File not found --- ") + file + "\ntelka: " + file + ": " + c.reason + "\n");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
+            fs::remove_all(path);
+            write_file(msg_path, original);
+            write_file(dir.file("TELKA.CFG"), testing::kConfig);
+        }
+    }
+}
+
+TEST_F(MessageFolder, OddContentEndsCleanly) {
+    const std::string marker_body = "DW;CHAT;s\r\n*SIG*\r\n/ES\r\n";
+    const std::string pad(300, 'p');
+    std::string huge(10 * 1024 * 1024, 'h');
+    struct Case { const char* what; std::string in; int status; std::string out; };
+    const Case cases[] = {
+        {"empty", "", 0, ""},
+        {"only Ctrl-Z", std::string(300, '\x1A'), 0, std::string(300, '\x1A')},
+        {"only CRs", std::string(300, '\r'), 0, "\r\n"},
+        {"a 10 MB line", huge + " \r\n" + marker_body, 0, huge + "\r\nDW;CHAT;s\r\n-- sig --\r\n/ES\r\n"},
+        {"a lone first byte", pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n*SIG*\r\n/ES\x82\r\n/ES\r\n", 0,
+         pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n-- sig --\r\n/ES\x82\r\n/ES\r\n"},
+        {"NUL bytes", pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n"), 0,
+         pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\r\n-- sig --\r\n/ES\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(msg_path, c.in);
+        auto r = run();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(read_file(msg_path) == c.out) << "the message file differs";
+        EXPECT_FALSE(fs::exists(work_path));
+    }
+    write_file(dir.file("TELKA.CFG"), "");
+    write_file(msg_path, original);
+    auto r = run();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "TELKA.CFG:1: no line names the profile HOB\n");
+    expect_untouched();
+}
+
+TEST_F(MessageFolder, LongPathAndNonAsciiProfile) {
+    std::string long_name(5000, 'a');
+    write_file(dir.file("TELKA.CFG"), std::string(5000, 'A') + "\r\nEND\r\n\x93\xFA\x96\x7B\r\nDEF_SIGN\r\n*SIG*\r\n"
+                                      "SIGN_01\r\n\x8F\x90\x96\xBC\r\nSIGN_END\r\nEND\r\n");
+    auto r = run_telka(dir.path().string(), {long_name + ".txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+
+    std::string sjis_name = "\x93\xFA\x96\x7B.txt";
+    write_file(dir.file(sjis_name), original);
+    r = run_telka(dir.path().string(), {sjis_name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir.file(sjis_name)).find("\r\n\x8F\x90\x96\xBC\r\n/ES"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("\x93\xFA\x96\x7B.TMP")));
+}
+
+}  // namespace
+}  // namespace telka
