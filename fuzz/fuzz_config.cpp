@@ -1,0 +1,59 @@
+// The configuration reader on any bytes. Input: a message file name up to the first LF, then
+// the bytes of TELKA.CFG.
+#include <cstdint>
+
+#include "config/config_reader.h"
+#include "driver/names.h"
+#include "fuzz_support.h"
+#include "support/channels.h"
+#include "support/fatal.h"
+#include "support/normalise.h"
+
+using namespace telka;
+
+namespace {
+
+// Every text the reader stores is a piece of one line of the file.
+void check_from_file(const std::string& text, const std::string& haystack, const char* what) {
+    FUZZ_CHECK(text.empty() || haystack.find(text) != std::string::npos, what);
+    FUZZ_CHECK(text.find('\n') == std::string::npos, what);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t lf = input.find('\n');
+    std::string_view name = input.substr(0, lf);
+    std::string_view config = lf == std::string_view::npos ? std::string_view() : input.substr(lf + 1);
+
+    const std::string& dir = fuzz::scratch();
+    fuzz::write_bytes(dir + "TELKA.CFG", config);
+    RunNames names = run_derive_names(name);
+    std::string plain(config);
+    std::erase(plain, '\r');
+    std::string upper = plain;
+    text_upper(upper);
+
+    try {
+        SignatureTables t = config_load(dir, names.profile_name);
+        FUZZ_CHECK(t.sign_count >= 0 && t.sign_count <= 20, "sign_count");
+        FUZZ_CHECK(t.board_count >= 0 && t.board_count <= 20, "board_count");
+        FUZZ_CHECK(t.exclude_count >= 0 && t.exclude_count <= 10, "exclude_count");
+        check_from_file(t.marker_line, plain, "marker_line");
+        for (const auto& sig : t.sign_table)
+            for (const auto& line : sig) check_from_file(line, plain, "sign_table");
+        for (std::size_t b = 1; b <= 20; ++b) {
+            FUZZ_CHECK(t.board_entry_count[b] >= 0 && t.board_entry_count[b] <= 20, "board_entry_count");
+            check_from_file(t.board_name[b], plain, "board_name");
+            for (const auto& entry : t.board_table[b])
+                for (const auto& line : entry) check_from_file(line, plain, "board_table");
+        }
+        for (const auto& x : t.exclude_list) check_from_file(x, upper, "exclude_list");
+    } catch (const Fatal& f) {
+        chan_close_all();
+        FUZZ_CHECK(f.status == kExitInput, "a configuration in a readable file fails only as bad input");
+    }
+    FUZZ_CHECK(fuzz::scratch_entries() == std::set<std::string>{"TELKA.CFG"}, "the reader writes no file");
+    return 0;
+}

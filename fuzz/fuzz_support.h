@@ -1,0 +1,28 @@
+// What both fuzz targets share: a private scratch folder and checks on its contents.
+#pragma once
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace telka::fuzz {
+
+// The process's scratch folder, with a trailing "/"; made once, emptied by the caller.
+const std::string& scratch();
+
+void write_bytes(const std::string& path, std::string_view bytes);
+std::string read_bytes(const std::string& path);
+
+// The names in the scratch folder.
+std::set<std::string> scratch_entries();
+
+// Stops the fuzzer with a finding.
+[[noreturn]] void finding(const std::string& what);
+
+#define FUZZ_CHECK(cond, what)                                                \
+    do {                                                                      \
+        if (!(cond)) ::telka::fuzz::finding(std::string(#cond) + ": " + (what)); \
+    } while (0)
+
+}  // namespace telka::fuzz
