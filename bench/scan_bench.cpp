@@ -1,0 +1,105 @@
+// Per-line costs of the scan, on a message file held in memory (tmpfs): reading lines alone,
+// and the whole scan into a sink, so a change that adds work per line shows up.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "config/config_reader.h"
+#include "rewrite/scanner.h"
+#include "support/channels.h"
+#include "support/random.h"
+
+namespace {
+
+using namespace telka;
+
+std::string make_message(std::size_t bytes) {
+    std::string m;
+    for (std::size_t i = 0; m.size() < bytes; ++i) {
+        m += "DW;CHAT;\x8C\x8F\x96\xBC " + std::to_string(i) + "  \r\n";
+        m += "\x96\x7B\x95\xB6\x82\xC5\x82\xB7\x81\x42 some body text of a usual length\t\r\n";
+        m += "a second body line, a little longer than the first one was\r\n";
+        m += "*SIG*\r\n/ES\r\nDM;someone;subject\r\nmail text\r\n*SIG*\r\n/es\r\n";
+        m += "an ordinary line outside any message\r\n";
+    }
+    return m;
+}
+
+struct Folder {
+    std::string dir;
+    std::string message;
+    std::size_t bytes;
+    Folder() {
+        char pattern[] = "/dev/shm/telka-bench-XXXXXX";
+        char* made = ::mkdtemp(pattern);
+        dir = made ? made : "/tmp";
+        dir += "/";
+        std::string text = make_message(8 * 1024 * 1024);
+        bytes = text.size();
+        message = dir + "HOB.TXT";
+        write(message, text);
+        write(dir + "TELKA.CFG",
+              "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- one --\r\nSIGN_END\r\nBOARD_01\r\n01CHAT\r\n-- chat --\r\n"
+              "END\r\nBOARD_END\r\nLINE_01\r\nNOTICE\r\nLINE_END\r\nEND\r\n");
+    }
+    ~Folder() {
+        std::remove(message.c_str());
+        std::remove((dir + "TELKA.CFG").c_str());
+        ::rmdir(dir.c_str());
+    }
+    static void write(const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+void BM_ReadLines(benchmark::State& state) {
+    std::string line;
+    for (auto _ : state) {
+        chan_open(1, folder().message, "r");
+        std::size_t lines = 0;
+        do {
+            chan_read_line(1, line);
+            ++lines;
+        } while (!chan_eof(1));
+        chan_close(1);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
+}
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+
+void BM_Scan(benchmark::State& state) {
+    const SignatureTables tables = config_load(folder().dir, "HOB");
+    for (auto _ : state) {
+        rnd_seed(1);
+        ScanReport r = msg_scan(tables, folder().message, {"NUL", false}, false);
+        benchmark::DoNotOptimize(r.markers_replaced);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
+}
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+
+void BM_ScanToWorkFile(benchmark::State& state) {
+    const SignatureTables tables = config_load(folder().dir, "HOB");
+    for (auto _ : state) {
+        rnd_seed(1);
+        ScanReport r = msg_scan(tables, folder().message, {folder().dir + "HOB.TMP", true}, false);
+        benchmark::DoNotOptimize(r.markers_replaced);
+    }  // the report's guard removes the work file
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
+}
+BENCHMARK(BM_ScanToWorkFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
