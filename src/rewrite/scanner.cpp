@@ -33,22 +33,17 @@ int find_name(const std::vector<std::string>& names, const std::string& target) 
     return 0;
 }
 
-// Upper-casing only the first two bytes gives the same command as upper-casing the whole
-// line; the whole line is upper-cased only when its fields are needed.
-std::string command_of(const std::string& line) {
-    std::string command = line.substr(0, 2);
-    text_upper(command);
-    return command;
-}
-
-std::string target_of(const std::string& line) {
-    std::string command = command_of(line);
-    if (command == "DM") return "_mail_";
+// The board a command line addresses, or empty. Upper-casing only the first two bytes gives
+// the same command as upper-casing the whole line, which is needed only for the fields.
+std::string target_of(std::string_view line) {
+    const std::array<char, 2> c = text_upper_first2(line);
+    if (c[0] != 'D') return {};
+    if (c[1] == 'M') return "_mail_";
     std::size_t field;
-    if (command == "DW" || command == "DR") field = 2;
-    else if (command == "DJ") field = 4;
+    if (c[1] == 'W' || c[1] == 'R') field = 2;
+    else if (c[1] == 'J') field = 4;
     else return {};
-    std::string upper = line;
+    std::string upper(line);
     text_upper(upper);
     return msg_split_words(upper)[field];
 }
@@ -80,15 +75,14 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
 
     const auto boards = upper_cased(tables.board_name.data(), tables.board_count);
     const auto excluded = upper_cased(tables.exclude_list.data(), tables.exclude_count);
-    std::string line;
+    const std::string_view marker = tables.marker_line;
     std::string target;
     std::uint64_t line_no = 0;
 
     for (;;) {
         rnd_uniform();
-        chan_read_line(kIn, line);
+        std::string_view line = text_rtrim_view(chan_read_text(kIn));
         ++line_no;
-        text_rtrim(line);
         chan_write_line(kOut, line);
         if (chan_eof(kIn)) break;  // the last line is never taken as a command
 
@@ -104,16 +98,15 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
         bool file_ended = false;
         for (;;) {
             rnd_uniform();
-            chan_read_line(kIn, line);
+            line = text_rtrim_view(chan_read_text(kIn));
             ++line_no;
-            text_rtrim(line);
             if (line == "/ES" || line == "/es") {
                 chan_write_line(kOut, line);
                 file_ended = chan_eof(kIn);
                 break;
             }
             if (chan_eof(kIn)) unended_body(message_path, command_line, target);
-            if (line != tables.marker_line) {
+            if (line != marker) {
                 chan_write_line(kOut, line);
                 continue;
             }

@@ -23,11 +23,15 @@ struct ChannelStream {
     bool owns_fd = true;
     bool writing = false;
     bool discard = false;
-    bool ended = false;   // end of data, a Ctrl-Z, or a failure already reported
+    bool ended = false;     // no more data will come: the end, a Ctrl-Z, or a failure already reported
     std::string name;
-    std::unique_ptr<char[]> buf{new char[kBufferSize]};
-    std::size_t pos = 0;  // reading: next byte; writing: bytes waiting
-    std::size_t end = 0;
+    // Reading alternates between two buffers, so that a line handed out as a view stays valid
+    // while chan_eof refills the other one.
+    std::unique_ptr<char[]> bufs[2] = {std::unique_ptr<char[]>(new char[kBufferSize]), nullptr};
+    char* buf = bufs[0].get();
+    std::size_t pos = 0;    // reading: next byte; writing: bytes waiting
+    std::size_t end = 0;    // reading: end of the data in buf (a Ctrl-Z cuts it)
+    std::string spill;      // a line that could not be handed out from the buffer as it stands
 
     ~ChannelStream() {
         if (owns_fd && fd >= 0) ::close(fd);
@@ -69,7 +73,7 @@ void flush(ChannelStream& s) {
     if (!s.writing || s.ended) return;
     std::size_t waiting = s.pos;
     s.pos = 0;
-    if (waiting > 0 && !s.discard) write_all(s, s.buf.get(), waiting);
+    if (waiting > 0 && !s.discard) write_all(s, s.buf, waiting);
 }
 
 void put(ChannelStream& s, const char* data, std::size_t len) {
@@ -81,25 +85,33 @@ void put(ChannelStream& s, const char* data, std::size_t len) {
             return;
         }
     }
-    std::memcpy(s.buf.get() + s.pos, data, len);
+    std::memcpy(s.buf + s.pos, data, len);
     s.pos += len;
 }
 
-// Refills the read buffer; false at the end of the data.
+// Refills the read buffer; false at the end of the data. A Ctrl-Z ends the data where it stands.
 bool fill(ChannelStream& s) {
     if (s.ended || s.writing) return false;
+    if (!s.bufs[1]) s.bufs[1].reset(new char[kBufferSize]);
+    s.buf = s.buf == s.bufs[0].get() ? s.bufs[1].get() : s.bufs[0].get();
     for (;;) {
-        ssize_t n = ::read(s.fd, s.buf.get(), kBufferSize);
+        ssize_t n = ::read(s.fd, s.buf, kBufferSize);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
             s.ended = true;
+            s.pos = s.end = 0;
             fail_errno(kExitFile, s.name + ": read failed", err);
         }
         s.pos = 0;
         s.end = static_cast<std::size_t>(n);
+        if (const void* z = std::memchr(s.buf, kCtrlZ, s.end)) {
+            s.end = static_cast<std::size_t>(static_cast<const char*>(z) - s.buf);
+            s.ended = true;
+        }
         if (n == 0) s.ended = true;
-        return n > 0;
+        if (s.end > 0) return true;
+        if (s.ended) return false;
     }
 }
 
@@ -112,6 +124,40 @@ void append_without_cr(std::string& line, const char* p, std::size_t len) {
         if (!cr) return;
         p += run + 1;
         len -= run + 1;
+    }
+}
+
+// The next line without its LF, CRs removed; had_lf tells whether an LF ended it.
+std::string_view read_text(ChannelStream& s, bool& had_lf) {
+    had_lf = false;
+    if (s.pos == s.end && !fill(s)) return {};
+    const char* start = s.buf + s.pos;
+    std::size_t avail = s.end - s.pos;
+    const void* lf = std::memchr(start, '\n', avail);
+    if (lf) {
+        // the usual line: whole in the buffer, at most one CR, right before its LF
+        std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+        std::size_t text = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
+        if (!std::memchr(start, '\r', text)) {
+            s.pos += len + 1;
+            had_lf = true;
+            return {start, text};
+        }
+    }
+    s.spill.clear();
+    for (;;) {
+        start = s.buf + s.pos;
+        avail = s.end - s.pos;
+        lf = std::memchr(start, '\n', avail);
+        std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
+        append_without_cr(s.spill, start, seg);
+        if (lf) {
+            s.pos += seg + 1;
+            had_lf = true;
+            return s.spill;
+        }
+        s.pos = s.end;
+        if (!fill(s)) return s.spill;
     }
 }
 
@@ -155,27 +201,21 @@ void chan_open(int n, std::string_view name_given, std::string_view mode) {
     channel_table[static_cast<std::size_t>(n)] = std::move(s);
 }
 
+std::string_view chan_read_text(int n) {
+    ChannelStream* s = chan_stream(n);
+    if (!s || s->writing) return {};
+    bool had_lf;
+    return read_text(*s, had_lf);
+}
+
 void chan_read_line(int n, std::string& line) {
     line.clear();
     ChannelStream* s = chan_stream(n);
     if (!s || s->writing) return;
-    for (;;) {
-        if (s->pos == s->end && !fill(*s)) return;
-        const char* start = s->buf.get() + s->pos;
-        std::size_t avail = s->end - s->pos;
-        const void* lf = std::memchr(start, '\n', avail);
-        std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1 : avail;
-        const void* z = std::memchr(start, kCtrlZ, seg);
-        if (z) {
-            append_without_cr(line, start, static_cast<std::size_t>(static_cast<const char*>(z) - start));
-            s->ended = true;
-            s->pos = s->end = 0;
-            return;
-        }
-        append_without_cr(line, start, seg);
-        s->pos += seg;
-        if (lf) return;
-    }
+    bool had_lf;
+    std::string_view text = read_text(*s, had_lf);
+    line.assign(text.data(), text.size());
+    if (had_lf) line += '\n';
 }
 
 bool chan_eof(int n) {
@@ -183,17 +223,8 @@ bool chan_eof(int n) {
     if (!s || s->writing) return true;
     for (;;) {
         while (s->pos < s->end) {
-            char c = s->buf[s->pos];
-            if (c == '\r') {
-                ++s->pos;
-                continue;
-            }
-            if (c == kCtrlZ) {
-                s->ended = true;
-                s->pos = s->end = 0;
-                return true;
-            }
-            return false;
+            if (s->buf[s->pos] != '\r') return false;
+            ++s->pos;
         }
         if (!fill(*s)) return true;
     }
@@ -220,7 +251,7 @@ std::uint64_t chan_length(int n) {
 
 void chan_write_line(int n, std::string_view text) {
     ChannelStream* s = chan_stream(n);
-    if (!s || !s->writing) return;
+    if (!s || !s->writing || s->discard || s->ended) return;
     static constexpr char kLineEnd[] = "\r\n";
     const char* p = text.data();
     std::size_t len = text.size();
@@ -230,6 +261,13 @@ void chan_write_line(int n, std::string_view text) {
         put(*s, kLineEnd, 2);
         p += run + 1;
         len -= run + 1;
+    }
+    if (len + 2 <= kBufferSize - s->pos) {  // the usual case: room in the buffer
+        std::memcpy(s->buf + s->pos, p, len);
+        s->buf[s->pos + len] = '\r';
+        s->buf[s->pos + len + 1] = '\n';
+        s->pos += len + 2;
+        return;
     }
     put(*s, p, len);
     put(*s, kLineEnd, 2);

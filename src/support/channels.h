@@ -20,6 +20,10 @@ void chan_open(int n, std::string_view name, std::string_view mode);
 // The next whole line, up to and including its LF; the empty text once the data is exhausted.
 void chan_read_line(int n, std::string& line);
 
+// The same line without its LF, without copying when it can: the view stays valid until the
+// next read of the channel (chan_eof may come between).
+std::string_view chan_read_text(int n);
+
 // True when no further byte can be read (CRs are passed over, a Ctrl-Z counts as the end);
 // also for an empty slot and for a channel opened for writing.
 bool chan_eof(int n);

@@ -1,7 +1,9 @@
 // The two normalisations every line passes before it is compared with anything.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace telka {
 
@@ -13,5 +15,9 @@ void text_upper(std::string& s);
 
 // Drops trailing bytes of code 0x20 or less (blanks, tabs, CR, LF, NUL and other controls).
 void text_rtrim(std::string& s);
+std::string_view text_rtrim_view(std::string_view s);
+
+// The first two bytes as text_upper leaves them, without copying the line.
+std::array<char, 2> text_upper_first2(std::string_view s);
 
 }  // namespace telka

@@ -60,6 +60,27 @@ TEST_F(Channels, LongLinesComeWhole) {
     EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want + "\n", false}, {"end", true}}));
 }
 
+TEST_F(Channels, TextViewsSurviveTheLookAhead) {
+    // lines that end exactly where a read buffer ends, so that chan_eof must refill
+    std::string bytes;
+    std::vector<std::string> want;
+    for (std::size_t len : {131070u, 131072u * 2 - 2 - 131072u, 5u, 131069u}) {
+        std::string line(len, static_cast<char>('a' + want.size()));
+        bytes += line + "\r\n";
+        want.push_back(line);
+    }
+    bytes += "A\rB";  // a lone CR, and no LF at the end
+    want.push_back("AB");
+    write_file(dir.file("v"), bytes);
+    chan_open(1, dir.file("v"), "r");
+    for (const std::string& w : want) {
+        std::string_view got = chan_read_text(1);
+        bool end = chan_eof(1);
+        ASSERT_EQ(got, w);
+        EXPECT_EQ(end, &w == &want.back());
+    }
+}
+
 TEST_F(Channels, ReadingAfterTheEndGivesEmptyTexts) {
     write_file(dir.file("a"), "x\n");
     chan_open(1, dir.file("a"), "r");

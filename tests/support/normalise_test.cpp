@@ -28,6 +28,14 @@ TEST(TextUpper, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(upper(std::string("a\0b", 3)), std::string("A\0B", 3));
 }
 
+TEST(TextUpper, FirstTwoBytesAgreeWithTheWholeLine) {
+    for (std::string line : {"dw;x", "dM", "d", "", "\x82" "a;", "a\x82", "Dj", "\xB1" "b"}) {
+        std::string whole = upper(line);
+        std::array<char, 2> first = text_upper_first2(line);
+        EXPECT_EQ(std::string(first.data(), std::min<std::size_t>(2, line.size())), whole.substr(0, 2)) << line;
+    }
+}
+
 TEST(TextRtrim, DropsTrailingControlsAndBlanks) {
     EXPECT_EQ(rtrim("abc \t\r\n"), "abc");
     EXPECT_EQ(rtrim(" abc"), " abc");
