@@ -33,8 +33,9 @@ int find_name(const std::vector<std::string>& names, const std::string& target) 
     return 0;
 }
 
-// The board a command line addresses, or empty. Upper-casing only the first two bytes gives
-// the same command as upper-casing the whole line, which is needed only for the fields.
+// The board a command line addresses, or empty. Only the bytes that count are upper-cased: the
+// first two give the command as the whole line's upper-casing would, and so does a field,
+// because ";" is never the first byte of a double-byte character.
 std::string target_of(std::string_view line) {
     const std::array<char, 2> c = text_upper_first2(line);
     if (c[0] != 'D') return {};
@@ -43,9 +44,9 @@ std::string target_of(std::string_view line) {
     if (c[1] == 'W' || c[1] == 'R') field = 2;
     else if (c[1] == 'J') field = 4;
     else return {};
-    std::string upper(line);
-    text_upper(upper);
-    return msg_split_words(upper)[field];
+    std::string target(msg_split_words(line)[field]);
+    text_upper(target);
+    return target;
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {

@@ -2,16 +2,15 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
 namespace telka {
 
 inline constexpr int kCommandWords = 15;
 
-// Fields 1..15 (index 0 unused); field 1 is the command. Nothing is trimmed, and the fifteenth
-// ";" ends the split.
-using CommandWords = std::array<std::string, kCommandWords + 1>;
+// Fields 1..15 (index 0 unused), as views of the line split; field 1 is the command. Nothing
+// is trimmed, and the fifteenth ";" ends the split.
+using CommandWords = std::array<std::string_view, kCommandWords + 1>;
 
 CommandWords msg_split_words(std::string_view line);
 

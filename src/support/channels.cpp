@@ -1,6 +1,5 @@
 #include "support/channels.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -11,39 +10,19 @@
 
 #include "support/fatal.h"
 
+
 namespace telka {
+
+using channel_detail::ChannelStream;
+using channel_detail::chan_stream;
+using channel_detail::kBufferSize;
+using channel_detail::channel_table;
+using channel_detail::fill;
+using channel_detail::put;
 
 namespace {
 
-constexpr std::size_t kBufferSize = 128 * 1024;
 constexpr char kCtrlZ = 0x1A;
-
-struct ChannelStream {
-    int fd = -1;
-    bool owns_fd = true;
-    bool writing = false;
-    bool discard = false;
-    bool ended = false;     // no more data will come: the end, a Ctrl-Z, or a failure already reported
-    std::string name;
-    // Reading alternates between two buffers, so that a line handed out as a view stays valid
-    // while chan_eof refills the other one.
-    std::unique_ptr<char[]> bufs[2] = {std::unique_ptr<char[]>(new char[kBufferSize]), nullptr};
-    char* buf = bufs[0].get();
-    std::size_t pos = 0;    // reading: next byte; writing: bytes waiting
-    std::size_t end = 0;    // reading: end of the data in buf (a Ctrl-Z cuts it)
-    std::string spill;      // a line that could not be handed out from the buffer as it stands
-
-    ~ChannelStream() {
-        if (owns_fd && fd >= 0) ::close(fd);
-    }
-};
-
-std::array<std::unique_ptr<ChannelStream>, kChannelCount + 1> channel_table;
-
-ChannelStream* chan_stream(int n) {
-    if (n < 0 || n > kChannelCount) return nullptr;
-    return channel_table[static_cast<std::size_t>(n)].get();
-}
 
 [[noreturn]] void open_failed(std::string_view mode, const std::string& name, std::string_view reason) {
     bool reading = !mode.empty() && (mode[0] == 'r' || mode[0] == 'a');
@@ -76,6 +55,16 @@ void flush(ChannelStream& s) {
     if (waiting > 0 && !s.discard) write_all(s, s.buf, waiting);
 }
 
+}  // namespace
+
+namespace channel_detail {
+
+ChannelStreamTable channel_table;
+
+ChannelStream::~ChannelStream() {
+    if (owns_fd && fd >= 0) ::close(fd);
+}
+
 void put(ChannelStream& s, const char* data, std::size_t len) {
     if (s.discard || s.ended) return;
     if (len > kBufferSize - s.pos) {
@@ -89,7 +78,7 @@ void put(ChannelStream& s, const char* data, std::size_t len) {
     s.pos += len;
 }
 
-// Refills the read buffer; false at the end of the data. A Ctrl-Z ends the data where it stands.
+// A Ctrl-Z ends the data where it stands.
 bool fill(ChannelStream& s) {
     if (s.ended || s.writing) return false;
     if (!s.bufs[1]) s.bufs[1].reset(new char[kBufferSize]);
@@ -115,6 +104,10 @@ bool fill(ChannelStream& s) {
     }
 }
 
+}  // namespace channel_detail
+
+namespace {
+
 // Appends bytes to the line, leaving out every CR.
 void append_without_cr(std::string& line, const char* p, std::size_t len) {
     while (len > 0) {
@@ -127,28 +120,18 @@ void append_without_cr(std::string& line, const char* p, std::size_t len) {
     }
 }
 
-// The next line without its LF, CRs removed; had_lf tells whether an LF ended it.
-std::string_view read_text(ChannelStream& s, bool& had_lf) {
+}  // namespace
+
+namespace channel_detail {
+
+std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
     had_lf = false;
-    if (s.pos == s.end && !fill(s)) return {};
-    const char* start = s.buf + s.pos;
-    std::size_t avail = s.end - s.pos;
-    const void* lf = std::memchr(start, '\n', avail);
-    if (lf) {
-        // the usual line: whole in the buffer, at most one CR, right before its LF
-        std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-        std::size_t text = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
-        if (!std::memchr(start, '\r', text)) {
-            s.pos += len + 1;
-            had_lf = true;
-            return {start, text};
-        }
-    }
     s.spill.clear();
+    if (s.pos == s.end && !fill(s)) return {};
     for (;;) {
-        start = s.buf + s.pos;
-        avail = s.end - s.pos;
-        lf = std::memchr(start, '\n', avail);
+        const char* start = s.buf + s.pos;
+        std::size_t avail = s.end - s.pos;
+        const void* lf = std::memchr(start, '\n', avail);
         std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
         append_without_cr(s.spill, start, seg);
         if (lf) {
@@ -161,7 +144,32 @@ std::string_view read_text(ChannelStream& s, bool& had_lf) {
     }
 }
 
-}  // namespace
+bool eof_slow(ChannelStream& s) {
+    for (;;) {
+        while (s.pos < s.end) {
+            if (s.buf[s.pos] != '\r') return false;
+            ++s.pos;
+        }
+        if (!fill(s)) return true;
+    }
+}
+
+void write_line_slow(ChannelStream& s, std::string_view text) {
+    static constexpr char kLineEnd[] = "\r\n";
+    const char* p = text.data();
+    std::size_t len = text.size();
+    while (const void* lf = len ? std::memchr(p, '\n', len) : nullptr) {
+        std::size_t run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+        put(s, p, run);
+        put(s, kLineEnd, 2);
+        p += run + 1;
+        len -= run + 1;
+    }
+    put(s, p, len);
+    put(s, kLineEnd, 2);
+}
+
+}  // namespace channel_detail
 
 void chan_open(int n, std::string_view name_given, std::string_view mode) {
     std::string name(name_given);
@@ -201,34 +209,17 @@ void chan_open(int n, std::string_view name_given, std::string_view mode) {
     channel_table[static_cast<std::size_t>(n)] = std::move(s);
 }
 
-std::string_view chan_read_text(int n) {
-    ChannelStream* s = chan_stream(n);
-    if (!s || s->writing) return {};
-    bool had_lf;
-    return read_text(*s, had_lf);
-}
 
 void chan_read_line(int n, std::string& line) {
     line.clear();
     ChannelStream* s = chan_stream(n);
     if (!s || s->writing) return;
     bool had_lf;
-    std::string_view text = read_text(*s, had_lf);
+    std::string_view text = channel_detail::read_text(*s, had_lf);
     line.assign(text.data(), text.size());
     if (had_lf) line += '\n';
 }
 
-bool chan_eof(int n) {
-    ChannelStream* s = chan_stream(n);
-    if (!s || s->writing) return true;
-    for (;;) {
-        while (s->pos < s->end) {
-            if (s->buf[s->pos] != '\r') return false;
-            ++s->pos;
-        }
-        if (!fill(*s)) return true;
-    }
-}
 
 std::uint64_t chan_length(int n) {
     ChannelStream* s = chan_stream(n);
@@ -249,29 +240,6 @@ std::uint64_t chan_length(int n) {
     return logical / 256;
 }
 
-void chan_write_line(int n, std::string_view text) {
-    ChannelStream* s = chan_stream(n);
-    if (!s || !s->writing || s->discard || s->ended) return;
-    static constexpr char kLineEnd[] = "\r\n";
-    const char* p = text.data();
-    std::size_t len = text.size();
-    while (const void* lf = len ? std::memchr(p, '\n', len) : nullptr) {
-        std::size_t run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-        put(*s, p, run);
-        put(*s, kLineEnd, 2);
-        p += run + 1;
-        len -= run + 1;
-    }
-    if (len + 2 <= kBufferSize - s->pos) {  // the usual case: room in the buffer
-        std::memcpy(s->buf + s->pos, p, len);
-        s->buf[s->pos + len] = '\r';
-        s->buf[s->pos + len + 1] = '\n';
-        s->pos += len + 2;
-        return;
-    }
-    put(*s, p, len);
-    put(*s, kLineEnd, 2);
-}
 
 void chan_sync(int n) {
     ChannelStream* s = chan_stream(n);

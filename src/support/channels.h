@@ -22,17 +22,17 @@ void chan_read_line(int n, std::string& line);
 
 // The same line without its LF, without copying when it can: the view stays valid until the
 // next read of the channel (chan_eof may come between).
-std::string_view chan_read_text(int n);
+inline std::string_view chan_read_text(int n);
 
 // True when no further byte can be read (CRs are passed over, a Ctrl-Z counts as the end);
 // also for an empty slot and for a channel opened for writing.
-bool chan_eof(int n);
+inline bool chan_eof(int n);
 
 // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
 std::uint64_t chan_length(int n);
 
 // Writes the text and a line end.
-void chan_write_line(int n, std::string_view text);
+inline void chan_write_line(int n, std::string_view text);
 
 // Flushes a writing channel and forces its file to the disk.
 void chan_sync(int n);
@@ -47,3 +47,5 @@ void chan_close_all();
 int file_delete(std::string_view name);
 
 }  // namespace telka
+
+#include "support/channel_stream.h"

@@ -15,12 +15,6 @@ void text_upper(std::string& s) {
 
 void text_rtrim(std::string& s) { s.resize(text_rtrim_view(s).size()); }
 
-std::string_view text_rtrim_view(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20) --n;
-    return s.substr(0, n);
-}
-
 std::array<char, 2> text_upper_first2(std::string_view s) {
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
     std::array<char, 2> first{'\0', '\0'};

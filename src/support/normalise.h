@@ -15,7 +15,11 @@ void text_upper(std::string& s);
 
 // Drops trailing bytes of code 0x20 or less (blanks, tabs, CR, LF, NUL and other controls).
 void text_rtrim(std::string& s);
-std::string_view text_rtrim_view(std::string_view s);
+inline std::string_view text_rtrim_view(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20) --n;
+    return s.substr(0, n);
+}
 
 // The first two bytes as text_upper leaves them, without copying the line.
 std::array<char, 2> text_upper_first2(std::string_view s);

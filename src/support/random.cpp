@@ -6,16 +6,7 @@
 
 namespace telka {
 
-namespace {
-std::uint32_t generator_state = 1;
-
-unsigned draw() {
-    generator_state = generator_state * 1103515245u + 12345u;
-    return (generator_state >> 16) & 0x7FFFu;
-}
-}  // namespace
-
-double rnd_uniform() { return draw() / 32768.0; }
+using random_detail::generator_state;
 
 std::int16_t rnd_pick(std::int16_t n) {
     return static_cast<std::int16_t>(std::floor(rnd_uniform() * n) + 1);

@@ -6,8 +6,18 @@
 
 namespace telka {
 
+namespace random_detail {
+// The run's one generator; it starts at 1 in every process. Inline: the scan draws per line.
+inline std::uint32_t generator_state = 1;
+
+inline unsigned draw() {
+    generator_state = generator_state * 1103515245u + 12345u;
+    return (generator_state >> 16) & 0x7FFFu;
+}
+}  // namespace random_detail
+
 // One step of the generator, as a value 0 <= u < 1 (a multiple of 1/32768).
-double rnd_uniform();
+inline double rnd_uniform() { return random_detail::draw() / 32768.0; }
 
 // floor(u * n) + 1 from one step: 1..n for n >= 1, 1 for n = 0.
 std::int16_t rnd_pick(std::int16_t n);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/normalise.h"
+
 namespace telka {
 namespace {
 
@@ -31,6 +33,30 @@ TEST(SplitWords, FifteenthSeparatorEndsTheSplit) {
     EXPECT_EQ(w[15], "15");
     CommandWords v = msg_split_words("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;");
     EXPECT_EQ(v[15], "15");
+}
+
+// The scanner upper-cases only the field it needs; that must equal the field of the
+// upper-cased line, whatever double-byte characters stand around the separators.
+TEST(SplitWords, FieldOfUpperCasedLineIsUpperCasedField) {
+    const char alphabet[] = {'a', 'z', 'A', ';', ' ', '\x82', '\x81', '\xE0', '\xFF', '\x80', '\xA0', '\xB1', '@'};
+    std::uint32_t seed = 7;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        int len = static_cast<int>(seed % 12);
+        for (int i = 0; i < len; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        std::string upper = line;
+        text_upper(upper);
+        CommandWords of_upper = msg_split_words(upper);
+        CommandWords of_line = msg_split_words(line);
+        for (int k = 1; k <= kCommandWords; ++k) {
+            std::string field(of_line[static_cast<std::size_t>(k)]);
+            text_upper(field);
+            ASSERT_EQ(field, of_upper[static_cast<std::size_t>(k)]) << line << " field " << k;
+        }
+    }
 }
 
 }  // namespace
