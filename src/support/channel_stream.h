@@ -3,10 +3,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace telka::channel_detail {
 
@@ -26,6 +31,9 @@ struct ChannelStream {
     std::size_t pos = 0;    // reading: next byte; writing: bytes waiting
     std::size_t end = 0;    // reading: end of the data in buf (a Ctrl-Z cuts it)
     std::string spill;      // a line that could not be handed out from the buffer as it stands
+    bool durable = false;   // a work file, to be synced: its writing is pushed out as it goes
+    std::uint64_t written = 0;
+    std::uint64_t started = 0;  // bytes already on their way to the disk
 
     ~ChannelStream();
 };
@@ -43,17 +51,37 @@ std::string_view read_text_slow(ChannelStream& s, bool& had_lf);
 bool eof_slow(ChannelStream& s);
 void write_line_slow(ChannelStream& s, std::string_view text);
 
-// The usual line lies whole in the buffer with at most one CR, right before its LF.
+// The offset of the first CR or LF in p[0..n), or n: one pass instead of a search for each.
+inline std::size_t find_cr_or_lf(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    return n;
+}
+
+// The usual line lies whole in the buffer and ends in LF or CR LF, with no other CR.
 inline std::string_view read_text(ChannelStream& s, bool& had_lf) {
     const char* start = s.buf + s.pos;
-    if (const void* lf = std::memchr(start, '\n', s.end - s.pos)) {
-        std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-        std::size_t text = len > 0 && start[len - 1] == '\r' ? len - 1 : len;
-        if (!std::memchr(start, '\r', text)) {
-            s.pos += len + 1;
-            had_lf = true;
-            return {start, text};
-        }
+    std::size_t avail = s.end - s.pos;
+    std::size_t at = find_cr_or_lf(start, avail);
+    if (at < avail && start[at] == '\n') {
+        s.pos += at + 1;
+        had_lf = true;
+        return {start, at};
+    }
+    if (at + 1 < avail && start[at + 1] == '\n') {
+        s.pos += at + 2;
+        had_lf = true;
+        return {start, at};
     }
     return read_text_slow(s, had_lf);
 }

@@ -45,7 +45,18 @@ void write_all(ChannelStream& s, const char* data, std::size_t len) {
         }
         data += n;
         len -= static_cast<std::size_t>(n);
+        s.written += static_cast<std::uint64_t>(n);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A file that will be synced starts its way to the disk while the rest is produced, so
+    // that the final sync has little left to wait for.
+    constexpr std::uint64_t kWriteBehind = 4 * 1024 * 1024;
+    if (s.durable && s.written - s.started >= kWriteBehind) {
+        ::sync_file_range(s.fd, static_cast<off_t>(s.started), static_cast<off_t>(s.written - s.started),
+                          SYNC_FILE_RANGE_WRITE);
+        s.started = s.written;
+    }
+#endif
 }
 
 void flush(ChannelStream& s) {
@@ -204,6 +215,7 @@ void chan_open(int n, std::string_view name_given, std::string_view mode) {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
         flags |= exclusive ? (O_EXCL | O_NOFOLLOW) : O_TRUNC;
         s->fd = ::open(name.c_str(), flags, exclusive ? 0600 : 0666);
+        s->durable = exclusive;
         if (s->fd < 0) open_failed(mode, name, std::strerror(errno));
     }
     channel_table[static_cast<std::size_t>(n)] = std::move(s);

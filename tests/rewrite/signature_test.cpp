@@ -44,9 +44,9 @@ TEST_F(Emit, CountZeroTakesEntryOneAndStillDraws) {
 TEST_F(Emit, DrawDecidesTheEntry) {
     t.board_count = 1;
     t.board_entry_count[1] = 3;
-    for (int e = 1; e <= 3; ++e) t.board_table[1][static_cast<std::size_t>(e)] = {"", "e" + std::to_string(e), "", ""};
+    for (int e = 1; e <= 3; ++e) t.board_table[1][static_cast<std::size_t>(e)] = {"", std::string(1, static_cast<char>('0' + e)), "", ""};
     rnd_seed(1);  // first draw 16838: floor(16838 * 3 / 32768) + 1 = 2
-    EXPECT_EQ(emitted(1), std::make_pair(std::string("e2\r\n"), 2));
+    EXPECT_EQ(emitted(1), std::make_pair(std::string("2\r\n"), 2));
 }
 
 TEST_F(Emit, EmptinessOfASignature) {
