@@ -84,7 +84,7 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
         rnd_uniform();
         std::string_view line = text_rtrim_view(chan_read_text(kIn));
         ++line_no;
-        chan_write_line(kOut, line);
+        chan_write_text(kOut, line);
         if (chan_eof(kIn)) break;  // the last line is never taken as a command
 
         target = target_of(line);
@@ -102,13 +102,13 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
             line = text_rtrim_view(chan_read_text(kIn));
             ++line_no;
             if (line == "/ES" || line == "/es") {
-                chan_write_line(kOut, line);
+                chan_write_text(kOut, line);
                 file_ended = chan_eof(kIn);
                 break;
             }
             if (chan_eof(kIn)) unended_body(message_path, command_line, target);
             if (line != marker) {
-                chan_write_line(kOut, line);
+                chan_write_text(kOut, line);
                 continue;
             }
             int board = find_name(boards, target);

@@ -104,18 +104,30 @@ inline bool chan_eof(int n) {
     return channel_detail::eof_slow(*s);
 }
 
+namespace channel_detail {
+// Copies the text and CR LF into the buffer when they fit; false when they do not.
+inline bool put_line(ChannelStream& s, std::string_view text) {
+    std::size_t len = text.size();
+    if (len + 2 > kBufferSize - s.pos) return false;
+    std::memcpy(s.buf + s.pos, text.data(), len);
+    s.buf[s.pos + len] = '\r';
+    s.buf[s.pos + len + 1] = '\n';
+    s.pos += len + 2;
+    return true;
+}
+}  // namespace channel_detail
+
 inline void chan_write_line(int n, std::string_view text) {
     channel_detail::ChannelStream* s = channel_detail::chan_stream(n);
     if (!s || !s->writing || s->discard || s->ended) return;
-    std::size_t len = text.size();
-    if (len + 2 <= channel_detail::kBufferSize - s->pos && !(len && std::memchr(text.data(), '\n', len))) {
-        std::memcpy(s->buf + s->pos, text.data(), len);
-        s->buf[s->pos + len] = '\r';
-        s->buf[s->pos + len + 1] = '\n';
-        s->pos += len + 2;
-        return;
-    }
+    if (!(text.size() && std::memchr(text.data(), '\n', text.size())) && channel_detail::put_line(*s, text)) return;
     channel_detail::write_line_slow(*s, text);
+}
+
+inline void chan_write_text(int n, std::string_view text) {
+    channel_detail::ChannelStream* s = channel_detail::chan_stream(n);
+    if (!s || !s->writing || s->discard || s->ended) return;
+    if (!channel_detail::put_line(*s, text)) channel_detail::write_line_slow(*s, text);
 }
 
 }  // namespace telka

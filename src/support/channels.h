@@ -34,6 +34,10 @@ std::uint64_t chan_length(int n);
 // Writes the text and a line end.
 inline void chan_write_line(int n, std::string_view text);
 
+// The same for a text that holds no LF, as every line from chan_read_text: the search for LFs
+// to turn into CR LF, a cost on every line, is left out.
+inline void chan_write_text(int n, std::string_view text);
+
 // Flushes a writing channel and forces its file to the disk.
 void chan_sync(int n);
 

@@ -139,8 +139,10 @@ TEST_F(Channels, WritingAddsCrLf) {
     chan_write_line(2, "ABC");
     chan_write_line(2, "");
     chan_write_line(2, "a\nb");
+    chan_write_text(2, "text");
+    chan_write_text(2, std::string(300000, 'z'));  // larger than the buffer
     chan_close(2);
-    EXPECT_EQ(read_file(dir.file("out")), "ABC\r\n\r\na\r\nb\r\n");
+    EXPECT_EQ(read_file(dir.file("out")), "ABC\r\n\r\na\r\nb\r\ntext\r\n" + std::string(300000, 'z') + "\r\n");
 }
 
 TEST_F(Channels, WriteTruncatesAndExclusiveRefusesAnExistingName) {
