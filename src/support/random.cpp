@@ -1,6 +1,5 @@
 #include "support/random.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -9,7 +8,10 @@ namespace telka {
 using random_detail::generator_state;
 
 std::int16_t rnd_pick(std::int16_t n) {
-    return static_cast<std::int16_t>(std::floor(rnd_uniform() * n) + 1);
+    // floor(r / 32768 * n) exactly, negative n included: the shift of a signed value rounds
+    // towards minus infinity.
+    std::int32_t product = static_cast<std::int32_t>(random_detail::draw()) * n;
+    return static_cast<std::int16_t>((product >> 15) + 1);
 }
 
 void rnd_seed(std::uint16_t n) { generator_state = n; }

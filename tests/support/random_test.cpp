@@ -1,5 +1,6 @@
 #include "support/random.h"
 
+#include <cmath>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,18 @@ TEST(Random, ZeroOneAndNZeroAdvanceTheSequence) {
     rnd_pick(0);
     rnd_pick(1);
     EXPECT_EQ(draw(), 10113);
+}
+
+TEST(Random, PickIsTheFloorOfTheProduct) {
+    for (int n : {-32768, -3, -1, 0, 1, 2, 3, 7, 20, 32767}) {
+        rnd_seed(static_cast<std::uint16_t>(n));
+        for (int i = 0; i < 500; ++i) {
+            std::uint32_t state = rnd_state();
+            double u = rnd_uniform();
+            rnd_set_state(state);
+            ASSERT_EQ(rnd_pick(static_cast<std::int16_t>(n)), static_cast<int>(std::floor(u * n) + 1)) << n;
+        }
+    }
 }
 
 TEST(Random, SeedIsUnsigned16Bit) {
