@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo sanitize fuzz bench deps clean
+.PHONY: all build test demo sanitize fuzz bench gbench deps clean
 
 all: build
 
@@ -35,8 +35,16 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
-bench: build
+# bench/run times telka against cat, unix2dos and awk on 16 MB and 256 MB files.
+bench:
 	bench/run
 
+# The Google Benchmark of the scan's per-line costs, briefly.
+gbench:
+	@scripts/deps libbenchmark-dev
+	cmake -S . -B build-gbench -DCMAKE_BUILD_TYPE=Release -DTELKA_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build build-gbench -j $(JOBS)
+	build-gbench/bench/scan_bench --benchmark_min_time=0.2
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench
