@@ -114,12 +114,12 @@ int run_main(int argc, const char* const* argv, Console& console) {
         // A first pass into nothing finds any failure before a byte reaches standard output;
         // the second replays the same draws.
         std::uint32_t state = rnd_state();
-        report = msg_scan(tables, message_path, {"NUL", false}, false);
+        report = msg_scan(tables, message_path, {"NUL:", false}, false);
         if (report.short_file) {
             file_copy_to_stdout(message_path);
         } else {
             rnd_set_state(state);
-            report = msg_scan(tables, message_path, {"CON", false}, options.verbose);
+            report = msg_scan(tables, message_path, {"SCRN:", false}, options.verbose);
         }
     } else {
         report = msg_scan(tables, message_path, {work_path, true}, options.verbose);

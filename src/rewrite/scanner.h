@@ -12,7 +12,7 @@
 namespace telka {
 
 struct ScanOutput {
-    std::string name;         // a path, or a device name ("NUL", "CON")
+    std::string name;         // a path, or a device name ("NUL:", "SCRN:")
     bool work_file = true;    // a fresh work file: whatever holds the name is removed first
 };
 

@@ -1,4 +1,4 @@
-// The streams behind the channels. The per-line operations are inline here because they run
+// The streams behind the channels (included by channels.h, not on its own). The per-line operations are inline here because they run
 // once for every line of a message file; everything that makes a system call is out of line.
 #pragma once
 
@@ -38,11 +38,11 @@ struct ChannelStream {
     ~ChannelStream();
 };
 
-using ChannelStreamTable = std::array<std::unique_ptr<ChannelStream>, 21>;
+using ChannelStreamTable = std::array<std::unique_ptr<ChannelStream>, kChannelCount + 1>;
 extern ChannelStreamTable channel_table;
 
 inline ChannelStream* chan_stream(int n) {
-    return n >= 0 && n <= 20 ? channel_table[static_cast<std::size_t>(n)].get() : nullptr;
+    return n >= 0 && n <= kChannelCount ? channel_table[static_cast<std::size_t>(n)].get() : nullptr;
 }
 
 bool fill(ChannelStream& s);

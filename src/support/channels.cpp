@@ -10,7 +10,6 @@
 
 #include "support/fatal.h"
 
-
 namespace telka {
 
 using channel_detail::ChannelStream;
@@ -184,8 +183,12 @@ void write_line_slow(ChannelStream& s, std::string_view text) {
 
 void chan_open(int n, std::string_view name_given, std::string_view mode) {
     std::string name(name_given);
+    // Only these names are devices: a file of the user's that is called CON stays a file.
+    bool device = true;
     if (name == "SCRN:" || name == "CON:" || name == "KYBD:") name = "CON";
     else if (name == "LPT1:") name = "PRN";
+    else if (name == "NUL:") name = "NUL";
+    else device = false;
 
     auto s = std::make_unique<ChannelStream>();
     s->name = name;
@@ -194,13 +197,14 @@ void chan_open(int n, std::string_view name_given, std::string_view mode) {
     if (m.empty() || (m[0] != 'r' && m[0] != 'w')) open_failed(mode, name, "unsupported open mode");
     s->writing = m[0] == 'w';
 
-    if (name == "CON") {
+    if (device && name == "CON") {
         s->fd = s->writing ? STDOUT_FILENO : STDIN_FILENO;
+        s->name = s->writing ? "standard output" : "standard input";
         s->owns_fd = false;
-    } else if (name == "NUL") {
+    } else if (device && name == "NUL") {
         s->discard = true;
         s->ended = !s->writing;
-    } else if (name == "PRN") {
+    } else if (device && name == "PRN") {
         open_failed(mode, name, "no printer on this system");
     } else if (!s->writing) {
         // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are read.

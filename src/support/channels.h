@@ -14,7 +14,8 @@ inline constexpr int kChannelCount = 20;
 // Modes: "r" an existing regular file; "w" create or truncate; "wx" create a new file, failing
 // if the name is taken by anything (a symbolic link included). "SCRN:", "CON:" and "KYBD:" open
 // the console ("CON": standard input or output), "LPT1:" the printer ("PRN", absent here), and
-// "NUL" a sink that discards. A failed open ends the run with status 1.
+// "NUL:" a device that discards what is written and reads as empty. A failed open ends the run
+// with status 1.
 void chan_open(int n, std::string_view name, std::string_view mode);
 
 // The next whole line, up to and including its LF; the empty text once the data is exhausted.

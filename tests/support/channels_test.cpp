@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "test_util.h"
 
@@ -178,12 +179,24 @@ TEST_F(Channels, AFailedWriteEndsTheRun) {
     EXPECT_NE(f.text.find("/dev/full: write failed: No space left on device"), std::string::npos) << f.text;
 }
 
-TEST_F(Channels, NulDiscards) {
-    chan_open(2, "NUL", "w");
+TEST_F(Channels, DevicesAndFilesOfTheirNames) {
+    chan_open(2, "NUL:", "w");
     chan_write_line(2, "gone");
     chan_close(2);
-    chan_open(1, "NUL", "r");
+    chan_open(1, "NUL:", "r");
     EXPECT_TRUE(chan_eof(1));
+    chan_close(1);
+    // without the colon they are ordinary file names here
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    for (const char* name : {"CON", "NUL", "PRN"}) {
+        write_file(dir.file(name), "a file\r\n");
+        chan_open(1, name, "r");
+        std::string line;
+        chan_read_line(1, line);
+        EXPECT_EQ(line, "a file\n") << name;
+        chan_close(1);
+    }
+    ASSERT_EQ(::chdir("/"), 0);
 }
 
 TEST_F(Channels, FileDelete) {
