@@ -33,14 +33,14 @@ std::string large_message(std::size_t bytes) {
     return m;
 }
 
-pid_t start(const std::string& cwd) {
+pid_t start(const std::string& cwd, const char* option = "--seed") {
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::execl(TELKA_BINARY, TELKA_BINARY, "--seed", "1", "HOB.TXT", static_cast<char*>(nullptr));
+        ::execl(TELKA_BINARY, TELKA_BINARY, option, "1", "HOB.TXT", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;
@@ -95,6 +95,33 @@ TEST(CrashConsistency, KilledAtRandomMomentsOldOrNew) {
     EXPECT_GE(killed, 50);
     EXPECT_GT(found_old, 0);
     EXPECT_GT(stale_work_files, 0);
+}
+
+// An interrupt or a termination request is not a crash: the work file goes with the run.
+TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
+    testing::TempDir dir;
+    write_file(dir.file("TELKA.CFG"), "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- one --\r\nSIGN_END\r\nEND\r\n");
+    const std::string old_text = large_message(8 * 1024 * 1024);
+    const std::string msg = dir.file("HOB.TXT");
+    write_file(msg, old_text);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}).status, 0);
+    const double run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::string new_text = read_file(msg);
+    int signalled = 0;
+    for (int i = 0; i < 20; ++i) {
+        write_file(msg, old_text);
+        pid_t pid = start(dir.path().string());
+        std::this_thread::sleep_for(std::chrono::duration<double>(run_seconds * 0.9 * (i + 0.5) / 20));
+        ::kill(pid, i % 2 ? SIGTERM : SIGINT);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        signalled += WIFSIGNALED(status);
+        std::string now = read_file(msg);
+        ASSERT_TRUE(now == old_text || now == new_text) << "signal " << i;
+        ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "signal " << i << " left the work file";
+    }
+    EXPECT_GE(signalled, 15);
 }
 
 }  // namespace
