@@ -60,10 +60,20 @@ std::string target_of(std::string_view line) {
 ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
                     bool record_replacements) {
     chan_open(kIn, message_path, "r");
-    if (output.work_file) file_remove_stale(output.name);
-    chan_open(kOut, output.name, output.work_file ? "wx" : "w");
     WorkFileGuard work_file;
-    if (output.work_file) work_file = WorkFileGuard(output.name);
+    if (output.work_file) {
+        file_remove_stale(output.name);
+        // guarded before it exists, so that no interrupt falls between its creation and its guard
+        work_file = WorkFileGuard(output.name);
+        try {
+            chan_open(kOut, output.name, "wx");
+        } catch (const Fatal&) {
+            work_file.release();  // whatever holds the name now is not ours
+            throw;
+        }
+    } else {
+        chan_open(kOut, output.name, "w");
+    }
 
     ScanReport report;
     if (chan_length(kIn) == 0) {  // the work file goes with the guard

@@ -33,17 +33,29 @@ std::string large_message(std::size_t bytes) {
     return m;
 }
 
-pid_t start(const std::string& cwd, const char* option = "--seed") {
+pid_t start(const std::string& cwd) {
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::execl(TELKA_BINARY, TELKA_BINARY, option, "1", "HOB.TXT", static_cast<char*>(nullptr));
+        ::execl(TELKA_BINARY, TELKA_BINARY, "--seed", "1", "HOB.TXT", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;
+}
+
+// The mean time of three whole runs on the old text.
+double mean_run_seconds(const testing::TempDir& dir, const std::string& msg, const std::string& old_text) {
+    double total = 0;
+    for (int i = 0; i < 3; ++i) {
+        write_file(msg, old_text);
+        auto t0 = std::chrono::steady_clock::now();
+        testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return total / 3;
 }
 
 TEST(CrashConsistency, KilledAtRandomMomentsOldOrNew) {
@@ -56,42 +68,47 @@ TEST(CrashConsistency, KilledAtRandomMomentsOldOrNew) {
     const std::string work = dir.file("HOB.TMP");
 
     write_file(msg, old_text);
-    auto t0 = std::chrono::steady_clock::now();
     testing::RunResult first = testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
-    const double run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string new_text = read_file(msg);
     ASSERT_NE(new_text, old_text);
 
+    // The kills are spread over the length of a run, which is estimated afresh: a run that ends
+    // before its kill shortens the estimate.
+    double run_seconds = mean_run_seconds(dir, msg, old_text);
     const int kKills = 60;
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> jitter(0.0, 1.0);
-    int killed = 0, finished = 0, found_old = 0, found_new = 0, stale_work_files = 0;
-    for (int i = 0; i < kKills; ++i) {
+    int attempts = 0, killed = 0, finished = 0, found_old = 0, found_new = 0, stale_work_files = 0;
+    for (; killed < kKills && attempts < 3 * kKills; ++attempts) {
         write_file(msg, old_text);
         pid_t pid = start(dir.path().string());
-        // spread over the whole run, from the start to just past its usual end
-        double delay = run_seconds * 1.02 * (i + jitter(rng)) / kKills;
+        double delay = run_seconds * (killed + jitter(rng)) / kKills;
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        (WIFSIGNALED(status) ? killed : finished)++;
+        if (WIFSIGNALED(status)) {
+            ++killed;
+        } else {
+            ++finished;
+            run_seconds *= 0.9;
+        }
 
         std::string now = read_file(msg);
         bool is_old = now == old_text, is_new = now == new_text;
-        ASSERT_TRUE(is_old || is_new) << "kill " << i << " after " << delay << " s left " << now.size() << " bytes";
+        ASSERT_TRUE(is_old || is_new) << "kill " << attempts << " after " << delay << " s left " << now.size() << " bytes";
         (is_old ? found_old : found_new)++;
         stale_work_files += fs::exists(work);
 
         testing::RunResult next = testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
         ASSERT_EQ(next.status, 0) << next.err;
-        ASSERT_TRUE(read_file(msg) == new_text) << "the run after kill " << i << " did not give the new text";
+        ASSERT_TRUE(read_file(msg) == new_text) << "the run after kill " << attempts << " did not give the new text";
         ASSERT_FALSE(fs::exists(work));
     }
-    std::printf("crash consistency: %d runs of %.3f s on %zu bytes; %d killed, %d finished first; "
+    std::printf("crash consistency: %d runs (about %.3f s each) on %zu bytes; %d killed, %d finished first; "
                 "old text %d, new text %d, lost 0; stale work files replaced %d\n",
-                kKills, run_seconds, old_text.size(), killed, finished, found_old, found_new, stale_work_files);
+                attempts, run_seconds, old_text.size(), killed, finished, found_old, found_new, stale_work_files);
     EXPECT_GE(killed, 50);
     EXPECT_GT(found_old, 0);
     EXPECT_GT(stale_work_files, 0);
@@ -103,10 +120,7 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
     write_file(dir.file("TELKA.CFG"), "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- one --\r\nSIGN_END\r\nEND\r\n");
     const std::string old_text = large_message(8 * 1024 * 1024);
     const std::string msg = dir.file("HOB.TXT");
-    write_file(msg, old_text);
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}).status, 0);
-    const double run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double run_seconds = mean_run_seconds(dir, msg, old_text);
     const std::string new_text = read_file(msg);
     int signalled = 0;
     for (int i = 0; i < 20; ++i) {
@@ -116,7 +130,8 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
         ::kill(pid, i % 2 ? SIGTERM : SIGINT);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        signalled += WIFSIGNALED(status);
+        if (WIFSIGNALED(status)) ++signalled;
+        else run_seconds *= 0.9;
         std::string now = read_file(msg);
         ASSERT_TRUE(now == old_text || now == new_text) << "signal " << i;
         ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "signal " << i << " left the work file";
