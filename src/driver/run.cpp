@@ -56,6 +56,19 @@ std::string find_message_file(const std::string& typed, const RunNames& names) {
     return other.empty() ? typed : other;
 }
 
+// What the message file would hold after the run, on standard output. A first pass into
+// nothing finds any failure before a byte is written; the second replays the same draws.
+ScanReport dry_run(const SignatureTables& tables, const std::string& message_path, bool verbose) {
+    const std::uint32_t state = rnd_state();
+    ScanReport report = msg_scan(tables, message_path, {"NUL:", false}, false);
+    if (report.short_file) {
+        file_copy_to_stdout(message_path);
+        return report;
+    }
+    rnd_set_state(state);
+    return msg_scan(tables, message_path, {"SCRN:", false}, verbose);
+}
+
 void report_replacements(const Console& console, const std::string& path, const ScanReport& report) {
     for (const Replacement& r : report.replacements) {
         std::string line = path + ":" + std::to_string(r.line) + ": " + console.encode(r.target, true) + " -> ";
@@ -100,27 +113,16 @@ int run_main(int argc, const char* const* argv, Console& console) {
     if (names.file_name == names.profile_name + ".TMP")
         fail(kExitFile, *options.file + ": the message file has the name of its own work file; rename it");
 
+    const SignatureTables tables = config_load(names.dir_prefix, names.profile_name);
     if (options.check) {
-        SignatureTables tables = config_load(names.dir_prefix, names.profile_name);
         console.write_raw(Stream::out, config_listing(tables, config_path(names.dir_prefix), names.profile_name, console));
         return kExitOk;
     }
-
-    const SignatureTables tables = config_load(names.dir_prefix, names.profile_name);
     const std::string message_path = find_message_file(*options.file, names);
 
     ScanReport report;
     if (options.dry_run) {
-        // A first pass into nothing finds any failure before a byte reaches standard output;
-        // the second replays the same draws.
-        std::uint32_t state = rnd_state();
-        report = msg_scan(tables, message_path, {"NUL:", false}, false);
-        if (report.short_file) {
-            file_copy_to_stdout(message_path);
-        } else {
-            rnd_set_state(state);
-            report = msg_scan(tables, message_path, {"SCRN:", false}, options.verbose);
-        }
+        report = dry_run(tables, message_path, options.verbose);
     } else {
         report = msg_scan(tables, message_path, {work_path, true}, options.verbose);
         if (!report.short_file) run_write_back(message_path, report.work_file, work_path, names.dir_prefix);
