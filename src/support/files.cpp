@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -55,12 +56,6 @@ void dir_sync(const std::string& dir_prefix) {
     ::close(fd);
     if (rc != 0 && err != EINVAL) fail_errno(kExitFile, folder + ": sync failed", err);
 }
-
-}  // namespace telka
-
-#include <csignal>
-
-namespace telka {
 
 namespace {
 

@@ -22,10 +22,6 @@ void file_remove_stale(const std::string& path);
 // Forces the folder's entries (a rename into it) to the disk.
 void dir_sync(const std::string& dir_prefix);
 
-}  // namespace telka
-
-namespace telka {
-
 // Removes the file it names when the run fails, or is interrupted, before release().
 class WorkFileGuard {
 public:
@@ -37,7 +33,6 @@ public:
     WorkFileGuard& operator=(const WorkFileGuard&) = delete;
     ~WorkFileGuard();
 
-    bool armed() const { return armed_; }
     void release();
 
 private:
