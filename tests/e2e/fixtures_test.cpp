@@ -57,15 +57,12 @@ TEST_P(Fixture, RunsAsRecorded) {
     for (const auto& [name, bytes] : got) EXPECT_TRUE(want.count(name)) << name << " should not be there";
 }
 
-std::vector<std::string> all_cases() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(TELKA_CASES))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// The folders of cases/, listed by the build.
+const char* const kCases[] = {
+#include "e2e_cases.inc"
+};
 
-INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(all_cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(std::vector<std::string>(std::begin(kCases), std::end(kCases))),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
