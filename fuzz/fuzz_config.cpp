@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chan_close_all();
         FUZZ_CHECK(f.status == kExitInput, "a configuration in a readable file fails only as bad input");
     }
+    FUZZ_CHECK(fuzz::nothing_outside(), "nothing is written outside the scratch folder");
     FUZZ_CHECK(fuzz::scratch_entries() == std::set<std::string>{"TELKA.CFG"}, "the reader writes no file");
     return 0;
 }

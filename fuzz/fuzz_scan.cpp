@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(status == kExitOk || status == kExitInput, "status " + std::to_string(status));
     FUZZ_CHECK(config_ok || status == kExitInput, "a bad configuration ends the run");
+    FUZZ_CHECK(fuzz::nothing_outside(), "nothing is written outside the scratch folder");
     FUZZ_CHECK((fuzz::scratch_entries() == std::set<std::string>{"HOB.TXT", "TELKA.CFG"}), "no work file is left");
     std::string after = fuzz::read_bytes(msg_path);
     if (status != kExitOk || logical_length(message) < 256) {

@@ -8,7 +8,7 @@
 
 namespace telka::fuzz {
 
-// The process's scratch folder, with a trailing "/"; made once, emptied by the caller.
+// The folder a target's files go to, with a trailing "/"; made once.
 const std::string& scratch();
 
 void write_bytes(const std::string& path, std::string_view bytes);
@@ -16,6 +16,10 @@ std::string read_bytes(const std::string& path);
 
 // The names in the scratch folder.
 std::set<std::string> scratch_entries();
+
+// True when the run wrote nowhere but the scratch folder: the process's working folder, a
+// sibling of it, is still empty.
+bool nothing_outside();
 
 // Stops the fuzzer with a finding.
 [[noreturn]] void finding(const std::string& what);
