@@ -42,12 +42,6 @@ constexpr char kOptionsHelp[] =
     "  -h, --help      show this help\n"
     "  -V, --version   show the version\n";
 
-// Minutes and seconds of the clock, side by side: 0 to 5959.
-std::uint16_t clock_seed() {
-    std::string now = clock_time_text();
-    return static_cast<std::uint16_t>(text_val(text_mid(now, 4, 2) + text_mid(now, 7, 2)));
-}
-
 // The file the user named, or failing that the entry of its folder that matches the
 // upper-cased name; the name as typed when there is neither.
 std::string find_message_file(const std::string& typed, const RunNames& names) {
@@ -85,6 +79,10 @@ void report_replacements(const Console& console, const std::string& path, const 
 
 }  // namespace
 
+std::uint16_t run_clock_seed(std::string_view time_text) {
+    return static_cast<std::uint16_t>(text_val(text_mid(time_text, 4, 2) + text_mid(time_text, 7, 2)));
+}
+
 void run_show_usage(const Console& console) { console.write(Stream::out, kUsage); }
 
 int run_main(int argc, const char* const* argv, Console& console) {
@@ -106,7 +104,7 @@ int run_main(int argc, const char* const* argv, Console& console) {
         run_show_usage(console);
         return kExitOk;
     }
-    rnd_seed(options.seed ? *options.seed : clock_seed());
+    rnd_seed(options.seed ? *options.seed : run_clock_seed(clock_time_text()));
 
     const RunNames names = run_derive_names(*options.file);
     const std::string work_path = work_path_of(names);

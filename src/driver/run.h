@@ -1,6 +1,9 @@
 // The program's entry: banner, command line, names, then configuration, scan and write-back.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "support/console.h"
 
 namespace telka {
@@ -12,5 +15,8 @@ int run_main(int argc, const char* const* argv, Console& console);
 int run_guarded(int argc, const char* const* argv, Console& console);
 
 void run_show_usage(const Console& console);
+
+// The default seed: the minutes and seconds of an "HH:MM:SS" text side by side, 0 to 5959.
+std::uint16_t run_clock_seed(std::string_view time_text);
 
 }  // namespace telka

@@ -24,8 +24,12 @@ std::string clock_time_text() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return clock_time_text(local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::string clock_time_text(int hour, int minute, int second) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour, minute, second);
     return buf;
 }
 

@@ -31,5 +31,6 @@ void rnd_set_state(std::uint32_t state);
 
 // "HH:MM:SS" of the local time.
 std::string clock_time_text();
+std::string clock_time_text(int hour, int minute, int second);
 
 }  // namespace telka

@@ -82,6 +82,12 @@ TEST(Random, ExtremeDraws) {
     }
 }
 
+TEST(Clock, TimeTextIsZeroPadded) {
+    EXPECT_EQ(clock_time_text(7, 5, 9), "07:05:09");
+    EXPECT_EQ(clock_time_text(0, 0, 0), "00:00:00");
+    EXPECT_EQ(clock_time_text(23, 59, 59), "23:59:59");
+}
+
 TEST(Clock, TimeTextShape) {
     EXPECT_TRUE(std::regex_match(clock_time_text(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")));
 }
