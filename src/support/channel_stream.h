@@ -92,7 +92,7 @@ namespace telka {
 
 inline std::string_view chan_read_text(int n) {
     channel_detail::ChannelStream* s = channel_detail::chan_stream(n);
-    if (!s || s->writing) return {};
+    if (!s || s->writing) return "";
     bool had_lf;
     return channel_detail::read_text(*s, had_lf);
 }
@@ -109,7 +109,7 @@ namespace channel_detail {
 inline bool put_line(ChannelStream& s, std::string_view text) {
     std::size_t len = text.size();
     if (len + 2 > kBufferSize - s.pos) return false;
-    std::memcpy(s.buf + s.pos, text.data(), len);
+    if (len) std::memcpy(s.buf + s.pos, text.data(), len);  // an empty view may hold no pointer
     s.buf[s.pos + len] = '\r';
     s.buf[s.pos + len + 1] = '\n';
     s.pos += len + 2;

@@ -76,7 +76,7 @@ ChannelStream::~ChannelStream() {
 }
 
 void put(ChannelStream& s, const char* data, std::size_t len) {
-    if (s.discard || s.ended) return;
+    if (s.discard || s.ended || len == 0) return;
     if (len > kBufferSize - s.pos) {
         flush(s);
         if (len >= kBufferSize) {
@@ -137,7 +137,7 @@ namespace channel_detail {
 std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
     had_lf = false;
     s.spill.clear();
-    if (s.pos == s.end && !fill(s)) return {};
+    if (s.pos == s.end && !fill(s)) return s.spill;  // empty, but never a null pointer
     for (;;) {
         const char* start = s.buf + s.pos;
         std::size_t avail = s.end - s.pos;

@@ -164,6 +164,7 @@ TEST_F(MessageFolder, OddContentEndsCleanly) {
         {"empty", "", 0, ""},
         {"only Ctrl-Z", std::string(300, '\x1A'), 0, std::string(300, '\x1A')},
         {"only CRs", std::string(300, '\r'), 0, "\r\n"},
+        {"a Ctrl-Z first, long text after it", "\x1A" + std::string(300, 'x'), 0, "\r\n"},
         {"a 10 MB line", huge + " \r\n" + marker_body, 0, huge + "\r\nDW;CHAT;s\r\n-- sig --\r\n/ES\r\n"},
         {"a lone first byte", pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n*SIG*\r\n/ES\x82\r\n/ES\r\n", 0,
          pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n-- sig --\r\n/ES\x82\r\n/ES\r\n"},
