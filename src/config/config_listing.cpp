@@ -4,12 +4,6 @@ namespace telka {
 
 namespace {
 
-bool holds_text(const SignatureTables::Signature& s) {
-    for (int line = 1; line <= SignatureTables::kLines; ++line)
-        if (!s[static_cast<std::size_t>(line)].empty()) return true;
-    return false;
-}
-
 class Listing {
 public:
     explicit Listing(const Console& console) : console_(console) {}
@@ -19,13 +13,13 @@ public:
     }
 
     void signature(const std::string& indent, const SignatureTables::Signature& s) {
-        if (!holds_text(s)) {
+        if (signature_is_empty(s)) {
             line(indent, "(no lines: the marker is removed)");
             return;
         }
         for (int n = 1; n <= SignatureTables::kLines; ++n) {
             const std::string& text = s[static_cast<std::size_t>(n)];
-            if (!text.empty()) line(indent, "| ", text);
+            if (signature_line_present(text)) line(indent, "| ", text);
         }
     }
 
@@ -73,16 +67,15 @@ std::string config_listing(const SignatureTables& t, const std::string& path, co
     for (int x = 1; x <= t.exclude_count; ++x)
         out.line("  ", "exclusion " + std::to_string(x) + ": ", quoted(t.exclude_list[static_cast<std::size_t>(x)]));
 
-    std::string unreachable;
     Listing stored(console);
     for (int k = t.sign_count + 1; k <= SignatureTables::kSigns; ++k)
-        if (holds_text(t.sign_table[static_cast<std::size_t>(k)]))
+        if (!signature_is_empty(t.sign_table[static_cast<std::size_t>(k)]))
             stored.line("  ", "general signature " + std::to_string(k) + " (the count is " + std::to_string(t.sign_count) + ")");
     for (int b = 1; b <= SignatureTables::kBoards; ++b) {
         const auto ub = static_cast<std::size_t>(b);
         bool board_reached = b <= t.board_count;
         for (int e = 0; e <= SignatureTables::kEntries; ++e) {
-            if (!holds_text(t.board_table[ub][static_cast<std::size_t>(e)])) continue;
+            if (signature_is_empty(t.board_table[ub][static_cast<std::size_t>(e)])) continue;
             int reach = t.board_entry_count[ub] == 0 ? 1 : t.board_entry_count[ub];
             std::string where = "board " + std::to_string(b) + " entry " + std::to_string(e);
             if (!board_reached)
@@ -96,8 +89,8 @@ std::string config_listing(const SignatureTables& t, const std::string& path, co
     for (int x = t.exclude_count + 1; x <= SignatureTables::kExcludes; ++x)
         if (!t.exclude_list[static_cast<std::size_t>(x)].empty())
             stored.line("  ", "exclusion " + std::to_string(x) + " (the count is " + std::to_string(t.exclude_count) + ")");
-    unreachable = stored.take();
     std::string result = out.take();
+    std::string unreachable = stored.take();
     if (!unreachable.empty()) result += "stored but never used:\n" + unreachable;
     return result;
 }

@@ -28,4 +28,18 @@ struct SignatureTables {
     int exclude_count = 0;                             // number of the last LINE_nn block read
 };
 
+// A signature line that is empty once its trailing blanks are gone counts as absent.
+inline bool signature_line_present(const std::string& line) {
+    for (auto it = line.rbegin(); it != line.rend(); ++it)
+        if (static_cast<unsigned char>(*it) > 0x20) return true;
+    return false;
+}
+
+// True when the signature has no line to write.
+inline bool signature_is_empty(const SignatureTables::Signature& signature) {
+    for (int line = 1; line <= SignatureTables::kLines; ++line)
+        if (signature_line_present(signature[static_cast<std::size_t>(line)])) return false;
+    return true;
+}
+
 }  // namespace telka

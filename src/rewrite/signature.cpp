@@ -13,30 +13,17 @@ constexpr int kWorkChannel = 2;
 
 static_assert(SignatureTables::kSigns == SignatureTables::kEntries, "both sets share one emitter");
 
-// A line that is empty once its trailing blanks are gone counts as absent.
-bool line_present(const std::string& line) {
-    for (auto it = line.rbegin(); it != line.rend(); ++it)
-        if (static_cast<unsigned char>(*it) > 0x20) return true;
-    return false;
-}
-
 // k is 1..count for a count of 1 to 20, and 1 for a count of 0, so it always fits the table.
 int emit(const std::array<SignatureTables::Signature, SignatureTables::kEntries + 1>& table, int count) {
     int k = rnd_pick(static_cast<std::int16_t>(count));
     for (int line = 1; line <= SignatureTables::kLines; ++line) {
         const std::string& text = table[static_cast<std::size_t>(k)][static_cast<std::size_t>(line)];
-        if (line_present(text)) chan_write_line(kWorkChannel, text);
+        if (signature_line_present(text)) chan_write_line(kWorkChannel, text);
     }
     return k;
 }
 
 }  // namespace
-
-bool signature_is_empty(const SignatureTables::Signature& signature) {
-    for (int line = 1; line <= SignatureTables::kLines; ++line)
-        if (line_present(signature[static_cast<std::size_t>(line)])) return false;
-    return true;
-}
 
 int msg_emit_board_signature(const SignatureTables& tables, int board) {
     const auto& b = static_cast<std::size_t>(board);

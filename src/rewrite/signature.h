@@ -10,7 +10,4 @@ namespace telka {
 int msg_emit_board_signature(const SignatureTables& tables, int board);
 int msg_emit_general_signature(const SignatureTables& tables);
 
-// True when the signature has no line to write.
-bool signature_is_empty(const SignatureTables::Signature& signature);
-
 }  // namespace telka

@@ -65,6 +65,18 @@ void flush(ChannelStream& s) {
     if (waiting > 0 && !s.discard) write_all(s, s.buf, waiting);
 }
 
+// Appends bytes to the line, leaving out every CR.
+void append_without_cr(std::string& line, const char* p, std::size_t len) {
+    while (len > 0) {
+        const void* cr = std::memchr(p, '\r', len);
+        std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : len;
+        line.append(p, run);
+        if (!cr) return;
+        p += run + 1;
+        len -= run + 1;
+    }
+}
+
 }  // namespace
 
 namespace channel_detail {
@@ -113,26 +125,6 @@ bool fill(ChannelStream& s) {
         if (s.ended) return false;
     }
 }
-
-}  // namespace channel_detail
-
-namespace {
-
-// Appends bytes to the line, leaving out every CR.
-void append_without_cr(std::string& line, const char* p, std::size_t len) {
-    while (len > 0) {
-        const void* cr = std::memchr(p, '\r', len);
-        std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : len;
-        line.append(p, run);
-        if (!cr) return;
-        p += run + 1;
-        len -= run + 1;
-    }
-}
-
-}  // namespace
-
-namespace channel_detail {
 
 std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
     had_lf = false;
