@@ -49,6 +49,19 @@ std::string target_of(std::string_view line) {
     return target;
 }
 
+// A byte-order mark says the file is not Shift-JIS: UTF-16 would lose its NUL bytes to the
+// trim, and a UTF-8 mark would hide the first command line.
+void refuse_other_encoding(const std::string& message_path, std::string_view first_line) {
+    const char* what = nullptr;
+    if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF"))
+        what = "a UTF-16 byte-order mark (a \"Unicode\" text)";
+    else if (first_line.starts_with("\xEF\xBB\xBF"))
+        what = "a UTF-8 byte-order mark";
+    if (what)
+        throw Fatal(message_path + ": the file begins with " + what + "; telka reads Shift-JIS text\n", false,
+                    Stream::err, kExitInput);
+}
+
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
     std::string diagnostic = message_path + ":" + std::to_string(command_line) + ": the message to " + target +
                              " begun here has no end line (/ES) before the end of the file\n";
@@ -60,6 +73,7 @@ std::string target_of(std::string_view line) {
 ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
                     bool record_replacements) {
     chan_open(kIn, message_path, "r");
+    chan_refuse_text_after_ctrl_z(kIn);
     WorkFileGuard work_file;
     if (output.work_file) {
         file_remove_stale(output.name);
@@ -93,7 +107,7 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
     for (;;) {
         rnd_uniform();
         std::string_view line = text_rtrim_view(chan_read_text(kIn));
-        ++line_no;
+        if (++line_no == 1) refuse_other_encoding(message_path, line);
         chan_write_text(kOut, line);
         if (chan_eof(kIn)) break;  // the last line is never taken as a command
 

@@ -17,6 +17,14 @@ namespace telka::channel_detail {
 
 inline constexpr std::size_t kBufferSize = 128 * 1024;
 
+// Sizes a test or fuzz target may make small, so that ordinary inputs cross buffer boundaries
+// and reads come back short, as from NFS, FUSE or a pipe. Read when a channel is opened.
+struct Tuning {
+    std::size_t buffer_size = kBufferSize;
+    std::size_t read_limit = 0;  // the most one read asks for; 0: the whole buffer
+};
+inline Tuning tuning;
+
 struct ChannelStream {
     int fd = -1;
     bool owns_fd = true;
@@ -24,10 +32,15 @@ struct ChannelStream {
     bool discard = false;
     bool ended = false;     // no more data will come: the end, a Ctrl-Z, or a failure already reported
     std::string name;
-    // Reading alternates between two buffers, so that a line handed out as a view stays valid
-    // while chan_eof refills the other one.
-    std::unique_ptr<char[]> bufs[2] = {std::unique_ptr<char[]>(new char[kBufferSize]), nullptr};
+    std::size_t cap = tuning.buffer_size;
+    std::size_t read_limit = tuning.read_limit ? tuning.read_limit : cap;
+    // Reading uses two buffers: a refill never goes into the one that holds the line last
+    // handed out as a view, however many refills chan_eof needs to pass a run of CRs.
+    std::unique_ptr<char[]> bufs[2] = {std::unique_ptr<char[]>(new char[cap]), nullptr};
     char* buf = bufs[0].get();
+    const char* view_buf = nullptr;  // the buffer the last view points into; null: none or spill
+    bool check_ctrl_z = false;  // text after a Ctrl-Z is an error, not something to drop
+    std::uint64_t lines_done = 0;  // LFs handed out, for the line of a Ctrl-Z
     std::size_t pos = 0;    // reading: next byte; writing: bytes waiting
     std::size_t end = 0;    // reading: end of the data in buf (a Ctrl-Z cuts it)
     std::string spill;      // a line that could not be handed out from the buffer as it stands
@@ -75,15 +88,15 @@ inline std::string_view read_text(ChannelStream& s, bool& had_lf) {
     std::size_t at = find_cr_or_lf(start, avail);
     if (at < avail && start[at] == '\n') {
         s.pos += at + 1;
-        had_lf = true;
-        return {start, at};
-    }
-    if (at + 1 < avail && start[at + 1] == '\n') {
+    } else if (at + 1 < avail && start[at + 1] == '\n') {
         s.pos += at + 2;
-        had_lf = true;
-        return {start, at};
+    } else {
+        return read_text_slow(s, had_lf);
     }
-    return read_text_slow(s, had_lf);
+    had_lf = true;
+    ++s.lines_done;
+    s.view_buf = s.buf;
+    return {start, at};
 }
 
 }  // namespace telka::channel_detail
@@ -108,7 +121,7 @@ namespace channel_detail {
 // Copies the text and CR LF into the buffer when they fit; false when they do not.
 inline bool put_line(ChannelStream& s, std::string_view text) {
     std::size_t len = text.size();
-    if (len + 2 > kBufferSize - s.pos) return false;
+    if (len + 2 > s.cap - s.pos) return false;
     if (len) std::memcpy(s.buf + s.pos, text.data(), len);  // an empty view may hold no pointer
     s.buf[s.pos + len] = '\r';
     s.buf[s.pos + len + 1] = '\n';

@@ -1,5 +1,6 @@
 #include "support/channels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,6 @@ namespace telka {
 
 using channel_detail::ChannelStream;
 using channel_detail::chan_stream;
-using channel_detail::kBufferSize;
 using channel_detail::channel_table;
 using channel_detail::fill;
 using channel_detail::put;
@@ -89,9 +89,9 @@ ChannelStream::~ChannelStream() {
 
 void put(ChannelStream& s, const char* data, std::size_t len) {
     if (s.discard || s.ended || len == 0) return;
-    if (len > kBufferSize - s.pos) {
+    if (len > s.cap - s.pos) {
         flush(s);
-        if (len >= kBufferSize) {
+        if (len >= s.cap) {
             write_all(s, data, len);
             return;
         }
@@ -100,13 +100,40 @@ void put(ChannelStream& s, const char* data, std::size_t len) {
     s.pos += len;
 }
 
-// A Ctrl-Z ends the data where it stands.
+// Reads what follows a Ctrl-Z at offset z of the buffer to the file's end: padding (bytes 0x00
+// to 0x20) is what old editors leave there, anything else is text that must not be dropped.
+void check_after_ctrl_z(ChannelStream& s, std::size_t z, std::size_t got) {
+    std::uint64_t after = got - z - 1;
+    bool text = false;
+    auto scan = [&](const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n && !text; ++i) text = static_cast<unsigned char>(p[i]) > 0x20;
+    };
+    scan(s.buf + z + 1, got - z - 1);
+    std::unique_ptr<char[]> rest(new char[s.cap]);
+    for (;;) {
+        ssize_t n = ::read(s.fd, rest.get(), s.read_limit);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail_errno(kExitFile, s.name + ": read failed", errno);
+        if (n == 0) break;
+        if (!text) scan(rest.get(), static_cast<std::size_t>(n));
+        after += static_cast<std::uint64_t>(n);
+    }
+    if (!text) return;
+    std::uint64_t line = s.lines_done + 1 + static_cast<std::uint64_t>(std::count(s.buf, s.buf + z, '\n'));
+    throw Fatal(s.name + ":" + std::to_string(line) + ": a Ctrl-Z ends the text here, but " + std::to_string(after) +
+                    " bytes follow it\n",
+                false, Stream::err, kExitInput);
+}
+
+// A Ctrl-Z ends the data where it stands. The buffer that holds the last view is left alone.
 bool fill(ChannelStream& s) {
     if (s.ended || s.writing) return false;
-    if (!s.bufs[1]) s.bufs[1].reset(new char[kBufferSize]);
-    s.buf = s.buf == s.bufs[0].get() ? s.bufs[1].get() : s.bufs[0].get();
+    if (s.buf == s.view_buf) {
+        if (!s.bufs[1]) s.bufs[1].reset(new char[s.cap]);
+        s.buf = s.buf == s.bufs[0].get() ? s.bufs[1].get() : s.bufs[0].get();
+    }
     for (;;) {
-        ssize_t n = ::read(s.fd, s.buf, kBufferSize);
+        ssize_t n = ::read(s.fd, s.buf, s.read_limit);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
@@ -119,6 +146,7 @@ bool fill(ChannelStream& s) {
         if (const void* z = std::memchr(s.buf, kCtrlZ, s.end)) {
             s.end = static_cast<std::size_t>(static_cast<const char*>(z) - s.buf);
             s.ended = true;
+            if (s.check_ctrl_z) check_after_ctrl_z(s, s.end, static_cast<std::size_t>(n));
         }
         if (n == 0) s.ended = true;
         if (s.end > 0) return true;
@@ -128,6 +156,7 @@ bool fill(ChannelStream& s) {
 
 std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
     had_lf = false;
+    s.view_buf = nullptr;  // the caller's last line is given up; this one is built in spill
     s.spill.clear();
     if (s.pos == s.end && !fill(s)) return s.spill;  // empty, but never a null pointer
     for (;;) {
@@ -139,6 +168,7 @@ std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
         if (lf) {
             s.pos += seg + 1;
             had_lf = true;
+            ++s.lines_done;
             return s.spill;
         }
         s.pos = s.end;
@@ -228,6 +258,10 @@ void chan_read_line(int n, std::string& line) {
     if (had_lf) line += '\n';
 }
 
+
+void chan_refuse_text_after_ctrl_z(int n) {
+    if (ChannelStream* s = chan_stream(n)) s->check_ctrl_z = true;
+}
 
 std::uint64_t chan_length(int n) {
     ChannelStream* s = chan_stream(n);

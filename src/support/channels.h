@@ -18,6 +18,11 @@ inline constexpr int kChannelCount = 20;
 // with status 1.
 void chan_open(int n, std::string_view name, std::string_view mode);
 
+// From now on a Ctrl-Z that text follows ends the run (status 2, "PATH:LINE: a Ctrl-Z ends the
+// text here, but N bytes follow it") instead of cutting the text short; blanks, control codes
+// and more Ctrl-Zs after it are the padding of old editors and still end the text quietly.
+void chan_refuse_text_after_ctrl_z(int n);
+
 // The next whole line, up to and including its LF; the empty text once the data is exhausted.
 void chan_read_line(int n, std::string& line);
 

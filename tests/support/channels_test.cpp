@@ -82,6 +82,81 @@ TEST_F(Channels, TextViewsSurviveTheLookAhead) {
     }
 }
 
+// Reads every line as the scanner does: a view, then chan_eof, then a look at the view.
+std::vector<std::string> views_after_eof(const std::string& path) {
+    chan_open(1, path, "r");
+    std::vector<std::string> got;
+    for (;;) {
+        std::string_view line = chan_read_text(1);
+        bool end = chan_eof(1);
+        got.emplace_back(line);
+        if (end || got.size() > 100) break;
+    }
+    chan_close(1);
+    return got;
+}
+
+struct Tuned {
+    explicit Tuned(std::size_t buffer, std::size_t read_limit) {
+        channel_detail::tuning = {buffer, read_limit};
+    }
+    ~Tuned() { channel_detail::tuning = {}; }
+};
+
+TEST_F(Channels, ViewsStayIntactWhateverTheReadSizes) {
+    // LF line ends followed by CRs give reads that hold nothing but CRs after a line
+    const std::string text = "DW;CHAT;a\r\nab\n\r\r\r\r\r\r\r\r*SIG*\r\n\r\n" + std::string(40, 'q') +
+                             "\n\r\r\r\r/ES\r\nlast";
+    const std::vector<std::string> want = {"DW;CHAT;a", "ab", "*SIG*", "", std::string(40, 'q'), "/ES", "last"};
+    write_file(dir.file("short"), text);
+    for (std::size_t limit = 1; limit <= 7; ++limit) {
+        for (std::size_t buffer : {std::size_t{8}, std::size_t{64}, channel_detail::kBufferSize}) {
+            Tuned tuned(buffer, limit);
+            EXPECT_EQ(views_after_eof(dir.file("short")), want) << "reads of " << limit << ", buffer " << buffer;
+        }
+    }
+}
+
+TEST_F(Channels, ViewsStayIntactAcrossRunsOfCarriageReturns) {
+    // the look-ahead for the next byte must pass the whole run, refilling as it goes
+    for (std::size_t buffer : {std::size_t{16}, channel_detail::kBufferSize}) {
+        for (std::size_t times : {1u, 2u, 4u}) {
+            Tuned tuned(buffer, 0);
+            std::string crs(buffer * times, '\r');
+            write_file(dir.file("crs"), "first line\n" + crs + "second\r\n" + crs + "ab" + crs + "cd\n");
+            EXPECT_EQ(views_after_eof(dir.file("crs")), (std::vector<std::string>{"first line", "second", "abcd"}))
+                << "buffer " << buffer << ", " << times << " buffers of CRs";
+        }
+    }
+}
+
+TEST_F(Channels, TextAfterACtrlZIsRefusedWhenAsked) {
+    struct Case { std::string bytes; std::string error; };  // error empty: the text ends at the Ctrl-Z
+    const Case cases[] = {
+        {"A\r\nB\r\n\x1A", ""},
+        {"A\r\nB\r\n\x1A\x1A\r\n \t" + std::string(3, '\0'), ""},
+        {"A\r\nB\x1A" "C\r\n", ":2: a Ctrl-Z ends the text here, but 3 bytes follow it\n"},
+        {"A\r\n\r\n\r\n\x1A\r\nDW;X\r\n", ":4: a Ctrl-Z ends the text here, but 8 bytes follow it\n"},
+        {"\x1A" + std::string(1000, ' ') + "x", ":1: a Ctrl-Z ends the text here, but 1001 bytes follow it\n"},
+    };
+    for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
+        Tuned tuned(limit ? 16 : channel_detail::kBufferSize, limit);
+        for (const Case& c : cases) {
+            write_file(dir.file("z"), c.bytes);
+            chan_open(1, dir.file("z"), "r");
+            chan_refuse_text_after_ctrl_z(1);
+            auto read_to_end = [] { while (!chan_eof(1)) chan_read_text(1); };
+            if (c.error.empty()) {
+                read_to_end();
+            } else {
+                Fatal f = expect_fatal(read_to_end, kExitInput);
+                EXPECT_EQ(f.text, dir.file("z") + c.error) << "reads of " << limit;
+            }
+            chan_close_all();
+        }
+    }
+}
+
 TEST_F(Channels, ReadingAfterTheEndGivesEmptyTexts) {
     write_file(dir.file("a"), "x\n");
     chan_open(1, dir.file("a"), "r");
