@@ -1,5 +1,5 @@
 // A whole run on any configuration and message file, through the code a real run uses.
-// Input: two bytes of seed, two bytes of configuration length (little-endian), the bytes of
+// Input: two bytes of seed (which also choose the read buffer's size and the reads' length), two bytes of configuration length (little-endian), the bytes of
 // TELKA.CFG, then the bytes of HOB.TXT.
 #include <cstdint>
 #include <set>
@@ -86,10 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         config_ok = false;
     }
 
+    // Small buffers and short reads, chosen by the seed, so that refills fall everywhere.
+    channel_detail::tuning = {std::size_t{8} << (seed % 8), (seed >> 3) % 8};
     std::string seed_text = std::to_string(seed);
     const char* argv[] = {"telka", "--seed", seed_text.c_str(), msg_path.c_str(), nullptr};
     Console console;
     int status = run_guarded(4, argv, console);
+    channel_detail::tuning = {};
 
     FUZZ_CHECK(status == kExitOk || status == kExitInput, "status " + std::to_string(status));
     FUZZ_CHECK(config_ok || status == kExitInput, "a bad configuration ends the run");
