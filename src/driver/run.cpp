@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include <csignal>
 #include <string>
 
 #include "config/config_listing.h"
@@ -95,6 +94,8 @@ int run_main(int argc, const char* const* argv, Console& console) {
     console.write(Stream::out, "\n");
     console.write(Stream::out, kBanner);
     console.write(Stream::out, "\n");
+    // A standard output that cannot be written fails the run before any file is touched.
+    if (int err = console.flush_out()) fail_errno(kExitFile, "standard output: write failed", err);
     if (options.help) {
         run_show_usage(console);
         console.write_raw(Stream::out, kOptionsHelp);
@@ -123,7 +124,9 @@ int run_main(int argc, const char* const* argv, Console& console) {
         report = dry_run(tables, message_path, options.verbose);
     } else {
         report = msg_scan(tables, message_path, {work_path, true}, options.verbose);
-        if (!report.short_file) run_write_back(message_path, report.work_file, work_path, names.dir_prefix);
+        if (!report.short_file)
+            for (const std::string& warning : run_write_back(message_path, report.work_file, report.message))
+                console.write_raw(Stream::err, warning + "\n");
     }
 
     if (options.verbose) {
@@ -136,8 +139,6 @@ int run_main(int argc, const char* const* argv, Console& console) {
 }
 
 int run_guarded(int argc, const char* const* argv, Console& console) {
-    // A file size limit must end the run with a message, not kill it midway.
-    std::signal(SIGXFSZ, SIG_IGN);
     int status;
     try {
         status = run_main(argc, argv, console);

@@ -2,15 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "support/files.h"
+#include "support/work_file.h"
 
 namespace telka {
 
-// The work file takes the message file's permission bits and replaces it by rename; the
-// folder is then synced. A read-only or symbolically linked message file is not replaced.
-// Returns the exit status of a complete run.
-int run_write_back(const std::string& message_path, WorkFileGuard& work_file, const std::string& work_path,
-                   const std::string& dir_prefix);
+// The work file takes the message file's owner, group, attributes and mode and replaces it by
+// rename, if the message file is still what the scan read; the folder is then synced. A
+// symbolically linked, hard-linked or read-only message file is not replaced. Returns the
+// warnings of a replacement that is in place.
+std::vector<std::string> run_write_back(const std::string& message_path, WorkFile& work_file,
+                                        const FileIdentity& read);
 
 }  // namespace telka

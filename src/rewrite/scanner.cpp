@@ -6,7 +6,6 @@
 #include "rewrite/split_words.h"
 #include "support/channels.h"
 #include "support/fatal.h"
-#include "support/files.h"
 #include "support/normalise.h"
 #include "support/random.h"
 
@@ -74,27 +73,26 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
                     bool record_replacements) {
     chan_open(kIn, message_path, "r");
     chan_refuse_text_after_ctrl_z(kIn);
-    WorkFileGuard work_file;
+    ScanReport report;
+    chan_identity(kIn, report.message);
     if (output.work_file) {
-        file_remove_stale(output.name);
-        // guarded before it exists, so that no interrupt falls between its creation and its guard
-        work_file = WorkFileGuard(output.name);
-        try {
-            chan_open(kOut, output.name, "wx");
-        } catch (const Fatal&) {
-            work_file.release();  // whatever holds the name now is not ours
-            throw;
-        }
+        report.work_file = WorkFile::begin(output.name);
+        chan_open_fd(kOut, report.work_file.fd(), output.name);
     } else {
         chan_open(kOut, output.name, "w");
     }
 
-    ScanReport report;
-    if (chan_length(kIn) == 0) {  // the work file goes with the guard
+    if (chan_length(kIn) == 0) {
         chan_close(kIn);
         chan_close(kOut);
+        report.work_file = WorkFile();  // removed: a short file is left alone
         report.short_file = true;
         return report;
+    }
+    if (output.work_file) {
+        // a file that could not be replaced is refused before the work of the scan
+        FileIdentity named;
+        if (file_identity(message_path, named)) check_replaceable(message_path, named);
     }
     rnd_uniform();
 
@@ -148,9 +146,7 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
     }
 
     chan_close(kIn);
-    if (output.work_file) chan_sync(kOut);
     chan_close(kOut);
-    report.work_file = std::move(work_file);
     return report;
 }
 

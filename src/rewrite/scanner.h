@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "config/tables.h"
-#include "support/files.h"
+#include "support/work_file.h"
 
 namespace telka {
 
 struct ScanOutput {
     std::string name;         // a path, or a device name ("NUL:", "SCRN:")
-    bool work_file = true;    // a fresh work file: whatever holds the name is removed first
+    bool work_file = true;    // a fresh work file, created exclusively and locked
 };
 
 struct Replacement {
@@ -30,7 +30,8 @@ struct ScanReport {
     std::uint64_t markers_replaced = 0;
     std::uint64_t messages_excluded = 0;
     std::vector<Replacement> replacements;  // filled only when asked for
-    WorkFileGuard work_file;  // the complete work file, removed unless the caller releases it
+    WorkFile work_file;       // the complete work file, removed unless the caller installs it
+    FileIdentity message;     // the message file as it was read
 };
 
 // Reads message_path on channel 1 and writes to `output` on channel 2; both are closed when it

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/fatal.h"
+#include "support/work_file.h"
 
 namespace telka {
 
@@ -241,7 +242,6 @@ void chan_open(int n, std::string_view name_given, std::string_view mode) {
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
         flags |= exclusive ? (O_EXCL | O_NOFOLLOW) : O_TRUNC;
         s->fd = ::open(name.c_str(), flags, exclusive ? 0600 : 0666);
-        s->durable = exclusive;
         if (s->fd < 0) open_failed(mode, name, std::strerror(errno));
     }
     channel_table[static_cast<std::size_t>(n)] = std::move(s);
@@ -258,6 +258,22 @@ void chan_read_line(int n, std::string& line) {
     if (had_lf) line += '\n';
 }
 
+
+void chan_open_fd(int n, int fd, std::string_view name) {
+    auto s = std::make_unique<ChannelStream>();
+    s->name = name;
+    s->fd = fd;
+    s->owns_fd = false;
+    s->writing = true;
+    s->durable = true;
+    channel_table[static_cast<std::size_t>(n)] = std::move(s);
+}
+
+bool chan_identity(int n, FileIdentity& id) {
+    ChannelStream* s = chan_stream(n);
+    if (!s || s->fd < 0) return false;
+    return file_identity_of_fd(s->fd, id);
+}
 
 void chan_refuse_text_after_ctrl_z(int n) {
     if (ChannelStream* s = chan_stream(n)) s->check_ctrl_z = true;
@@ -282,14 +298,6 @@ std::uint64_t chan_length(int n) {
     return logical / 256;
 }
 
-
-void chan_sync(int n) {
-    ChannelStream* s = chan_stream(n);
-    if (!s || !s->writing || s->discard) return;
-    flush(*s);
-    if (s->owns_fd && ::fsync(s->fd) != 0 && errno != EINVAL && errno != EROFS)
-        fail_errno(kExitFile, s->name + ": sync failed", errno);
-}
 
 void chan_close(int n) {
     ChannelStream* s = chan_stream(n);

@@ -18,6 +18,15 @@ inline constexpr int kChannelCount = 20;
 // with status 1.
 void chan_open(int n, std::string_view name, std::string_view mode);
 
+// Writes to a file that is open already and stays open after chan_close (a work file, which
+// holds its lock until it is installed); its writing is pushed towards the disk as it goes.
+void chan_open_fd(int n, int fd, std::string_view name);
+
+// What the file open on channel n is (fstat of its descriptor), for the write-back's check that
+// it did not change; false for a device.
+struct FileIdentity;
+bool chan_identity(int n, FileIdentity& id);
+
 // From now on a Ctrl-Z that text follows ends the run (status 2, "PATH:LINE: a Ctrl-Z ends the
 // text here, but N bytes follow it") instead of cutting the text short; blanks, control codes
 // and more Ctrl-Zs after it are the padding of old editors and still end the text quietly.
@@ -43,9 +52,6 @@ inline void chan_write_line(int n, std::string_view text);
 // The same for a text that holds no LF, as every line from chan_read_text: the search for LFs
 // to turn into CR LF, a cost on every line, is left out.
 inline void chan_write_text(int n, std::string_view text);
-
-// Flushes a writing channel and forces its file to the disk.
-void chan_sync(int n);
 
 // Flushes and closes; a failed flush or close of a writing channel ends the run.
 void chan_close(int n);

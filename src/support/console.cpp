@@ -55,6 +55,12 @@ void Console::write_raw(Stream stream, std::string_view bytes) const {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
 }
 
+int Console::flush_out() const {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return errno ? errno : EIO;
+}
+
 bool Console::finish() const {
     bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
     std::fflush(stderr);

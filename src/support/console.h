@@ -25,6 +25,9 @@ struct Console {
     void write(Stream stream, std::string_view sjis) const { write_raw(stream, encode(sjis)); }
     void write_raw(Stream stream, std::string_view bytes) const;
 
+    // Flushes standard output: 0, or the error number of a failed write.
+    int flush_out() const;
+
     // Flushes both streams; false when standard output could not be written.
     bool finish() const;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -38,77 +37,6 @@ std::string file_find_nocase(const std::string& dir_prefix, std::string_view wan
     ::closedir(dir);
     if (matches.empty()) return {};
     return dir_prefix + *std::min_element(matches.begin(), matches.end());
-}
-
-void file_remove_stale(const std::string& path) {
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
-    int err = errno;
-    std::string diagnostic = "telka: " + path + ": cannot remove the old work file: " + std::strerror(err) + "\n";
-    throw Fatal("File can not created --- " + path + "\n", false, Stream::err, kExitFile, std::move(diagnostic));
-}
-
-void dir_sync(const std::string& dir_prefix) {
-    std::string folder = folder_of(dir_prefix);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fail_errno(kExitFile, folder + ": cannot open the folder to sync it", errno);
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    if (rc != 0 && err != EINVAL) fail_errno(kExitFile, folder + ": sync failed", err);
-}
-
-namespace {
-
-// The one work file of a run, for the signal handler, which may use no allocation.
-char pending_path[8192];
-volatile std::sig_atomic_t pending = 0;
-
-extern "C" void remove_pending_and_die(int sig) {
-    if (pending) ::unlink(pending_path);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void set_pending(const std::string& path) {
-    static bool handlers_installed = false;
-    if (!handlers_installed) {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            if (std::signal(sig, remove_pending_and_die) == SIG_IGN) std::signal(sig, SIG_IGN);
-        handlers_installed = true;
-    }
-    pending = 0;
-    if (path.size() >= sizeof pending_path) return;
-    std::memcpy(pending_path, path.c_str(), path.size() + 1);
-    pending = 1;
-}
-
-}  // namespace
-
-WorkFileGuard::WorkFileGuard(std::string path) : path_(std::move(path)), armed_(true) { set_pending(path_); }
-
-WorkFileGuard::WorkFileGuard(WorkFileGuard&& other) noexcept : path_(std::move(other.path_)), armed_(other.armed_) {
-    other.armed_ = false;
-}
-
-WorkFileGuard& WorkFileGuard::operator=(WorkFileGuard&& other) noexcept {
-    if (this != &other) {
-        if (armed_) ::unlink(path_.c_str());
-        path_ = std::move(other.path_);
-        armed_ = other.armed_;
-        other.armed_ = false;
-    }
-    return *this;
-}
-
-WorkFileGuard::~WorkFileGuard() {
-    if (!armed_) return;
-    pending = 0;
-    ::unlink(path_.c_str());
-}
-
-void WorkFileGuard::release() {
-    armed_ = false;
-    pending = 0;
 }
 
 void file_copy_to_stdout(const std::string& path) {
