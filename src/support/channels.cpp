@@ -283,15 +283,23 @@ std::uint64_t chan_length(int n) {
     ChannelStream* s = chan_stream(n);
     if (!s || s->fd < 0) return 0;
     struct stat st{};
-    if (::fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (::fstat(s->fd, &st) != 0) fail_errno(kExitFile, s->name + ": cannot read its size", errno);
+    if (!S_ISREG(st.st_mode)) return 0;
     auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t logical = size;
     if (!s->writing) {
         char tail[128];
         std::uint64_t from = size > sizeof tail ? size - sizeof tail : 0;
-        ssize_t got = ::pread(s->fd, tail, static_cast<std::size_t>(size - from), static_cast<off_t>(from));
+        std::size_t want = static_cast<std::size_t>(size - from), got = 0;
+        while (got < want) {  // a read may come back short
+            ssize_t n = ::pread(s->fd, tail + got, want - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail_errno(kExitFile, s->name + ": read failed", errno);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
         if (got > 0) {
-            const void* z = std::memchr(tail, kCtrlZ, static_cast<std::size_t>(got));
+            const void* z = std::memchr(tail, kCtrlZ, got);
             if (z) logical = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
         }
     }

@@ -39,7 +39,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-RunResult run_telka(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env,
+Started start_telka(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env,
                     const std::function<void()>& in_child) {
     std::vector<std::string> full_env = {"PATH=/usr/bin:/bin", "TZ=UTC"};
     bool has_locale = false;
@@ -71,13 +71,31 @@ RunResult run_telka(const std::string& cwd, const std::vector<std::string>& args
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    RunResult result;
-    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    return {pid, out_pipe[0], err_pipe[0]};
+}
+
+bool wait_stopped(Started& run) {
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    while (::waitpid(run.pid, &wstatus, WUNTRACED) < 0)
+        if (errno != EINTR) return false;
+    if (WIFSTOPPED(wstatus)) return true;
+    run.ended = wstatus;
+    return false;
+}
+
+RunResult finish_telka(const Started& run) {
+    RunResult result;
+    drain(run.out_fd, run.err_fd, result.out, result.err);
+    int wstatus = run.ended;
+    while (run.ended < 0 && ::waitpid(run.pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+RunResult run_telka(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::function<void()>& in_child) {
+    return finish_telka(start_telka(cwd, args, env, in_child));
 }
 
 }  // namespace telka::testing

@@ -13,9 +13,23 @@ struct RunResult {
     std::string err;
 };
 
+struct Started {
+    int pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+    int ended = -1;  // the wait status, once wait_stopped has seen it end
+};
+
 // env entries are "NAME=value" and are added to a minimal environment (LC_ALL=C unless given).
 // in_child runs in the child just before exec (resource limits, signal dispositions).
 RunResult run_telka(const std::string& cwd, const std::vector<std::string>& args,
                     const std::vector<std::string>& env = {}, const std::function<void()>& in_child = {});
+
+// The same in two steps, for a run that is stopped and resumed on the way.
+Started start_telka(const std::string& cwd, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}, const std::function<void()>& in_child = {});
+// True once the run has stopped (SIGSTOP); false when it ended instead.
+bool wait_stopped(Started& run);
+RunResult finish_telka(const Started& run);
 
 }  // namespace telka::testing

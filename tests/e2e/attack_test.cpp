@@ -1,0 +1,299 @@
+// telka attacked as an ordinary system does every day: calls that fail, reads that come back
+// short, a second run at once, another writer meanwhile, root on a user's file, hard links,
+// signals, a standard output that cannot be written. Runs are stopped at chosen calls by the
+// preloaded fault library, not by luck of timing. Each ends with the new text in place and
+// status 0, or with the old text, no work file and status 1 or 2.
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "e2e/message_folder.h"
+
+namespace telka {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MessageFolder;
+using testing::read_file;
+using testing::run_telka;
+using testing::write_file;
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<std::string> with_faults(std::vector<std::string> env) {
+    env.push_back(std::string("LD_PRELOAD=") + TELKA_FAULT_LIB);
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return env;
+}
+
+std::map<std::string, long> read_counts(const std::string& path) {
+    std::map<std::string, long> counts;
+    std::istringstream in(read_file(path));
+    std::string op;
+    long n;
+    while (in >> op >> n) counts[op] = n;
+    return counts;
+}
+
+struct Attack : MessageFolder {
+    std::string new_text;
+    std::vector<std::string> args = {"--seed", "1", "HOB.TXT"};
+
+    void SetUp() override {
+        MessageFolder::SetUp();
+        // A body line followed by CRs: reads that end inside the run must not spoil it.
+        original += "DW;CHAT;crs\r\nab\n\r\r\r\r\r\r\r\r\r\r*SIG*\r\n/ES\r\n";
+        write_file(msg_path, original);
+        testing::TempDir clean;
+        write_file(clean.file("TELKA.CFG"), testing::kConfig);
+        write_file(clean.file("HOB.TXT"), original);
+        auto r = run_telka(clean.path().string(), args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        new_text = read_file(clean.file("HOB.TXT"));
+        ASSERT_NE(new_text.find("\r\nab\r\n-- sig --\r\n"), std::string::npos);
+    }
+
+    testing::Started start(const std::string& stop_at, const std::string& file = "HOB.TXT") {
+        return testing::start_telka(dir.path().string(), {"--seed", "1", file}, with_faults({"TELKA_FAULT_STOP=" + stop_at}));
+    }
+    static testing::RunResult resume(testing::Started& run) {
+        ::kill(run.pid, SIGCONT);
+        return testing::finish_telka(run);
+    }
+};
+
+TEST_F(Attack, EveryFailingCallKeepsThePromise) {
+    const std::string counts_path = dir.file("counts");
+    // an attribute to copy, where the file system has them, so that copying it can fail too
+    auto add_attribute = [&] { ::setxattr(msg_path.c_str(), "user.telka", "kept", 4, 0); };
+    add_attribute();
+    auto r = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(read_file(msg_path), new_text);
+    std::map<std::string, long> counts = read_counts(counts_path);
+    ASSERT_GT(counts["rename"], 0) << "the fault library is not in the run";
+    fs::remove(counts_path);
+
+    int runs = 0, ok = 0, refused = 0;
+    for (const auto& [op, count] : counts) {
+        for (long n = 1; n <= count; ++n) {
+            SCOPED_TRACE(op + ":" + std::to_string(n));
+            write_file(msg_path, original);
+            add_attribute();
+            auto f = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_FAIL=" + op + ":" + std::to_string(n)}));
+            ++runs;
+            const std::string now = read_file(msg_path);
+            if (f.status == 0) {
+                ++ok;
+                EXPECT_TRUE(now == new_text) << "status 0 without the new text\n" << f.err;
+            } else {
+                ++refused;
+                EXPECT_TRUE(f.status == 1 || f.status == 2) << f.status << " " << f.err;
+                EXPECT_TRUE(now == original) << "a failed run changed the message file\n" << f.err;
+                EXPECT_FALSE(f.err.empty());
+            }
+            if (fs::exists(fs::symlink_status(work_path))) {
+                // only when removing it was what failed, and then the run says so
+                EXPECT_NE(f.err.find("cannot remove the work file"), std::string::npos) << f.err;
+                fs::remove(work_path);
+            }
+        }
+    }
+    std::printf("fault injection: %d runs, %d ended with the new text, %d refused with the old\n", runs, ok, refused);
+}
+
+TEST_F(Attack, ShortReadsGiveTheSameText) {
+    for (int k = 1; k <= 7; ++k) {
+        write_file(msg_path, original);
+        auto r = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_SHORT=" + std::to_string(k)}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_file(msg_path) == new_text) << "reads of " << k << " bytes";
+    }
+}
+
+TEST_F(Attack, ASecondRunRefusesWhileTheFirstIsLive) {
+    write_file(dir.file("HOB.OLD"), original);  // another message file of the same profile
+    for (const char* second : {"HOB.TXT", "HOB.OLD", "hob.txt"}) {
+        SCOPED_TRACE(second);
+        write_file(msg_path, original);
+        testing::Started first = start("rename:1");  // its work file complete, about to be installed
+        ASSERT_TRUE(testing::wait_stopped(first));
+        auto r = run_telka(dir.path().string(), {"--seed", "1", second});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("another telka run is using this work file"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir.file("HOB.OLD")), original);
+        auto done = resume(first);
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_TRUE(read_file(msg_path) == new_text);
+        EXPECT_FALSE(fs::exists(work_path));
+    }
+}
+
+TEST_F(Attack, TwoRunsJudgingOneLeftoverCannotBothWin) {
+    write_file(work_path, "left by a killed run");
+    // the second run has opened the leftover and is about to lock it
+    testing::Started late = start("flock:1");
+    ASSERT_TRUE(testing::wait_stopped(late));
+    // the first removes the leftover under its lock and stops with its own work file complete
+    testing::Started first = start("rename:1");
+    ASSERT_TRUE(testing::wait_stopped(first));
+    auto r = resume(late);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("another telka run"), std::string::npos) << r.err;
+    auto done = resume(first);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(read_file(msg_path) == new_text);
+    EXPECT_FALSE(fs::exists(work_path));
+}
+
+TEST_F(Attack, AnotherWritersUpdateIsNotLost) {
+    struct Case { const char* what; std::function<void(const std::string&)> change; };
+    const Case cases[] = {
+        {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app | std::ios::binary) << "DM;x\r\n/ES\r\n"; }},
+        {"saved by rename", [this](const std::string& p) {
+             write_file(dir.file("edit"), original + "more\r\n");
+             fs::rename(dir.file("edit"), p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(msg_path, original);
+        testing::Started run = start("fsync:1");  // the scan is done, the work file about to be synced
+        ASSERT_TRUE(testing::wait_stopped(run));
+        c.change(msg_path);
+        const std::string changed = read_file(msg_path);
+        auto r = resume(run);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("the file changed while telka ran; run telka again"), std::string::npos) << r.err;
+        EXPECT_TRUE(read_file(msg_path) == changed);
+        EXPECT_FALSE(fs::exists(work_path));
+    }
+}
+
+TEST_F(Attack, HardLinkedFileIsRefused) {
+    fs::create_hard_link(msg_path, dir.file("OTHER.TXT"));
+    auto r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("HOB.TXT: has 2 links"), std::string::npos) << r.err;
+    expect_untouched();
+    EXPECT_EQ(read_file(dir.file("OTHER.TXT")), original);
+}
+
+TEST_F(Attack, OwnerGroupAndSetIdBitsUnderRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    // root on a user's set-user-ID file: it stays the user's, with its bits
+    ASSERT_EQ(::chown(msg_path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(msg_path.c_str(), 06755), 0);
+    auto r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st{};
+    ASSERT_EQ(::lstat(msg_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 06755u);
+    EXPECT_TRUE(read_file(msg_path) == new_text);
+
+    // a user on root's writable set-id file in the user's folder: neither owner nor group can
+    // be kept, so neither bit is
+    write_file(msg_path, original);
+    ASSERT_EQ(::chown(msg_path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(msg_path.c_str(), 06666), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(dir.file("TELKA.CFG").c_str(), 0644), 0);
+    auto as_nobody = [] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+    };
+    r = run(as_nobody);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::lstat(msg_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+    // a file the user may not write, in a folder the user may write: refused as read-only
+    write_file(msg_path, original);
+    ASSERT_EQ(::chown(msg_path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(msg_path.c_str(), 0644), 0);
+    r = run(as_nobody);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("HOB.TXT: the file is read-only"), std::string::npos) << r.err;
+    expect_untouched();
+}
+
+TEST_F(Attack, ExtendedAttributesAreKept) {
+    if (::setxattr(msg_path.c_str(), "user.telka", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+    auto r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(msg_path.c_str(), "user.telka", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+}
+
+TEST_F(Attack, EverySignalThatEndsTheRunRemovesTheWorkFile) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+        SCOPED_TRACE(strsignal(sig));
+        write_file(msg_path, original);
+        testing::Started run = start("fsync:1");
+        ASSERT_TRUE(testing::wait_stopped(run));
+        ASSERT_TRUE(fs::exists(work_path));
+        ::kill(run.pid, sig);
+        auto r = resume(run);
+        EXPECT_EQ(r.status, 128 + sig);
+        expect_untouched();
+    }
+    // SIGPIPE is ignored: the run goes on
+    write_file(msg_path, original);
+    testing::Started run = start("fsync:1");
+    ASSERT_TRUE(testing::wait_stopped(run));
+    ::kill(run.pid, SIGPIPE);
+    auto r = resume(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(msg_path) == new_text);
+}
+
+TEST_F(Attack, StandardOutputThatCannotBeWrittenChangesNothing) {
+    auto to_full = [] {
+        int fd = ::open("/dev/full", O_WRONLY);
+        ::dup2(fd, STDOUT_FILENO);
+    };
+    auto r = run(to_full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("standard output: write failed"), std::string::npos) << r.err;
+    expect_untouched();
+
+    auto to_closed_pipe = [] {
+        int p[2];
+        if (::pipe(p) != 0) ::_exit(125);
+        ::close(p[0]);
+        ::dup2(p[1], STDOUT_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);
+    };
+    r = run(to_closed_pipe);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("standard output: write failed: Broken pipe"), std::string::npos) << r.err;
+    expect_untouched();
+}
+
+TEST_F(Attack, FolderOfADevicePrefixIsTheCurrentOne) {
+    // on Linux "C:note.txt" is a file of the current folder, with "C:TELKA.CFG" beside it
+    write_file(dir.file("C:TELKA.CFG"), "NOTE\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n");
+    write_file(dir.file("C:note.txt"), original);
+    auto r = run_telka(dir.path().string(), {"--seed", "1", "C:note.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(dir.file("C:note.txt")) == new_text);
+    EXPECT_FALSE(fs::exists(dir.file("C:NOTE.TMP")));
+}
+
+}  // namespace
+}  // namespace telka
