@@ -52,7 +52,9 @@ struct Attack : MessageFolder {
     void SetUp() override {
         MessageFolder::SetUp();
         // A body line followed by CRs: reads that end inside the run must not spoil it.
-        original += "DW;CHAT;crs\r\nab\n\r\r\r\r\r\r\r\r\r\r*SIG*\r\n/ES\r\n";
+        // At every offset, so that some read ends right after "ab" and the next hold only CRs.
+        for (int i = 0; i < 8; ++i)
+            original += "DW;CHAT;crs\r\n" + std::string(i, 'x') + "\nab\n" + std::string(16, '\r') + "*SIG*\r\n/ES\r\n";
         write_file(msg_path, original);
         testing::TempDir clean;
         write_file(clean.file("TELKA.CFG"), testing::kConfig);
