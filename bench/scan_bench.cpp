@@ -82,7 +82,7 @@ void BM_Scan(benchmark::State& state) {
     const SignatureTables tables = config_load(folder().dir, "HOB");
     for (auto _ : state) {
         rnd_seed(1);
-        ScanReport r = msg_scan(tables, folder().message, {"NUL:", false}, false);
+        ScanReport r = msg_scan(tables, folder().message, {"NUL:", false});
         benchmark::DoNotOptimize(r.markers_replaced);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
@@ -93,7 +93,7 @@ void BM_ScanToWorkFile(benchmark::State& state) {
     const SignatureTables tables = config_load(folder().dir, "HOB");
     for (auto _ : state) {
         rnd_seed(1);
-        ScanReport r = msg_scan(tables, folder().message, {folder().dir + "HOB.TMP", true}, false);
+        ScanReport r = msg_scan(tables, folder().message, {folder().dir + "HOB.TMP", true});
         benchmark::DoNotOptimize(r.markers_replaced);
     }  // the report's guard removes the work file
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));

@@ -46,15 +46,21 @@ private:
     void parse_board(int nn);
     void parse_exclusion(int nn);
 
-    // Reads the next line into current_ with its trailing blanks removed; `upper` is the
-    // upper-cased copy that keywords are compared with.
+    // Reads the next line into current_ with its trailing blanks removed; `upper_` is the
+    // upper-cased copy that the block ends are compared with. Only a short line can be one,
+    // so a long line gets no copy: "\n", which no trimmed line equals, stands in for it.
     void next_line() {
         chan_read_line(kChannel, current_);
         ++line_no_;
         text_rtrim(current_);
-        upper_ = current_;
-        text_upper(upper_);
+        if (current_.size() <= kLongestEnd) {
+            upper_ = current_;
+            text_upper(upper_);
+        } else {
+            upper_ = "\n";
+        }
     }
+    static constexpr std::size_t kLongestEnd = 9;  // BOARD_END
     bool at_end() { return chan_eof(kChannel); }
 
     [[noreturn]] void error(int number, int line, const std::string& what) {
@@ -79,7 +85,7 @@ private:
 void ConfigReader::search() {
     for (;;) {
         next_line();
-        current_ = upper_;
+        text_upper(current_);
         if (at_end()) {
             if (current_ == profile_)
                 error(1, line_no_, "the profile " + profile_ + " is named only on the file's last line");
@@ -98,7 +104,7 @@ void ConfigReader::search() {
 void ConfigReader::config_parse_profile() {
     for (;;) {
         next_line();
-        current_ = upper_;
+        text_upper(current_);
         if (current_ == "END") return;
         if (at_end())
             error(2, profile_line_, "the profile " + profile_ + " begun here has no END line");
@@ -140,7 +146,9 @@ void ConfigReader::parse_board(int nn) {
         if (upper_ == "BOARD_END") return;
         int entry_line = line_no_;
         t_.board_name[static_cast<std::size_t>(nn)] = text_mid(current_, 3, -1);
-        int e = text_val(text_left(upper_, 2));
+        std::string number = text_left(current_, 2);
+        text_upper(number);
+        int e = text_val(number);
         if (e < 0 || e > SignatureTables::kEntries)
             error(4, entry_line, "entry number " + std::to_string(e) + " of " + header + " is outside 0 to 20");
         t_.board_entry_count[static_cast<std::size_t>(nn)] = e;
@@ -159,7 +167,7 @@ void ConfigReader::parse_exclusion(int nn) {
     t_.exclude_count = nn;
     for (;;) {
         next_line();
-        current_ = upper_;
+        text_upper(current_);
         if (at_end())
             error(5, begun, line_headers_[static_cast<std::size_t>(nn)] + " block begun here is not closed before the end of the file");
         if (current_ == "LINE_END") return;

@@ -49,27 +49,60 @@ std::string find_message_file(const std::string& typed, const RunNames& names) {
     return other.empty() ? typed : other;
 }
 
+// One line for each replaced marker, written as the scan goes, through a buffer of its own:
+// standard error has none, and a run may replace millions.
+class ReplacementLines {
+public:
+    ReplacementLines(const Console& console, std::string path) : console_(console), path_(std::move(path)) {}
+    ReplacementLines(const ReplacementLines&) = delete;
+    ReplacementLines& operator=(const ReplacementLines&) = delete;
+    ~ReplacementLines() { flush(); }
+
+    void add(const Replacement& r) {
+        if (r.target != target_) {  // the encoding of the board's name, once per run of markers
+            target_ = r.target;
+            shown_ = console_.encode(target_, true);
+        }
+        out_ += path_;
+        out_ += ':';
+        out_ += std::to_string(r.line);
+        out_ += ": ";
+        out_ += shown_;
+        out_ += " -> ";
+        out_ += r.board ? "board " + std::to_string(r.board) + " entry " + std::to_string(r.entry)
+                        : "general " + std::to_string(r.entry);
+        if (r.empty) out_ += " (empty)";
+        out_ += '\n';
+        if (out_.size() >= kFlushAt) flush();
+    }
+    void flush() {
+        console_.write_raw(Stream::err, out_);
+        out_.clear();
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+    const Console& console_;
+    std::string path_;
+    std::string target_ = "\n";  // no board's name
+    std::string shown_;
+    std::string out_;
+};
+
 // What the message file would hold after the run, on standard output. A first pass into
 // nothing finds any failure before a byte is written; the second replays the same draws.
-ScanReport dry_run(const SignatureTables& tables, const std::string& message_path, bool verbose) {
+ScanReport dry_run(const SignatureTables& tables, const std::string& message_path, const ReplacementSink& sink) {
     const std::uint32_t state = rnd_state();
-    ScanReport report = msg_scan(tables, message_path, {"NUL:", false}, false);
+    ScanReport report = msg_scan(tables, message_path, {"NUL:", false});
     if (report.short_file) {
         file_copy_to_stdout(message_path);
         return report;
     }
     rnd_set_state(state);
-    return msg_scan(tables, message_path, {"SCRN:", false}, verbose);
+    return msg_scan(tables, message_path, {"SCRN:", false}, sink);
 }
 
-void report_replacements(const Console& console, const std::string& path, const ScanReport& report) {
-    for (const Replacement& r : report.replacements) {
-        std::string line = path + ":" + std::to_string(r.line) + ": " + console.encode(r.target, true) + " -> ";
-        line += r.board ? "board " + std::to_string(r.board) + " entry " + std::to_string(r.entry)
-                        : "general " + std::to_string(r.entry);
-        if (r.empty) line += " (empty)";
-        console.write_raw(Stream::err, line + "\n");
-    }
+void report_summary(const Console& console, const std::string& path, const ScanReport& report) {
     console.write_raw(Stream::err, "telka: " + path + ": " + std::to_string(report.messages_followed) +
                                        " messages followed, " + std::to_string(report.markers_replaced) +
                                        " markers replaced, " + std::to_string(report.messages_excluded) +
@@ -120,20 +153,24 @@ int run_main(int argc, const char* const* argv, Console& console) {
     const std::string message_path = find_message_file(*options.file, names);
 
     ScanReport report;
+    ReplacementLines lines(console, message_path);
+    ReplacementSink sink;
+    if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     if (options.dry_run) {
-        report = dry_run(tables, message_path, options.verbose);
+        report = dry_run(tables, message_path, sink);
     } else {
-        report = msg_scan(tables, message_path, {work_path, true}, options.verbose);
+        report = msg_scan(tables, message_path, {work_path, true}, sink);
         if (!report.short_file)
             for (const std::string& warning : run_write_back(message_path, report.work_file, report.message))
                 console.write_raw(Stream::err, warning + "\n");
     }
 
     if (options.verbose) {
+        lines.flush();
         if (report.short_file)
             console.write_raw(Stream::err, "telka: " + message_path + ": shorter than 256 bytes; left alone\n");
         else
-            report_replacements(console, message_path, report);
+            report_summary(console, message_path, report);
     }
     return kExitOk;
 }

@@ -70,7 +70,7 @@ void refuse_other_encoding(const std::string& message_path, std::string_view fir
 }  // namespace
 
 ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
-                    bool record_replacements) {
+                    const ReplacementSink& sink) {
     chan_open(kIn, message_path, "r");
     chan_refuse_text_after_ctrl_z(kIn);
     ScanReport report;
@@ -136,10 +136,10 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
             int board = find_name(boards, target);
             int entry = board ? msg_emit_board_signature(tables, board) : msg_emit_general_signature(tables);
             ++report.markers_replaced;
-            if (record_replacements) {
+            if (sink) {
                 const auto& signature = board ? tables.board_table[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
                                               : tables.sign_table[static_cast<std::size_t>(entry)];
-                report.replacements.push_back({line_no, target, board, entry, signature_is_empty(signature)});
+                sink({line_no, target, board, entry, signature_is_empty(signature)});
             }
         }
         if (file_ended) break;

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "config/tables.h"
 #include "support/work_file.h"
@@ -18,7 +19,7 @@ struct ScanOutput {
 
 struct Replacement {
     std::uint64_t line = 0;   // the marker's line in the message file
-    std::string target;
+    std::string_view target;  // valid while the sink is called
     int board = 0;            // 0: a general signature
     int entry = 0;
     bool empty = false;       // the signature had no line to write
@@ -29,14 +30,16 @@ struct ScanReport {
     std::uint64_t messages_followed = 0;
     std::uint64_t markers_replaced = 0;
     std::uint64_t messages_excluded = 0;
-    std::vector<Replacement> replacements;  // filled only when asked for
     WorkFile work_file;       // the complete work file, removed unless the caller installs it
     FileIdentity message;     // the message file as it was read
 };
 
+// Told of each replaced marker as the scan goes, so that nothing piles up.
+using ReplacementSink = std::function<void(const Replacement&)>;
+
 // Reads message_path on channel 1 and writes to `output` on channel 2; both are closed when it
 // returns. A body without its end line ends the run with status 2.
 ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
-                    bool record_replacements);
+                    const ReplacementSink& sink = {});
 
 }  // namespace telka

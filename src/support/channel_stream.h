@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +26,25 @@ struct Tuning {
 };
 inline Tuning tuning;
 
+// A line too long for the read buffer, or split by a refill. It grows by realloc, which the C
+// library can do for a large block without copying it, so a line of N bytes costs about N.
+class SpillBuffer {
+public:
+    SpillBuffer() = default;
+    SpillBuffer(const SpillBuffer&) = delete;
+    SpillBuffer& operator=(const SpillBuffer&) = delete;
+    ~SpillBuffer() { std::free(data_); }
+
+    void clear() { size_ = 0; }
+    void append(const char* p, std::size_t n);
+    std::string_view view() const { return {data_ ? data_ : "", size_}; }  // never a null pointer
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 struct ChannelStream {
     int fd = -1;
     bool owns_fd = true;
@@ -43,7 +63,7 @@ struct ChannelStream {
     std::uint64_t lines_done = 0;  // LFs handed out, for the line of a Ctrl-Z
     std::size_t pos = 0;    // reading: next byte; writing: bytes waiting
     std::size_t end = 0;    // reading: end of the data in buf (a Ctrl-Z cuts it)
-    std::string spill;      // a line that could not be handed out from the buffer as it stands
+    SpillBuffer spill;      // a line that could not be handed out from the buffer as it stands
     bool durable = false;   // a work file, to be synced: its writing is pushed out as it goes
     std::uint64_t written = 0;
     std::uint64_t started = 0;  // bytes already on their way to the disk

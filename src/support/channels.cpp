@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,7 +68,7 @@ void flush(ChannelStream& s) {
 }
 
 // Appends bytes to the line, leaving out every CR.
-void append_without_cr(std::string& line, const char* p, std::size_t len) {
+void append_without_cr(channel_detail::SpillBuffer& line, const char* p, std::size_t len) {
     while (len > 0) {
         const void* cr = std::memchr(p, '\r', len);
         std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : len;
@@ -83,6 +84,19 @@ void append_without_cr(std::string& line, const char* p, std::size_t len) {
 namespace channel_detail {
 
 ChannelStreamTable channel_table;
+
+void SpillBuffer::append(const char* p, std::size_t n) {
+    if (n == 0) return;
+    if (n > cap_ - size_) {
+        std::size_t cap = std::max(size_ + n, cap_ ? cap_ * 2 : std::size_t{256});
+        char* grown = static_cast<char*>(std::realloc(data_, cap));
+        if (!grown) throw std::bad_alloc();
+        data_ = grown;
+        cap_ = cap;
+    }
+    std::memcpy(data_ + size_, p, n);
+    size_ += n;
+}
 
 ChannelStream::~ChannelStream() {
     if (owns_fd && fd >= 0) ::close(fd);
@@ -159,7 +173,7 @@ std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
     had_lf = false;
     s.view_buf = nullptr;  // the caller's last line is given up; this one is built in spill
     s.spill.clear();
-    if (s.pos == s.end && !fill(s)) return s.spill;  // empty, but never a null pointer
+    if (s.pos == s.end && !fill(s)) return s.spill.view();
     for (;;) {
         const char* start = s.buf + s.pos;
         std::size_t avail = s.end - s.pos;
@@ -170,10 +184,10 @@ std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
             s.pos += seg + 1;
             had_lf = true;
             ++s.lines_done;
-            return s.spill;
+            return s.spill.view();
         }
         s.pos = s.end;
-        if (!fill(s)) return s.spill;
+        if (!fill(s)) return s.spill.view();
     }
 }
 
