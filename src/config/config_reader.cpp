@@ -50,9 +50,8 @@ private:
     // upper-cased copy that the block ends are compared with. Only a short line can be one,
     // so a long line gets no copy: "\n", which no trimmed line equals, stands in for it.
     void next_line() {
-        chan_read_line(kChannel, current_);
+        current_.assign(text_rtrim_view(chan_read_text(kChannel)));  // one copy of a long line
         ++line_no_;
-        text_rtrim(current_);
         if (current_.size() <= kLongestEnd) {
             upper_ = current_;
             text_upper(upper_);
@@ -109,11 +108,8 @@ void ConfigReader::config_parse_profile() {
         if (at_end())
             error(2, profile_line_, "the profile " + profile_ + " begun here has no END line");
         if (current_ == "DEF_SIGN") {
-            std::string marker;
-            chan_read_line(kChannel, marker);
+            t_.marker_line.assign(text_rtrim_view(chan_read_text(kChannel)));
             ++line_no_;
-            text_rtrim(marker);
-            t_.marker_line = std::move(marker);
         }
         config_parse_signs();
         for (int nn = 1; nn <= SignatureTables::kBoards; ++nn)

@@ -268,6 +268,7 @@ void chan_read_line(int n, std::string& line) {
     if (!s || s->writing) return;
     bool had_lf;
     std::string_view text = channel_detail::read_text(*s, had_lf);
+    line.reserve(text.size() + 1);  // the LF must not make a long line grow again
     line.assign(text.data(), text.size());
     if (had_lf) line += '\n';
 }

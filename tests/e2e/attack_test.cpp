@@ -297,5 +297,29 @@ TEST_F(Attack, FolderOfADevicePrefixIsTheCurrentOne) {
     EXPECT_FALSE(fs::exists(dir.file("C:NOTE.TMP")));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainBuild = false;  // the sanitizer's shadow memory would be counted
+#else
+constexpr bool kPlainBuild = true;
+#endif
+
+TEST_F(Attack, MemoryStaysFlat) {
+    if (!kPlainBuild) GTEST_SKIP() << "peak memory is measured on the plain build";
+    // a line of 64 MiB is held once, not twice
+    const std::size_t line = 64u << 20;
+    write_file(msg_path, "DW;CHAT;x\r\n" + std::string(line, 'y') + "\r\n*SIG*\r\n/ES\r\n");
+    auto r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.max_rss_kb, static_cast<long>(line / 1024 * 13 / 10)) << "KiB for a line of " << line / 1024 << " KiB";
+
+    // a million replaced markers reported with -v
+    std::string many = "DW;CHAT;x\r\n";
+    for (int i = 0; i < 1000000; ++i) many += "*SIG*\r\n";
+    write_file(msg_path, many + "/ES\r\n");
+    r = run_telka(dir.path().string(), {"-v", "--seed", "1", "HOB.TXT"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_LT(r.max_rss_kb, 16 * 1024) << "KiB for a million markers with -v";
+}
+
 }  // namespace
 }  // namespace telka

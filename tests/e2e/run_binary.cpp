@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,8 +88,10 @@ RunResult finish_telka(const Started& run) {
     RunResult result;
     drain(run.out_fd, run.err_fd, result.out, result.err);
     int wstatus = run.ended;
-    while (run.ended < 0 && ::waitpid(run.pid, &wstatus, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (run.ended < 0 && ::wait4(run.pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.max_rss_kb = usage.ru_maxrss;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
 }

@@ -11,6 +11,7 @@ struct RunResult {
     int status = -1;        // exit status, or 128 + signal number
     std::string out;
     std::string err;
+    long max_rss_kb = 0;    // the run's peak resident memory (0 when wait_stopped saw it end)
 };
 
 struct Started {
