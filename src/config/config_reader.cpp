@@ -1,8 +1,10 @@
 #include "config/config_reader.h"
 
 #include <array>
+#include <string_view>
 
 #include "support/channels.h"
+#include "support/console.h"
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/normalise.h"
@@ -33,10 +35,42 @@ std::array<std::string, N + 1> headers(const char* prefix) {
     return h;
 }
 
+// The profile-level keywords, in the letter case that counts.
+bool is_keyword(const std::string& upper) {
+    if (upper == "DEF_SIGN" || upper == "END") return true;
+    auto numbered = [&](const char* stem, int most) {
+        std::string_view u = upper;
+        std::size_t n = std::string_view(stem).size();
+        if (u.size() != n + 2 || !u.starts_with(stem)) return false;
+        if (u[n] < '0' || u[n] > '9' || u[n + 1] < '0' || u[n + 1] > '9') return false;
+        int value = (u[n] - '0') * 10 + (u[n + 1] - '0');
+        return value >= 1 && value <= most;
+    };
+    return numbered("SIGN_", 20) || numbered("BOARD_", 20) || numbered("LINE_", 10);
+}
+
+// A line that is meant as a keyword but is not one: a known stem, then nothing, or "_" or a
+// blank, then only digits, or END. So SIGN_1, SIGN_25, BOARD_21, LINE_11, SIGNEND, SIGN END,
+// BOARD_EDN are; "Signature:" and "LINES" are not.
+bool looks_like_keyword(std::string_view upper) {
+    while (!upper.empty() && (upper.front() == ' ' || upper.front() == '\t')) upper.remove_prefix(1);
+    for (std::string_view stem : {"DEF_SIGN", "DEFSIGN", "DEF SIGN", "SIGN", "BOARD", "LINE"}) {
+        if (!upper.starts_with(stem)) continue;
+        std::string_view rest = upper.substr(stem.size());
+        if (!rest.empty() && (rest.front() == '_' || rest.front() == ' ')) rest.remove_prefix(1);
+        if (rest.find_first_not_of("0123456789") == std::string_view::npos) return true;
+        // a misspelt end: the letters of END in another order or one of them missing
+        if (rest.size() <= 3 && rest.find_first_not_of("END") == std::string_view::npos) return true;
+    }
+    return false;
+}
+
 class ConfigReader {
 public:
-    ConfigReader(std::string path, std::string profile_name, SignatureTables& tables)
-        : path_(std::move(path)), profile_(std::move(profile_name)), t_(tables) {}
+    ConfigReader(std::string path, std::string profile_name, SignatureTables& tables, const Console* console,
+                 std::vector<ConfigWarning>* warnings)
+        : path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
+          warnings_(warnings) {}
 
     void search();
 
@@ -52,6 +86,7 @@ private:
     void next_line() {
         current_.assign(text_rtrim_view(chan_read_text(kChannel)));  // one copy of a long line
         ++line_no_;
+        note_encoding(current_);
         if (current_.size() <= kLongestEnd) {
             upper_ = current_;
             text_upper(upper_);
@@ -63,18 +98,46 @@ private:
     bool at_end() { return chan_eof(kChannel); }
 
     [[noreturn]] void error(int number, int line, const std::string& what) {
+        fail_with(number, path_ + ":" + std::to_string(line) + ": " + what + "\n");
+    }
+    [[noreturn]] void fail_with(int number, std::string diagnostic) {
         std::string text = kBadConfig + std::to_string(number) + "\n";
-        std::string diagnostic = path_ + ":" + std::to_string(line) + ": " + what + "\n";
         throw Fatal(std::move(text), true, Stream::out, kExitInput, std::move(diagnostic));
     }
+    [[noreturn]] void no_profile();
+
+    // Configuration text in a message, as the console shows it.
+    std::string shown(const std::string& config_text) const {
+        return console_ ? console_->encode(config_text, true) : config_text;
+    }
+    void warn(ConfigWarning::Kind kind, int line, const std::string& what) {
+        if (warnings_) warnings_->push_back({kind, line, path_ + ":" + std::to_string(line) + ": warning: " + what});
+    }
+    // UTF-8 is told by the lines read: all valid UTF-8, and one of them beyond ASCII.
+    void note_encoding(std::string_view line) {
+        int kind = utf8_kind(line);
+        if (kind < 0) all_utf8_ = false;
+        if (kind > 0 && !first_utf8_line_) first_utf8_line_ = line_no_;
+    }
+    void check_header(int nn, int entry, int previous_entry, int previous_lines);
+    void finish_warnings();
 
     std::string path_;
     std::string profile_;
     SignatureTables& t_;
+    const Console* console_;
+    std::vector<ConfigWarning>* warnings_;
     std::string current_;
     std::string upper_;
     int line_no_ = 0;
     int profile_line_ = 0;
+    std::vector<std::string> profiles_;  // the names that profiles of the file begin with
+    bool def_sign_ = false;
+    int marker_line_no_ = 0;
+    bool all_utf8_ = true;
+    int first_utf8_line_ = 0;
+    bool bom_ = false;
+    int sign_without_end_ = 0;  // the SIGN_nn block that ended after its third line
 
     const std::array<std::string, 21> sign_headers_ = headers<20>("SIGN_");
     const std::array<std::string, 21> board_headers_ = headers<20>("BOARD_");
@@ -82,20 +145,66 @@ private:
 };
 
 void ConfigReader::search() {
+    bool name_due = true;  // the file's first line, and the first after a profile's END
+    bool in_board = false;
     for (;;) {
         next_line();
+        if (line_no_ == 1) bom_ = current_.starts_with("\xEF\xBB\xBF");
         text_upper(current_);
+        if (name_due && !current_.empty()) {
+            profiles_.push_back(current_);
+            name_due = false;
+        } else if (is_keyword(current_) && current_.starts_with("BOARD_")) {
+            in_board = true;
+        } else if (current_ == "BOARD_END") {
+            in_board = false;
+        } else if (current_ == "END" && !in_board) {
+            name_due = true;
+        }
         if (at_end()) {
             if (current_ == profile_)
                 error(1, line_no_, "the profile " + profile_ + " is named only on the file's last line");
-            error(1, line_no_, "no line names the profile " + profile_);
+            no_profile();
         }
         if (current_ == profile_) {
             profile_line_ = line_no_;
             config_parse_profile();
+            finish_warnings();
             return;
         }
     }
+}
+
+void ConfigReader::no_profile() {
+    std::string list;
+    for (const std::string& name : profiles_) list += (list.empty() ? "" : ", ") + shown(name);
+    std::string diagnostic = path_ + ": no profile " + shown(profile_) +
+                             (profiles_.empty() ? " (it holds none)" : " (profiles: " + list + ")") +
+                             "; the profile is the message file's name without its extension\n";
+    if (bom_)
+        diagnostic += path_ + ": it begins with a UTF-8 byte-order mark, which hides the first profile's name; "
+                              "save it as Shift-JIS text\n";
+    Fatal f(kBadConfig + std::string("1\n"), true, Stream::out, kExitInput, std::move(diagnostic));
+    f.profile_missing = true;
+    throw f;
+}
+
+void ConfigReader::finish_warnings() {
+    if (!def_sign_)
+        warn(ConfigWarning::no_marker, profile_line_,
+             "the profile " + shown(profile_) + " has no DEF_SIGN line, so its marker line is empty: every blank "
+             "line in a message body becomes a signature");
+    else if (t_.marker_line.empty())
+        warn(ConfigWarning::no_marker, marker_line_no_,
+             "the marker line after DEF_SIGN is empty: every blank line in a message body becomes a signature");
+    if (bom_)
+        warn(ConfigWarning::not_sjis, 1,
+             "the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text, and a UTF-8 signature is "
+             "written into the Shift-JIS message file as mojibake: save TELKA.CFG as Shift-JIS");
+    else if (all_utf8_ && first_utf8_line_)
+        warn(ConfigWarning::not_sjis, first_utf8_line_,
+             "this is UTF-8 text, not Shift-JIS; its signatures would be written into the Shift-JIS message file as "
+             "mojibake: save TELKA.CFG as Shift-JIS");
 }
 
 // One profile-level line per pass. A block recognised by one check reads its own lines, and
@@ -104,12 +213,26 @@ void ConfigReader::config_parse_profile() {
     for (;;) {
         next_line();
         text_upper(current_);
+        if (sign_without_end_ && current_ != "SIGN_END" && !current_.empty() && !is_keyword(current_))
+            warn(ConfigWarning::dropped_line, line_no_,
+                 sign_headers_[static_cast<std::size_t>(sign_without_end_)] +
+                     " has a fourth line, which is dropped: a signature has at most three");
+        else if (!is_keyword(current_) && looks_like_keyword(current_) &&
+                 !(sign_without_end_ && current_ == "SIGN_END"))
+            warn(ConfigWarning::not_a_keyword, line_no_,
+                 "\"" + shown(current_) + "\" looks like a keyword but is not one, and is ignored (the keywords are "
+                 "DEF_SIGN, SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers, "
+                 "and their _END lines)");
+        sign_without_end_ = 0;
         if (current_ == "END") return;
         if (at_end())
             error(2, profile_line_, "the profile " + profile_ + " begun here has no END line");
         if (current_ == "DEF_SIGN") {
             t_.marker_line.assign(text_rtrim_view(chan_read_text(kChannel)));
             ++line_no_;
+            note_encoding(t_.marker_line);
+            def_sign_ = true;
+            marker_line_no_ = line_no_;
         }
         config_parse_signs();
         for (int nn = 1; nn <= SignatureTables::kBoards; ++nn)
@@ -124,11 +247,15 @@ void ConfigReader::config_parse_signs() {
         if (current_ != sign_headers_[static_cast<std::size_t>(nn)]) continue;
         int begun = line_no_;
         t_.sign_count = nn;
+        sign_without_end_ = nn;
         for (int j = 1; j <= SignatureTables::kLines; ++j) {
             next_line();
             if (at_end())
                 error(3, begun, sign_headers_[static_cast<std::size_t>(nn)] + " block begun here is not closed before the end of the file");
-            if (upper_ == "SIGN_END") break;
+            if (upper_ == "SIGN_END") {
+                sign_without_end_ = 0;
+                break;
+            }
             t_.sign_table[static_cast<std::size_t>(nn)][static_cast<std::size_t>(j)] = current_;
         }
     }
@@ -137,6 +264,7 @@ void ConfigReader::config_parse_signs() {
 void ConfigReader::parse_board(int nn) {
     const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
     t_.board_count = nn;
+    int previous_entry = -1, previous_lines = 0;  // the entry before, and its lines without END
     for (;;) {
         next_line();  // an entry header or BOARD_END; the end of the file is found one line later
         if (upper_ == "BOARD_END") return;
@@ -147,15 +275,41 @@ void ConfigReader::parse_board(int nn) {
         int e = text_val(number);
         if (e < 0 || e > SignatureTables::kEntries)
             error(4, entry_line, "entry number " + std::to_string(e) + " of " + header + " is outside 0 to 20");
+        check_header(nn, e, previous_entry, previous_lines);
         t_.board_entry_count[static_cast<std::size_t>(nn)] = e;
+        previous_entry = e;
+        previous_lines = 0;
         for (int j = 1; j <= SignatureTables::kLines; ++j) {
             next_line();
             if (at_end())
                 error(4, entry_line, "entry " + two_digits(e) + " of " + header + " begun here is not closed before the end of the file");
             if (upper_ == "END") break;
             t_.board_table[static_cast<std::size_t>(nn)][static_cast<std::size_t>(e)][static_cast<std::size_t>(j)] = current_;
+            previous_lines = j;
         }
     }
+}
+
+// An entry header is two digits and the board's name. Anything else where one is due is read
+// as one all the same: it gives the board its name, so it spoils every entry before it.
+void ConfigReader::check_header(int nn, int entry, int previous_entry, int previous_lines) {
+    const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
+    auto digit = [&](std::size_t i) { return current_.size() > i && current_[i] >= '0' && current_[i] <= '9'; };
+    if (digit(0) && digit(1)) return;
+    const std::string read_as = "it is read as the header of entry " + two_digits(entry) + " with the board name \"" +
+                                shown(t_.board_name[static_cast<std::size_t>(nn)]) + "\"";
+    if (upper_ == "END" && previous_lines == SignatureTables::kLines)
+        warn(ConfigWarning::spoiled_board, line_no_,
+             header + ": entry " + two_digits(previous_entry) + " ended after its third line, so this END is taken "
+             "for an entry header: " + read_as + ", which spoils the board's entries (a third line needs no END)");
+    else if (digit(0))
+        warn(ConfigWarning::spoiled_board, line_no_,
+             header + ": the entry number of this header is not two digits; " + read_as);
+    else
+        warn(ConfigWarning::spoiled_board, line_no_,
+             header + ": an entry header (two digits, then the board's name) is due here, but this line is not one; " +
+                 read_as + ", which spoils the board's entries (a board block has no room for comments or blank "
+                 "lines)");
 }
 
 void ConfigReader::parse_exclusion(int nn) {
@@ -180,12 +334,13 @@ std::string config_path(const std::string& dir_prefix) {
     return other.empty() ? exact : other;
 }
 
-SignatureTables config_load(const std::string& dir_prefix, const std::string& profile_name) {
+SignatureTables config_load(const std::string& dir_prefix, const std::string& profile_name, const Console* console,
+                            std::vector<ConfigWarning>* warnings) {
     std::string path = config_path(dir_prefix);
     chan_open(kChannel, path, "r");
     rnd_uniform();  // its value is thrown away, but every later draw depends on it
     SignatureTables tables;
-    ConfigReader(path, profile_name, tables).search();
+    ConfigReader(path, profile_name, tables, console, warnings).search();
     chan_close(kChannel);
     return tables;
 }

@@ -1,11 +1,11 @@
-#include <clocale>
+#include <cstdlib>
 
 #include "driver/run.h"
 #include "support/work_file.h"
 
 int main(int argc, char** argv) {
     telka::install_signal_handlers();
-    std::setlocale(LC_ALL, "");
-    telka::Console console = telka::Console::from_locale();
+    telka::Console console = telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                                std::getenv("LANG"));
     return telka::run_guarded(argc, argv, console);
 }

@@ -6,12 +6,12 @@
 
 namespace telka {
 
-const char* const kSynopsis = "usage: telka [-n] [-v] [--check] [--seed N] FILE\n";
+const char* const kSynopsis = "usage: telka [-n] [-q] [-v] [--check] [--seed N] FILE...\n";
 
 namespace {
 
 [[noreturn]] void usage_error(const std::string& message) {
-    throw Fatal("telka: " + message + "\n" + kSynopsis, false, Stream::err, kExitInput);
+    throw Fatal("telka: " + message + "\n" + kSynopsis + "Try 'telka --help'.\n", false, Stream::err, kExitInput);
 }
 
 std::uint16_t parse_seed(std::string_view text) {
@@ -30,7 +30,7 @@ Options parse_options(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            if (!options.file) options.file = std::string(arg);
+            options.files.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -43,6 +43,8 @@ Options parse_options(int argc, const char* const* argv) {
             options.verbose = true;
         } else if (arg == "--help") {
             options.help = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--seed") {
@@ -57,6 +59,7 @@ Options parse_options(int argc, const char* const* argv) {
                 switch (flag) {
                 case 'n': options.dry_run = true; break;
                 case 'v': options.verbose = true; break;
+                case 'q': options.quiet = true; break;
                 case 'h': options.help = true; break;
                 case 'V': options.version = true; break;
                 default: usage_error("unknown option -" + std::string(1, flag));

@@ -5,20 +5,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace telka {
 
 struct Options {
-    std::optional<std::string> file;  // the first operand; later ones are ignored
+    std::vector<std::string> files;  // the operands, in order
     std::optional<std::uint16_t> seed;
     bool dry_run = false;
     bool check = false;
     bool verbose = false;
     bool help = false;
     bool version = false;
+    bool quiet = false;
 };
 
-// A bad command line ends the run with status 2.
+// A bad command line ends the run with status 2, its message ending with a pointer to --help.
 Options parse_options(int argc, const char* const* argv);
 
 // The one-line synopsis shown with a command-line error.

@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/config_listing.h"
 #include "config/config_reader.h"
@@ -33,13 +35,24 @@ constexpr char kUsage[] =
 
 constexpr char kOptionsHelp[] =
     "\n"
-    "usage: telka [options] FILE\n"
+    "usage: telka [options] FILE...\n"
     "  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
-    "      --check     list what the profile of FILE holds in TELKA.CFG\n"
+    "      --check     list what the profile of FILE holds in TELKA.CFG, with warnings\n"
+    "  -q, --quiet     no banner\n"
     "  -v, --verbose   report each replaced marker on standard error\n"
     "      --seed N    start the random sequence from N (0 to 65535)\n"
     "  -h, --help      show this help\n"
-    "  -V, --version   show the version\n";
+    "  -V, --version   show the version\n"
+    "\n"
+    "TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
+    "name without its extension (HOB.TXT: HOB).\n"
+    "\n"
+    "Exit status: 0 done (a file under 256 bytes is left alone); 1 a file could not be\n"
+    "read, written or replaced, or another run was using it; 2 a bad command line,\n"
+    "profile or message file. On 1 and 2 the message file is unchanged; with several\n"
+    "files, the highest status of them.\n"
+    "\n"
+    "See man telka for the configuration file and the message file.\n";
 
 // The file the user named, or failing that the entry of its folder that matches the
 // upper-cased name; the name as typed when there is neither.
@@ -117,40 +130,61 @@ std::uint16_t run_clock_seed(std::string_view time_text) {
 
 void run_show_usage(const Console& console) { console.write(Stream::out, kUsage); }
 
-int run_main(int argc, const char* const* argv, Console& console) {
-    Options options = parse_options(argc, argv);
-    console.out_to_err = options.dry_run;
-    if (options.version) {
-        console.write_raw(Stream::out, "telka " TELKA_VERSION "\n");
-        return kExitOk;
-    }
-    console.write(Stream::out, "\n");
-    console.write(Stream::out, kBanner);
-    console.write(Stream::out, "\n");
-    // A standard output that cannot be written fails the run before any file is touched.
-    if (int err = console.flush_out()) fail_errno(kExitFile, "standard output: write failed", err);
-    if (options.help) {
-        run_show_usage(console);
-        console.write_raw(Stream::out, kOptionsHelp);
-        return kExitOk;
-    }
-    if (!options.file || options.file->empty()) {
-        run_show_usage(console);
-        return kExitOk;
-    }
-    rnd_seed(options.seed ? *options.seed : run_clock_seed(clock_time_text()));
+namespace {
 
-    const RunNames names = run_derive_names(*options.file);
+void report_fatal(const Console& console, const Fatal& fatal) {
+    chan_close_all();
+    if (fatal.encoded) console.write(fatal.stream, fatal.text);
+    else console.write_raw(fatal.stream, fatal.text);
+    if (!fatal.diagnostic.empty()) console.write_raw(Stream::err, fatal.diagnostic);
+}
+
+// The profile to look for. A name typed in UTF-8 (a Japanese name on Linux) is looked for in
+// its Shift-JIS form, the encoding of TELKA.CFG; the names on disk stay as they are.
+std::string profile_to_search(const std::string& file, const RunNames& names, const Console& console) {
+    if (!console.utf8) return names.profile_name;
+    std::string typed_name = file.substr(names.dir_prefix.size());
+    std::string sjis;
+    if (!utf8_multibyte(typed_name) || !utf8_to_sjis(typed_name, sjis)) return names.profile_name;
+    return run_derive_names(sjis).profile_name;
+}
+
+// Warnings that change what this run wrote.
+void report_warnings(const Console& console, const std::vector<ConfigWarning>& warnings, const ScanReport& report) {
+    if (report.short_file || report.markers_replaced == 0) return;
+    for (const ConfigWarning& w : warnings)
+        if (w.kind == ConfigWarning::no_marker || w.kind == ConfigWarning::spoiled_board ||
+            w.kind == ConfigWarning::not_sjis)
+            console.write_raw(Stream::err, w.text + "\n");
+}
+
+// One message file, as if telka had been run on it alone.
+void run_file(const std::string& file, const Options& options, std::uint16_t seed, Console& console) {
+    rnd_seed(seed);
+    const RunNames names = run_derive_names(file);
     const std::string work_path = work_path_of(names);
     if (names.file_name == names.profile_name + ".TMP")
-        fail(kExitFile, *options.file + ": the message file has the name of its own work file; rename it");
+        fail(kExitFile, file + ": the message file has the name of its own work file; rename it");
 
-    const SignatureTables tables = config_load(names.dir_prefix, names.profile_name);
+    std::vector<ConfigWarning> warnings;
+    SignatureTables tables;
+    try {
+        tables = config_load(names.dir_prefix, profile_to_search(file, names, console), &console, &warnings);
+    } catch (Fatal& f) {
+        // a mistyped file name is the likelier mistake
+        if (f.profile_missing && !options.check && !file_exists(find_message_file(file, names)))
+            f.diagnostic = "telka: " + file + ": no such message file\n" + f.diagnostic;
+        throw;
+    }
     if (options.check) {
         console.write_raw(Stream::out, config_listing(tables, config_path(names.dir_prefix), names.profile_name, console));
-        return kExitOk;
+        if (!warnings.empty()) {
+            console.flush_out();
+            for (const ConfigWarning& w : warnings) console.write_raw(Stream::err, w.text + "\n");
+        }
+        return;
     }
-    const std::string message_path = find_message_file(*options.file, names);
+    const std::string message_path = find_message_file(file, names);
 
     ScanReport report;
     ReplacementLines lines(console, message_path);
@@ -165,6 +199,11 @@ int run_main(int argc, const char* const* argv, Console& console) {
                 console.write_raw(Stream::err, warning + "\n");
     }
 
+    report_warnings(console, warnings, report);
+    if (report.short_file && report.short_file_markers > 0)
+        console.write_raw(Stream::err, "telka: " + message_path + ": shorter than 256 bytes, so left alone; its " +
+                                           std::to_string(report.short_file_markers) +
+                                           " marker lines were not replaced\n");
     if (options.verbose) {
         lines.flush();
         if (report.short_file)
@@ -172,7 +211,48 @@ int run_main(int argc, const char* const* argv, Console& console) {
         else
             report_summary(console, message_path, report);
     }
-    return kExitOk;
+}
+
+}  // namespace
+
+int run_main(int argc, const char* const* argv, Console& console) {
+    Options options = parse_options(argc, argv);
+    console.out_to_err = options.dry_run;
+    if (options.version) {
+        console.write_raw(Stream::out, "telka " TELKA_VERSION "\n");
+        return kExitOk;
+    }
+    if (!options.quiet || options.help) {
+        console.write(Stream::out, "\n");
+        console.write(Stream::out, kBanner);
+        console.write(Stream::out, "\n");
+    }
+    // A standard output that cannot be written fails the run before any file is touched.
+    if (int err = console.flush_out()) fail_errno(kExitFile, "standard output: write failed", err);
+    if (options.help) {
+        run_show_usage(console);
+        console.write_raw(Stream::out, kOptionsHelp);
+        return kExitOk;
+    }
+    std::vector<std::string> files;
+    for (const std::string& f : options.files)
+        if (!f.empty()) files.push_back(f);
+    if (files.empty()) {
+        run_show_usage(console);
+        return kExitOk;
+    }
+    // Every file starts the sequence afresh, so that its result never depends on the others.
+    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text());
+    int status = kExitOk;
+    for (const std::string& file : files) {
+        try {
+            run_file(file, options, seed, console);
+        } catch (const Fatal& fatal) {
+            report_fatal(console, fatal);
+            status = std::max(status, fatal.status);
+        }
+    }
+    return status;
 }
 
 int run_guarded(int argc, const char* const* argv, Console& console) {
@@ -180,10 +260,7 @@ int run_guarded(int argc, const char* const* argv, Console& console) {
     try {
         status = run_main(argc, argv, console);
     } catch (const Fatal& fatal) {
-        chan_close_all();
-        if (fatal.encoded) console.write(fatal.stream, fatal.text);
-        else console.write_raw(fatal.stream, fatal.text);
-        if (!fatal.diagnostic.empty()) console.write_raw(Stream::err, fatal.diagnostic);
+        report_fatal(console, fatal);
         status = fatal.status;
     }
     if (!console.finish() && status == kExitOk) {

@@ -72,7 +72,6 @@ void refuse_other_encoding(const std::string& message_path, std::string_view fir
 ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
                     const ReplacementSink& sink) {
     chan_open(kIn, message_path, "r");
-    chan_refuse_text_after_ctrl_z(kIn);
     ScanReport report;
     chan_identity(kIn, report.message);
     if (output.work_file) {
@@ -83,6 +82,10 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
     }
 
     if (chan_length(kIn) == 0) {
+        // left alone; but a marker line in it tells that the user expected signatures
+        if (!tables.marker_line.empty())
+            while (!chan_eof(kIn))
+                report.short_file_markers += text_rtrim_view(chan_read_text(kIn)) == tables.marker_line;
         chan_close(kIn);
         chan_close(kOut);
         report.work_file = WorkFile();  // removed: a short file is left alone
@@ -94,6 +97,7 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
         FileIdentity named;
         if (file_identity(message_path, named)) check_replaceable(message_path, named);
     }
+    chan_refuse_text_after_ctrl_z(kIn);
     rnd_uniform();
 
     const auto boards = upper_cased(tables.board_name.data(), tables.board_count);

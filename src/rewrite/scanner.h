@@ -27,6 +27,7 @@ struct Replacement {
 
 struct ScanReport {
     bool short_file = false;  // under 256 bytes: left alone, nothing written
+    std::uint64_t short_file_markers = 0;  // the marker lines such a file holds
     std::uint64_t messages_followed = 0;
     std::uint64_t markers_replaced = 0;
     std::uint64_t messages_excluded = 0;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <iconv.h>
-#include <langinfo.h>
 
 namespace telka {
 
@@ -39,10 +38,50 @@ std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) {
     return out;
 }
 
-Console Console::from_locale() {
+bool utf8_multibyte(std::string_view text) { return utf8_kind(text) > 0; }
+
+int utf8_kind(std::string_view text) {
+    bool multibyte = false;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > text.size() || (len == 2 && b < 0xC2)) return -1;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return -1;
+        multibyte |= len > 1;
+        i += len;
+    }
+    return multibyte ? 1 : 0;
+}
+
+bool utf8_to_sjis(std::string_view utf8, std::string& sjis) {
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    sjis.assign(utf8.size() + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    char* out = sjis.data();
+    std::size_t out_left = sjis.size();
+    bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+    ::iconv_close(cd);
+    sjis.resize(sjis.size() - out_left);
+    return ok;
+}
+
+Console Console::from_locale_names(const char* lc_all, const char* lc_ctype, const char* lang) {
+    const char* name = "";
+    for (const char* candidate : {lc_all, lc_ctype, lang}) {
+        if (candidate && *candidate) {
+            name = candidate;
+            break;
+        }
+    }
+    std::string codeset(name);
+    std::size_t dot = codeset.find('.');
+    codeset = dot == std::string::npos ? "" : codeset.substr(dot + 1, codeset.find('@', dot) - dot - 1);
+    for (char& c : codeset) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     Console console;
-    const char* codeset = ::nl_langinfo(CODESET);
-    console.utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    console.utf8 = codeset == "utf-8" || codeset == "utf8";
     return console;
 }
 

@@ -20,6 +20,7 @@ struct Fatal : std::exception {
     Stream stream = Stream::err;
     int status = kExitFile;
     std::string diagnostic;    // one further line for standard error (raw bytes), or empty
+    bool profile_missing = false;  // TELKA.CFG holds no profile of the message file's name
 
     Fatal(std::string text_, bool encoded_, Stream stream_, int status_, std::string diagnostic_ = {})
         : text(std::move(text_)), encoded(encoded_), stream(stream_), status(status_),

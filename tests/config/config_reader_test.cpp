@@ -196,8 +196,6 @@ const std::string kBad = "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82
 TEST_F(ConfigReader, NumberedErrors) {
     struct Case { std::string text; int number; int line; const char* says; };
     const Case cases[] = {
-        {"", 1, 1, "no line names the profile HOB"},
-        {crlf({"OTHER", "END"}), 1, 2, "no line names the profile HOB"},
         {crlf({"OTHER", "HOB"}), 1, 2, "named only on the file's last line"},
         {crlf({"x", "HOB", "DEF_SIGN", "m"}), 2, 2, "profile HOB begun here has no END"},
         {crlf({"HOB", "DEF_SIGN"}), 2, 1, "no END"},
@@ -219,6 +217,25 @@ TEST_F(ConfigReader, NumberedErrors) {
         EXPECT_EQ(f.diagnostic.rfind(where, 0), 0u) << f.diagnostic << " wanted " << where;
         EXPECT_NE(f.diagnostic.find(c.says), std::string::npos) << f.diagnostic;
         EXPECT_EQ(f.diagnostic.back(), '\n');
+        chan_close_all();
+    }
+}
+
+TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
+    struct Case { std::string text; const char* list; };
+    const Case cases[] = {
+        {"", " (it holds none)"},
+        {crlf({"OTHER", "END"}), " (profiles: OTHER)"},
+        // an entry's END inside a board does not end the profile
+        {crlf({"nif", "BOARD_01", "01A", "x", "END", "02A", "BOARD_END", "END", "", "Hobby", "END"}),
+         " (profiles: NIF, HOBBY)"},
+    };
+    for (const Case& c : cases) {
+        Fatal f = fails(c.text);
+        EXPECT_TRUE(f.profile_missing);
+        EXPECT_EQ(f.text, kBad + "1\n");
+        EXPECT_EQ(f.diagnostic, dir.prefix() + "TELKA.CFG: no profile HOB" + c.list +
+                                    "; the profile is the message file's name without its extension\n");
         chan_close_all();
     }
 }

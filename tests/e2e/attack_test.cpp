@@ -3,6 +3,7 @@
 // signals, a standard output that cannot be written. Runs are stopped at chosen calls by the
 // preloaded fault library, not by luck of timing. Each ends with the new text in place and
 // status 0, or with the old text, no work file and status 1 or 2.
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
@@ -303,22 +304,48 @@ constexpr bool kPlainBuild = false;  // the sanitizer's shadow memory would be c
 constexpr bool kPlainBuild = true;
 #endif
 
+// The peak resident memory of telka's own image (VmHWM), read while the run is stopped just
+// before it installs its result: the child's rusage would count the forked test's memory too.
+long peak_kib(Attack& t, const std::vector<std::string>& args) {
+    // what it reports goes nowhere, so that no full pipe holds it up on the way
+    auto quiet = [] {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+    };
+    testing::Started run =
+        testing::start_telka(t.dir.path().string(), args, with_faults({"TELKA_FAULT_STOP=rename:1"}), quiet);
+    if (!testing::wait_stopped(run)) return -1;
+    std::ifstream status("/proc/" + std::to_string(run.pid) + "/status");
+    long kib = -1;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) kib = std::stol(line.substr(6));
+    ::kill(run.pid, SIGCONT);
+    EXPECT_EQ(testing::finish_telka(run).status, 0);
+    return kib;
+}
+
+void write_in_pieces(const std::string& path, const std::string& head, const std::string& piece, std::size_t count,
+                     const std::string& tail) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << head;
+    for (std::size_t i = 0; i < count; ++i) out << piece;
+    out << tail;
+}
+
 TEST_F(Attack, MemoryStaysFlat) {
     if (!kPlainBuild) GTEST_SKIP() << "peak memory is measured on the plain build";
     // a line of 64 MiB is held once, not twice
-    const std::size_t line = 64u << 20;
-    write_file(msg_path, "DW;CHAT;x\r\n" + std::string(line, 'y') + "\r\n*SIG*\r\n/ES\r\n");
-    auto r = run();
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(r.max_rss_kb, static_cast<long>(line / 1024 * 13 / 10)) << "KiB for a line of " << line / 1024 << " KiB";
+    const long mib = 64;
+    write_in_pieces(msg_path, "DW;CHAT;x\r\n", std::string(1 << 20, 'y'), mib, "\r\n*SIG*\r\n/ES\r\n");
+    long kib = peak_kib(*this, args);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, mib * 1024 * 13 / 10) << "KiB for a line of " << mib << " MiB";
 
     // a million replaced markers reported with -v
-    std::string many = "DW;CHAT;x\r\n";
-    for (int i = 0; i < 1000000; ++i) many += "*SIG*\r\n";
-    write_file(msg_path, many + "/ES\r\n");
-    r = run_telka(dir.path().string(), {"-v", "--seed", "1", "HOB.TXT"});
-    ASSERT_EQ(r.status, 0);
-    EXPECT_LT(r.max_rss_kb, 16 * 1024) << "KiB for a million markers with -v";
+    write_in_pieces(msg_path, "DW;CHAT;x\r\n", "*SIG*\r\n", 1000000, "/ES\r\n");
+    kib = peak_kib(*this, {"-v", "--seed", "1", "HOB.TXT"});
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a million markers with -v";
 }
 
 }  // namespace

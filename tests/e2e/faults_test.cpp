@@ -184,7 +184,8 @@ TEST_F(MessageFolder, OddContentEndsCleanly) {
     write_file(msg_path, original);
     auto r = run();
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "TELKA.CFG:1: no line names the profile HOB\n");
+    EXPECT_EQ(r.err, "TELKA.CFG: no profile HOB (it holds none); the profile is the message file's name without its "
+                     "extension\n");
     expect_untouched();
 }
 
