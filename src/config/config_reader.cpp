@@ -1,5 +1,6 @@
 #include "config/config_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -138,6 +139,7 @@ private:
     int first_utf8_line_ = 0;
     bool bom_ = false;
     int sign_without_end_ = 0;  // the SIGN_nn block that ended after its third line
+    bool dropping_ = false;     // its lines beyond the third, up to its SIGN_END
 
     const std::array<std::string, 21> sign_headers_ = headers<20>("SIGN_");
     const std::array<std::string, 21> board_headers_ = headers<20>("BOARD_");
@@ -170,6 +172,9 @@ void ConfigReader::search() {
             profile_line_ = line_no_;
             config_parse_profile();
             finish_warnings();
+            if (warnings_)
+                std::stable_sort(warnings_->begin(), warnings_->end(),
+                                 [](const ConfigWarning& a, const ConfigWarning& b) { return a.line < b.line; });
             return;
         }
     }
@@ -213,16 +218,22 @@ void ConfigReader::config_parse_profile() {
     for (;;) {
         next_line();
         text_upper(current_);
-        if (sign_without_end_ && current_ != "SIGN_END" && !current_.empty() && !is_keyword(current_))
-            warn(ConfigWarning::dropped_line, line_no_,
-                 sign_headers_[static_cast<std::size_t>(sign_without_end_)] +
-                     " has a fourth line, which is dropped: a signature has at most three");
-        else if (!is_keyword(current_) && looks_like_keyword(current_) &&
-                 !(sign_without_end_ && current_ == "SIGN_END"))
+        const bool block_end = current_ == "SIGN_END" || current_ == "BOARD_END" || current_ == "LINE_END";
+        if (sign_without_end_ && !block_end && !current_.empty() && !is_keyword(current_)) {
+            if (!dropping_)
+                warn(ConfigWarning::dropped_line, line_no_,
+                     sign_headers_[static_cast<std::size_t>(sign_without_end_)] +
+                         " has a fourth line, which is dropped: a signature has at most three");
+            dropping_ = true;  // and so are the lines after it, up to its SIGN_END
+            continue;
+        }
+        if (block_end && !(sign_without_end_ && current_ == "SIGN_END"))
+            warn(ConfigWarning::not_a_keyword, line_no_, current_ + " here ends no block, and is ignored");
+        else if (!block_end && !is_keyword(current_) && looks_like_keyword(current_))
             warn(ConfigWarning::not_a_keyword, line_no_,
                  "\"" + shown(current_) + "\" looks like a keyword but is not one, and is ignored (the keywords are "
-                 "DEF_SIGN, SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers, "
-                 "and their _END lines)");
+                 "DEF_SIGN, SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)");
+        dropping_ = false;
         sign_without_end_ = 0;
         if (current_ == "END") return;
         if (at_end())

@@ -248,6 +248,8 @@ int run_main(int argc, const char* const* argv, Console& console) {
         try {
             run_file(file, options, seed, console);
         } catch (const Fatal& fatal) {
+            // among several files, say which one the messages are about
+            if (files.size() > 1) console.write_raw(Stream::err, "telka: " + file + ": left unchanged:\n");
             report_fatal(console, fatal);
             status = std::max(status, fatal.status);
         }
