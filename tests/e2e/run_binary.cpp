@@ -1,12 +1,15 @@
 #include "e2e/run_binary.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +41,23 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+// Runs as another user (nobody, in the permission tests) must reach the binary: a build under
+// /root is closed to them, so a root run uses a copy in a folder that everyone may enter.
+const std::string& telka_binary() {
+    static const std::string path = [] {
+        if (::geteuid() != 0) return std::string(TELKA_BINARY);
+        char pattern[] = "/tmp/telka-bin-XXXXXX";
+        if (!::mkdtemp(pattern) || ::chmod(pattern, 0755) != 0) throw std::runtime_error("mkdtemp failed");
+        std::string copy = std::string(pattern) + "/telka";
+        std::filesystem::copy_file(TELKA_BINARY, copy);
+        ::chmod(copy.c_str(), 0755);
+        static std::string folder = pattern;
+        std::atexit([] { std::filesystem::remove_all(folder); });
+        return copy;
+    }();
+    return path;
+}
+
 }  // namespace
 
 Started start_telka(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env,
@@ -49,7 +69,7 @@ Started start_telka(const std::string& cwd, const std::vector<std::string>& args
     full_env.insert(full_env.end(), env.begin(), env.end());
 
     std::vector<char*> argv;
-    std::string binary = TELKA_BINARY;
+    std::string binary = telka_binary();
     argv.push_back(binary.data());
     std::vector<std::string> arg_copy = args;
     for (std::string& a : arg_copy) argv.push_back(a.data());

@@ -125,3 +125,26 @@ TEST_F(MessageFolder, DryRunShowsWhatARealRunWrites) {
 
 }  // namespace
 }  // namespace telka
+
+namespace telka {
+namespace {
+
+// Among several files, each starts the random sequence afresh: its result is the one it gets
+// alone, whatever comes before it.
+TEST_F(MessageFolder, EachOfSeveralFilesGetsTheResultItGetsAlone) {
+    write_file(dir.file("NIF.TXT"), original);
+    write_file(dir.file("TELKA.CFG"), testing::kConfig + "NIF\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\none\r\nSIGN_END\r\n"
+                                                         "SIGN_02\r\ntwo\r\nSIGN_END\r\nSIGN_03\r\nthree\r\nSIGN_END\r\nEND\r\n");
+    auto alone = run_telka(dir.path().string(), {"--seed", "7", "NIF.TXT"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string nif_alone = read_file(dir.file("NIF.TXT"));
+    write_file(dir.file("NIF.TXT"), original);
+    auto both = run_telka(dir.path().string(), {"--seed", "7", "HOB.TXT", "NIF.TXT"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(read_file(dir.file("NIF.TXT")), nif_alone);
+    EXPECT_NE(read_file(msg_path), original);
+    EXPECT_EQ(both.out, alone.out) << "one banner";
+}
+
+}  // namespace
+}  // namespace telka
