@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo sanitize fuzz bench gbench deps clean
+.PHONY: all build test demo sanitize fuzz bench gbench package deps clean
 
 all: build
 
@@ -46,5 +46,15 @@ gbench:
 	cmake --build build-gbench -j $(JOBS)
 	build-gbench/bench/scan_bench --benchmark_min_time=0.2
 
+# A Debian package (build-pkg/telka_VERSION_ARCH.deb), checked with lintian.
+package:
+	@scripts/deps dpkg-dev lintian
+	cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+	  "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=-pie -Wl,-z,relro -Wl,-z,now"
+	cmake --build build-pkg -j $(JOBS)
+	cd build-pkg && cpack
+	scripts/check-package build-pkg/telka_*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench build-pkg

@@ -1,5 +1,5 @@
 #!/bin/sh
-# cmake --install puts the binary and its manual page under the prefix, and the installed
+# cmake --install puts the binary, its manual page, documents and completion under the prefix, and the installed
 # binary runs.
 set -eu
 build=$1
@@ -7,6 +7,9 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/telka-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/telka" ] || { echo "bin/telka not installed"; exit 1; }
-[ -f "$prefix/share/man/man1/telka.1" ] || { echo "share/man/man1/telka.1 not installed"; exit 1; }
+for f in share/man/man1/telka.1.gz share/doc/telka/LICENSE share/doc/telka/examples/TELKA.CFG \
+         share/bash-completion/completions/telka; do
+    [ -f "$prefix/$f" ] || { echo "$f not installed"; exit 1; }
+done
 version=$("$prefix/bin/telka" --version)
 [ "$version" = "telka 0.13.0" ] || { echo "installed binary says: $version"; exit 1; }
