@@ -65,13 +65,13 @@ Folder& folder() {
 void BM_ReadLines(benchmark::State& state) {
     std::string line;
     for (auto _ : state) {
-        chan_open(1, folder().message, "r");
+        LineReader in = chan_open_read(system_platform(), folder().message);
         std::size_t lines = 0;
         do {
-            chan_read_line(1, line);
+            chan_read_line(in, line);
             ++lines;
-        } while (!chan_eof(1));
-        chan_close(1);
+        } while (!chan_eof(in));
+        chan_close(in);
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
@@ -79,10 +79,11 @@ void BM_ReadLines(benchmark::State& state) {
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
 void BM_Scan(benchmark::State& state) {
-    const SignatureTables tables = config_load(folder().dir, "HOB");
+    Random rng;
+    const SignatureTables tables = config_load(system_platform(), rng, folder().dir, "HOB");
     for (auto _ : state) {
-        rnd_seed(1);
-        ScanReport r = msg_scan(tables, folder().message, {"NUL:", false});
+        rnd_seed(rng, 1);
+        ScanReport r = msg_scan(system_platform(), rng, tables, folder().message, {"NUL:", false});
         benchmark::DoNotOptimize(r.markers_replaced);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
@@ -90,10 +91,11 @@ void BM_Scan(benchmark::State& state) {
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
 
 void BM_ScanToWorkFile(benchmark::State& state) {
-    const SignatureTables tables = config_load(folder().dir, "HOB");
+    Random rng;
+    const SignatureTables tables = config_load(system_platform(), rng, folder().dir, "HOB");
     for (auto _ : state) {
-        rnd_seed(1);
-        ScanReport r = msg_scan(tables, folder().message, {folder().dir + "HOB.TMP", true});
+        rnd_seed(rng, 1);
+        ScanReport r = msg_scan(system_platform(), rng, tables, folder().message, {folder().dir + "HOB.TMP", true});
         benchmark::DoNotOptimize(r.markers_replaced);
     }  // the report's guard removes the work file
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));

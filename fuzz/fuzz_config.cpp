@@ -1,11 +1,12 @@
-// The configuration reader on any bytes. Input: a message file name up to the first LF, then
-// the bytes of TELKA.CFG.
+// The configuration reader on any bytes, on the in-memory platform. Input: a message file name
+// up to the first LF, then the bytes of TELKA.CFG.
 #include <cstdint>
 
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "fuzz_support.h"
-#include "support/channels.h"
+#include "support/platform_memory.h"
+#include "support/random.h"
 #include "support/fatal.h"
 #include "support/normalise.h"
 
@@ -27,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view name = input.substr(0, lf);
     std::string_view config = lf == std::string_view::npos ? std::string_view() : input.substr(lf + 1);
 
-    const std::string& dir = fuzz::scratch();
-    fuzz::write_bytes(dir + "TELKA.CFG", config);
+    MemoryPlatform fs;
+    fs.put("TELKA.CFG", std::string(config));
     RunNames names = run_derive_names(name);
     std::string plain(config);
     std::erase(plain, '\r');
@@ -36,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text_upper(upper);
 
     try {
-        SignatureTables t = config_load(dir, names.profile_name);
+        Random rng;
+        std::vector<ConfigWarning> warnings;
+        SignatureTables t = config_load(fs, rng, "", names.profile_name, nullptr, &warnings);
+        for (const ConfigWarning& w : warnings) FUZZ_CHECK(w.line >= 1, "a warning names its line");
         FUZZ_CHECK(t.sign_count >= 0 && t.sign_count <= 20, "sign_count");
         FUZZ_CHECK(t.board_count >= 0 && t.board_count <= 20, "board_count");
         FUZZ_CHECK(t.exclude_count >= 0 && t.exclude_count <= 10, "exclude_count");
@@ -51,10 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const auto& x : t.exclude_list) check_from_file(x, upper, "exclude_list");
     } catch (const Fatal& f) {
-        chan_close_all();
         FUZZ_CHECK(f.status == kExitInput, "a configuration in a readable file fails only as bad input");
     }
-    FUZZ_CHECK(fuzz::nothing_outside(), "nothing is written outside the scratch folder");
-    FUZZ_CHECK(fuzz::scratch_entries() == std::set<std::string>{"TELKA.CFG"}, "the reader writes no file");
+    FUZZ_CHECK(fs.paths() == std::vector<std::string>{"TELKA.CFG"}, "the reader writes no file");
+    FUZZ_CHECK(fs.open_handles() == 0, "the reader closes the file");
     return 0;
 }

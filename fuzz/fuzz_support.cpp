@@ -1,9 +1,12 @@
 #include "fuzz_support.h"
 
+#include "support/normalise.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,6 +83,67 @@ std::string read_bytes(const std::string& path) {
 void finding(const std::string& what) {
     std::fprintf(stderr, "fuzz finding: %s\n", what.c_str());
     std::abort();
+}
+
+
+namespace {
+
+// The lines as the scanner reads them: CRs dropped, nothing after a Ctrl-Z, trailing blanks
+// removed; there is always at least one.
+std::vector<std::string> text_lines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : bytes) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            text_rtrim(line);
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    text_rtrim(line);
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> crlf_lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", at);
+        FUZZ_CHECK(end != std::string::npos, "every output line ends with CR LF");
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+
+}  // namespace
+
+std::size_t logical_length(std::string_view bytes) {
+    std::size_t from = bytes.size() > 128 ? bytes.size() - 128 : 0;
+    std::size_t z = bytes.find('\x1A', from);
+    return z == std::string_view::npos ? bytes.size() : z;
+}
+
+void check_rewrite(std::string_view message, const std::string& after, const std::string& marker,
+                   const std::set<std::string>& table_lines) {
+    std::vector<std::string> in = text_lines(message);
+    std::vector<std::string> out = crlf_lines(after);
+    std::set<std::string> in_set(in.begin(), in.end());
+    std::size_t j = 0;
+    for (const std::string& line : in) {
+        if (line == marker) continue;
+        while (j < out.size() && out[j] != line) ++j;
+        FUZZ_CHECK(j < out.size(), "input line missing or out of order: " + line);
+        ++j;
+    }
+    for (const std::string& line : out)
+        FUZZ_CHECK(in_set.count(line) || table_lines.count(line), "output line from nowhere: " + line);
 }
 
 }  // namespace telka::fuzz

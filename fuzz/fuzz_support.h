@@ -21,6 +21,13 @@ std::set<std::string> scratch_entries();
 // sibling of it, is still empty.
 bool nothing_outside();
 
+// The checks of a completed rewrite: every input line but the marker lines comes out, in
+// order, trimmed; every output line is an input line or a line of the tables.
+void check_rewrite(std::string_view message, const std::string& after, const std::string& marker,
+                   const std::set<std::string>& table_lines);
+// The file's logical length, as the scan measures it for the 256-byte rule.
+std::size_t logical_length(std::string_view bytes);
+
 // Stops the fuzzer with a finding.
 [[noreturn]] void finding(const std::string& what);
 

@@ -16,8 +16,6 @@ namespace telka {
 
 namespace {
 
-constexpr int kChannel = 1;
-
 // "ＣＦＧファイルがおかしいです:" in Shift-JIS.
 constexpr char kBadConfig[] =
     "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x82\xC5\x82\xB7:";
@@ -68,9 +66,9 @@ bool looks_like_keyword(std::string_view upper) {
 
 class ConfigReader {
 public:
-    ConfigReader(std::string path, std::string profile_name, SignatureTables& tables, const Console* console,
-                 std::vector<ConfigWarning>* warnings)
-        : path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
+    ConfigReader(LineReader& in, std::string path, std::string profile_name, SignatureTables& tables,
+                 const Console* console, std::vector<ConfigWarning>* warnings)
+        : in_(in), path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
           warnings_(warnings) {}
 
     void search();
@@ -85,7 +83,7 @@ private:
     // upper-cased copy that the block ends are compared with. Only a short line can be one,
     // so a long line gets no copy: "\n", which no trimmed line equals, stands in for it.
     void next_line() {
-        current_.assign(text_rtrim_view(chan_read_text(kChannel)));  // one copy of a long line
+        current_.assign(text_rtrim_view(chan_read_text(in_)));  // one copy of a long line
         ++line_no_;
         note_encoding(current_);
         if (current_.size() <= kLongestEnd) {
@@ -96,7 +94,7 @@ private:
         }
     }
     static constexpr std::size_t kLongestEnd = 9;  // BOARD_END
-    bool at_end() { return chan_eof(kChannel); }
+    bool at_end() { return chan_eof(in_); }
 
     [[noreturn]] void error(int number, int line, const std::string& what) {
         fail_with(number, path_ + ":" + std::to_string(line) + ": " + what + "\n");
@@ -123,6 +121,7 @@ private:
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
     void finish_warnings();
 
+    LineReader& in_;
     std::string path_;
     std::string profile_;
     SignatureTables& t_;
@@ -239,7 +238,7 @@ void ConfigReader::config_parse_profile() {
         if (at_end())
             error(2, profile_line_, "the profile " + profile_ + " begun here has no END line");
         if (current_ == "DEF_SIGN") {
-            t_.marker_line.assign(text_rtrim_view(chan_read_text(kChannel)));
+            t_.marker_line.assign(text_rtrim_view(chan_read_text(in_)));
             ++line_no_;
             note_encoding(t_.marker_line);
             def_sign_ = true;
@@ -338,21 +337,22 @@ void ConfigReader::parse_exclusion(int nn) {
 
 }  // namespace
 
-std::string config_path(const std::string& dir_prefix) {
+std::string config_path(Platform& platform, const std::string& dir_prefix) {
     std::string exact = dir_prefix + "TELKA.CFG";
-    if (file_exists(exact)) return exact;
-    std::string other = file_find_nocase(dir_prefix, "TELKA.CFG", false);
+    if (file_exists(platform, exact)) return exact;
+    std::string other = file_find_nocase(platform, dir_prefix, "TELKA.CFG", false);
     return other.empty() ? exact : other;
 }
 
-SignatureTables config_load(const std::string& dir_prefix, const std::string& profile_name, const Console* console,
+SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
+                            const std::string& profile_name, const Console* console,
                             std::vector<ConfigWarning>* warnings) {
-    std::string path = config_path(dir_prefix);
-    chan_open(kChannel, path, "r");
-    rnd_uniform();  // its value is thrown away, but every later draw depends on it
+    std::string path = config_path(platform, dir_prefix);
+    LineReader in = chan_open_read(platform, path);
+    rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     SignatureTables tables;
-    ConfigReader(path, profile_name, tables, console, warnings).search();
-    chan_close(kChannel);
+    ConfigReader(in, path, profile_name, tables, console, warnings).search();
+    chan_close(in);
     return tables;
 }
 

@@ -6,12 +6,14 @@
 
 #include "config/tables.h"
 #include "support/console.h"
+#include "support/platform.h"
+#include "support/random.h"
 
 namespace telka {
 
 // The configuration file beside the message file: dir_prefix + "TELKA.CFG", or the entry of
 // that folder whose name is TELKA.CFG in some other letter case.
-std::string config_path(const std::string& dir_prefix);
+std::string config_path(Platform& platform, const std::string& dir_prefix);
 
 // A mistake in the profile that the reader passes over, but that changes what a run writes.
 struct ConfigWarning {
@@ -31,7 +33,8 @@ struct ConfigWarning {
 // A missing or malformed profile ends the run with a numbered message and status 2. With a
 // console, configuration text in the messages is shown in its encoding; with `warnings`, the
 // profile's mistakes are collected there.
-SignatureTables config_load(const std::string& dir_prefix, const std::string& profile_name,
-                            const Console* console = nullptr, std::vector<ConfigWarning>* warnings = nullptr);
+SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
+                            const std::string& profile_name, const Console* console = nullptr,
+                            std::vector<ConfigWarning>* warnings = nullptr);
 
 }  // namespace telka

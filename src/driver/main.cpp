@@ -1,11 +1,12 @@
 #include <cstdlib>
 
 #include "driver/run.h"
-#include "support/work_file.h"
+#include "support/platform.h"
 
 int main(int argc, char** argv) {
     telka::install_signal_handlers();
     telka::Console console = telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                                                                 std::getenv("LANG"));
-    return telka::run_guarded(argc, argv, console);
+    console.platform = &telka::system_platform();
+    return telka::run_guarded(argc, argv, {telka::system_platform(), console});
 }

@@ -56,9 +56,9 @@ constexpr char kOptionsHelp[] =
 
 // The file the user named, or failing that the entry of its folder that matches the
 // upper-cased name; the name as typed when there is neither.
-std::string find_message_file(const std::string& typed, const RunNames& names) {
-    if (file_exists(typed)) return typed;
-    std::string other = file_find_nocase(names.dir_prefix, names.file_name, true);
+std::string find_message_file(Platform& platform, const std::string& typed, const RunNames& names) {
+    if (file_exists(platform, typed)) return typed;
+    std::string other = file_find_nocase(platform, names.dir_prefix, names.file_name, true);
     return other.empty() ? typed : other;
 }
 
@@ -66,7 +66,7 @@ std::string find_message_file(const std::string& typed, const RunNames& names) {
 // standard error has none, and a run may replace millions.
 class ReplacementLines {
 public:
-    ReplacementLines(const Console& console, std::string path) : console_(console), path_(std::move(path)) {}
+    ReplacementLines(Console& console, std::string path) : console_(console), path_(std::move(path)) {}
     ReplacementLines(const ReplacementLines&) = delete;
     ReplacementLines& operator=(const ReplacementLines&) = delete;
     ~ReplacementLines() { flush(); }
@@ -95,7 +95,7 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = 64 * 1024;
-    const Console& console_;
+    Console& console_;
     std::string path_;
     std::string target_ = "\n";  // no board's name
     std::string shown_;
@@ -104,18 +104,18 @@ private:
 
 // What the message file would hold after the run, on standard output. A first pass into
 // nothing finds any failure before a byte is written; the second replays the same draws.
-ScanReport dry_run(const SignatureTables& tables, const std::string& message_path, const ReplacementSink& sink) {
-    const std::uint32_t state = rnd_state();
-    ScanReport report = msg_scan(tables, message_path, {"NUL:", false});
+ScanReport dry_run(const RunContext& run, Random& rng, const SignatureTables& tables, const std::string& message_path,
+                   const ReplacementSink& sink) {
+    Random replay = rng;
+    ScanReport report = msg_scan(run.platform, rng, tables, message_path, {"NUL:", false}, {}, run.tuning);
     if (report.short_file) {
-        file_copy_to_stdout(message_path);
+        file_copy_to_stdout(run.platform, message_path);
         return report;
     }
-    rnd_set_state(state);
-    return msg_scan(tables, message_path, {"SCRN:", false}, sink);
+    return msg_scan(run.platform, replay, tables, message_path, {"SCRN:", false}, sink, run.tuning);
 }
 
-void report_summary(const Console& console, const std::string& path, const ScanReport& report) {
+void report_summary(Console& console, const std::string& path, const ScanReport& report) {
     console.write_raw(Stream::err, "telka: " + path + ": " + std::to_string(report.messages_followed) +
                                        " messages followed, " + std::to_string(report.markers_replaced) +
                                        " markers replaced, " + std::to_string(report.messages_excluded) +
@@ -128,12 +128,11 @@ std::uint16_t run_clock_seed(std::string_view time_text) {
     return static_cast<std::uint16_t>(text_val(text_mid(time_text, 4, 2) + text_mid(time_text, 7, 2)));
 }
 
-void run_show_usage(const Console& console) { console.write(Stream::out, kUsage); }
+void run_show_usage(Console& console) { console.write(Stream::out, kUsage); }
 
 namespace {
 
-void report_fatal(const Console& console, const Fatal& fatal) {
-    chan_close_all();
+void report_fatal(Console& console, const Fatal& fatal) {
     if (fatal.encoded) console.write(fatal.stream, fatal.text);
     else console.write_raw(fatal.stream, fatal.text);
     if (!fatal.diagnostic.empty()) console.write_raw(Stream::err, fatal.diagnostic);
@@ -150,7 +149,7 @@ std::string profile_to_search(const std::string& file, const RunNames& names, co
 }
 
 // Warnings that change what this run wrote.
-void report_warnings(const Console& console, const std::vector<ConfigWarning>& warnings, const ScanReport& report) {
+void report_warnings(Console& console, const std::vector<ConfigWarning>& warnings, const ScanReport& report) {
     if (report.short_file || report.markers_replaced == 0) return;
     for (const ConfigWarning& w : warnings)
         if (w.kind == ConfigWarning::no_marker || w.kind == ConfigWarning::spoiled_board ||
@@ -159,8 +158,11 @@ void report_warnings(const Console& console, const std::vector<ConfigWarning>& w
 }
 
 // One message file, as if telka had been run on it alone.
-void run_file(const std::string& file, const Options& options, std::uint16_t seed, Console& console) {
-    rnd_seed(seed);
+void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed) {
+    Console& console = run.console;
+    Platform& platform = run.platform;
+    Random rng;
+    rnd_seed(rng, seed);
     const RunNames names = run_derive_names(file);
     const std::string work_path = work_path_of(names);
     if (names.file_name == names.profile_name + ".TMP")
@@ -169,31 +171,32 @@ void run_file(const std::string& file, const Options& options, std::uint16_t see
     std::vector<ConfigWarning> warnings;
     SignatureTables tables;
     try {
-        tables = config_load(names.dir_prefix, profile_to_search(file, names, console), &console, &warnings);
+        tables = config_load(platform, rng, names.dir_prefix, profile_to_search(file, names, console), &console,
+                             &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake
-        if (f.profile_missing && !options.check && !file_exists(find_message_file(file, names)))
+        if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
             f.diagnostic = "telka: " + file + ": no such message file\n" + f.diagnostic;
         throw;
     }
     if (options.check) {
-        console.write_raw(Stream::out, config_listing(tables, config_path(names.dir_prefix), names.profile_name, console));
+        console.write_raw(Stream::out, config_listing(tables, config_path(platform, names.dir_prefix), names.profile_name, console));
         if (!warnings.empty()) {
             console.flush_out();
             for (const ConfigWarning& w : warnings) console.write_raw(Stream::err, w.text + "\n");
         }
         return;
     }
-    const std::string message_path = find_message_file(file, names);
+    const std::string message_path = find_message_file(platform, file, names);
 
     ScanReport report;
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     if (options.dry_run) {
-        report = dry_run(tables, message_path, sink);
+        report = dry_run(run, rng, tables, message_path, sink);
     } else {
-        report = msg_scan(tables, message_path, {work_path, true}, sink);
+        report = msg_scan(platform, rng, tables, message_path, {work_path, true}, sink, run.tuning);
         if (!report.short_file)
             for (const std::string& warning : run_write_back(message_path, report.work_file, report.message))
                 console.write_raw(Stream::err, warning + "\n");
@@ -215,7 +218,8 @@ void run_file(const std::string& file, const Options& options, std::uint16_t see
 
 }  // namespace
 
-int run_main(int argc, const char* const* argv, Console& console) {
+int run_main(int argc, const char* const* argv, const RunContext& run) {
+    Console& console = run.console;
     Options options = parse_options(argc, argv);
     console.out_to_err = options.dry_run;
     if (options.version) {
@@ -228,7 +232,8 @@ int run_main(int argc, const char* const* argv, Console& console) {
         console.write(Stream::out, "\n");
     }
     // A standard output that cannot be written fails the run before any file is touched.
-    if (int err = console.flush_out()) fail_errno(kExitFile, "standard output: write failed", err);
+    if (std::string failure = console.flush_out(); !failure.empty())
+        fail(kExitFile, "standard output: write failed: " + failure);
     if (options.help) {
         run_show_usage(console);
         console.write_raw(Stream::out, kOptionsHelp);
@@ -242,11 +247,11 @@ int run_main(int argc, const char* const* argv, Console& console) {
         return kExitOk;
     }
     // Every file starts the sequence afresh, so that its result never depends on the others.
-    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text());
+    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
     int status = kExitOk;
     for (const std::string& file : files) {
         try {
-            run_file(file, options, seed, console);
+            run_file(run, file, options, seed);
         } catch (const Fatal& fatal) {
             // among several files, say which one the messages are about
             if (files.size() > 1) console.write_raw(Stream::err, "telka: " + file + ": left unchanged:\n");
@@ -257,10 +262,11 @@ int run_main(int argc, const char* const* argv, Console& console) {
     return status;
 }
 
-int run_guarded(int argc, const char* const* argv, Console& console) {
+int run_guarded(int argc, const char* const* argv, const RunContext& run) {
+    Console& console = run.console;
     int status;
     try {
-        status = run_main(argc, argv, console);
+        status = run_main(argc, argv, run);
     } catch (const Fatal& fatal) {
         report_fatal(console, fatal);
         status = fatal.status;

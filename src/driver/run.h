@@ -4,17 +4,26 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/channels.h"
 #include "support/console.h"
+#include "support/platform.h"
 
 namespace telka {
 
+// What a run works through: the system (or a test's stand-in) and the console.
+struct RunContext {
+    Platform& platform;
+    Console& console;
+    ChannelTuning tuning = {};  // a test's or fuzz target's small buffers and short reads
+};
+
 // Returns the exit status; a fatal ending is thrown as Fatal and reported by run_guarded.
-int run_main(int argc, const char* const* argv, Console& console);
+int run_main(int argc, const char* const* argv, const RunContext& run);
 
 // run_main with its fatal endings reported on the console; what main calls.
-int run_guarded(int argc, const char* const* argv, Console& console);
+int run_guarded(int argc, const char* const* argv, const RunContext& run);
 
-void run_show_usage(const Console& console);
+void run_show_usage(Console& console);
 
 // The default seed: the minutes and seconds of an "HH:MM:SS" text side by side, 0 to 5959.
 std::uint16_t run_clock_seed(std::string_view time_text);

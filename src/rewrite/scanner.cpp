@@ -13,9 +13,6 @@ namespace telka {
 
 namespace {
 
-constexpr int kIn = 1;
-constexpr int kOut = 2;
-
 std::vector<std::string> upper_cased(const std::string* first, int count) {
     std::vector<std::string> names(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) {
@@ -67,27 +64,29 @@ void refuse_other_encoding(const std::string& message_path, std::string_view fir
     throw Fatal(" --- error ---\n", false, Stream::out, kExitInput, std::move(diagnostic));
 }
 
+// The message file's writer: a fresh work file, or a device.
+LineWriter open_output(Platform& platform, const ScanOutput& output, ScanReport& report) {
+    if (!output.work_file) return chan_open_write(platform, output.name);
+    report.work_file = WorkFile::begin(platform, output.name);
+    return LineWriter(platform, report.work_file.handle(), output.name, false, true);
+}
+
 }  // namespace
 
-ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
-                    const ReplacementSink& sink) {
-    chan_open(kIn, message_path, "r");
+ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tables, const std::string& message_path,
+                    const ScanOutput& output, const ReplacementSink& sink, const ChannelTuning& tuning) {
+    LineReader in = chan_open_read(platform, message_path, tuning);
     ScanReport report;
-    chan_identity(kIn, report.message);
-    if (output.work_file) {
-        report.work_file = WorkFile::begin(output.name);
-        chan_open_fd(kOut, report.work_file.fd(), output.name);
-    } else {
-        chan_open(kOut, output.name, "w");
-    }
+    in.identity(report.message);
+    LineWriter out = open_output(platform, output, report);
 
-    if (chan_length(kIn) == 0) {
+    if (chan_length(in) == 0) {
         // left alone; but a marker line in it tells that the user expected signatures
         if (!tables.marker_line.empty())
-            while (!chan_eof(kIn))
-                report.short_file_markers += text_rtrim_view(chan_read_text(kIn)) == tables.marker_line;
-        chan_close(kIn);
-        chan_close(kOut);
+            while (!chan_eof(in))
+                report.short_file_markers += text_rtrim_view(chan_read_text(in)) == tables.marker_line;
+        chan_close(in);
+        chan_close(out);
         report.work_file = WorkFile();  // removed: a short file is left alone
         report.short_file = true;
         return report;
@@ -95,10 +94,11 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
     if (output.work_file) {
         // a file that could not be replaced is refused before the work of the scan
         FileIdentity named;
-        if (file_identity(message_path, named)) check_replaceable(message_path, named);
+        Status st;
+        if (platform.lookup(message_path, named, st)) check_replaceable(platform, message_path, named);
     }
-    chan_refuse_text_after_ctrl_z(kIn);
-    rnd_uniform();
+    in.refuse_text_after_ctrl_z();
+    rnd_uniform(rng);
 
     const auto boards = upper_cased(tables.board_name.data(), tables.board_count);
     const auto excluded = upper_cased(tables.exclude_list.data(), tables.exclude_count);
@@ -107,11 +107,11 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
     std::uint64_t line_no = 0;
 
     for (;;) {
-        rnd_uniform();
-        std::string_view line = text_rtrim_view(chan_read_text(kIn));
+        rnd_uniform(rng);
+        std::string_view line = text_rtrim_view(chan_read_text(in));
         if (++line_no == 1) refuse_other_encoding(message_path, line);
-        chan_write_text(kOut, line);
-        if (chan_eof(kIn)) break;  // the last line is never taken as a command
+        chan_write_text(out, line);
+        if (chan_eof(in)) break;  // the last line is never taken as a command
 
         target = target_of(line);
         if (target.empty()) continue;
@@ -124,21 +124,21 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
 
         bool file_ended = false;
         for (;;) {
-            rnd_uniform();
-            line = text_rtrim_view(chan_read_text(kIn));
+            rnd_uniform(rng);
+            line = text_rtrim_view(chan_read_text(in));
             ++line_no;
             if (line == "/ES" || line == "/es") {
-                chan_write_text(kOut, line);
-                file_ended = chan_eof(kIn);
+                chan_write_text(out, line);
+                file_ended = chan_eof(in);
                 break;
             }
-            if (chan_eof(kIn)) unended_body(message_path, command_line, target);
+            if (chan_eof(in)) unended_body(message_path, command_line, target);
             if (line != marker) {
-                chan_write_text(kOut, line);
+                chan_write_text(out, line);
                 continue;
             }
             int board = find_name(boards, target);
-            int entry = board ? msg_emit_board_signature(tables, board) : msg_emit_general_signature(tables);
+            int entry = board ? msg_emit_board_signature(tables, board, out, rng) : msg_emit_general_signature(tables, out, rng);
             ++report.markers_replaced;
             if (sink) {
                 const auto& signature = board ? tables.board_table[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
@@ -149,8 +149,8 @@ ScanReport msg_scan(const SignatureTables& tables, const std::string& message_pa
         if (file_ended) break;
     }
 
-    chan_close(kIn);
-    chan_close(kOut);
+    chan_close(in);
+    chan_close(out);
     return report;
 }
 

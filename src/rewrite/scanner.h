@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "config/tables.h"
+#include "support/channels.h"
+#include "support/random.h"
 #include "support/work_file.h"
 
 namespace telka {
@@ -38,9 +40,9 @@ struct ScanReport {
 // Told of each replaced marker as the scan goes, so that nothing piles up.
 using ReplacementSink = std::function<void(const Replacement&)>;
 
-// Reads message_path on channel 1 and writes to `output` on channel 2; both are closed when it
-// returns. A body without its end line ends the run with status 2.
-ScanReport msg_scan(const SignatureTables& tables, const std::string& message_path, const ScanOutput& output,
-                    const ReplacementSink& sink = {});
+// Reads message_path and writes to `output`; both are closed when it returns. A body without
+// its end line ends the run with status 2.
+ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tables, const std::string& message_path,
+                    const ScanOutput& output, const ReplacementSink& sink = {}, const ChannelTuning& tuning = {});
 
 }  // namespace telka

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "config/tables.h"
+#include "support/channels.h"
+#include "support/random.h"
 
 namespace telka {
 
 // Both draw exactly once, whatever the count, write the chosen signature's non-empty lines to
-// channel 2, and return the number drawn.
-int msg_emit_board_signature(const SignatureTables& tables, int board);
-int msg_emit_general_signature(const SignatureTables& tables);
+// `out`, and return the number drawn.
+int msg_emit_board_signature(const SignatureTables& tables, int board, LineWriter& out, Random& rng);
+int msg_emit_general_signature(const SignatureTables& tables, LineWriter& out, Random& rng);
 
 }  // namespace telka

@@ -1,70 +1,25 @@
 #include "support/channels.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "support/fatal.h"
-#include "support/work_file.h"
 
 namespace telka {
-
-using channel_detail::ChannelStream;
-using channel_detail::chan_stream;
-using channel_detail::channel_table;
-using channel_detail::fill;
-using channel_detail::put;
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+// A durable file starts its way to the disk while the rest is produced, so that the final sync
+// has little left to wait for.
+constexpr std::uint64_t kWriteBehind = 4 * 1024 * 1024;
 
-[[noreturn]] void open_failed(std::string_view mode, const std::string& name, std::string_view reason) {
-    bool reading = !mode.empty() && (mode[0] == 'r' || mode[0] == 'a');
+[[noreturn]] void open_failed(bool reading, const std::string& name, std::string_view reason) {
     std::string text = reading ? "File not found --- " : "File can not created --- ";
     text += name;
     text += '\n';
     std::string diagnostic = "telka: " + name + ": " + std::string(reason) + "\n";
     throw Fatal(std::move(text), false, Stream::err, kExitFile, std::move(diagnostic));
-}
-
-void write_all(ChannelStream& s, const char* data, std::size_t len) {
-    while (len > 0) {
-        ssize_t n = ::write(s.fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            s.ended = true;
-            s.pos = 0;
-            fail_errno(kExitFile, s.name + ": write failed", err);
-        }
-        data += n;
-        len -= static_cast<std::size_t>(n);
-        s.written += static_cast<std::uint64_t>(n);
-    }
-#ifdef SYNC_FILE_RANGE_WRITE
-    // A file that will be synced starts its way to the disk while the rest is produced, so
-    // that the final sync has little left to wait for.
-    constexpr std::uint64_t kWriteBehind = 4 * 1024 * 1024;
-    if (s.durable && s.written - s.started >= kWriteBehind) {
-        ::sync_file_range(s.fd, static_cast<off_t>(s.started), static_cast<off_t>(s.written - s.started),
-                          SYNC_FILE_RANGE_WRITE);
-        s.started = s.written;
-    }
-#endif
-}
-
-void flush(ChannelStream& s) {
-    if (!s.writing || s.ended) return;
-    std::size_t waiting = s.pos;
-    s.pos = 0;
-    if (waiting > 0 && !s.discard) write_all(s, s.buf, waiting);
 }
 
 // Appends bytes to the line, leaving out every CR.
@@ -79,11 +34,17 @@ void append_without_cr(channel_detail::SpillBuffer& line, const char* p, std::si
     }
 }
 
+// Only these names are devices: a file of the user's that is called CON stays a file.
+std::string_view device_of(std::string_view name) {
+    if (name == "SCRN:" || name == "CON:" || name == "KYBD:") return "CON";
+    if (name == "LPT1:") return "PRN";
+    if (name == "NUL:") return "NUL";
+    return {};
+}
+
 }  // namespace
 
 namespace channel_detail {
-
-ChannelStreamTable channel_table;
 
 void SpillBuffer::append(const char* p, std::size_t n) {
     if (n == 0) return;
@@ -98,249 +59,230 @@ void SpillBuffer::append(const char* p, std::size_t n) {
     size_ += n;
 }
 
-ChannelStream::~ChannelStream() {
-    if (owns_fd && fd >= 0) ::close(fd);
-}
+}  // namespace channel_detail
 
-void put(ChannelStream& s, const char* data, std::size_t len) {
-    if (s.discard || s.ended || len == 0) return;
-    if (len > s.cap - s.pos) {
-        flush(s);
-        if (len >= s.cap) {
-            write_all(s, data, len);
-            return;
-        }
-    }
-    std::memcpy(s.buf + s.pos, data, len);
-    s.pos += len;
-}
+LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const ChannelTuning& tuning)
+    : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
+      read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
+      bufs_{std::unique_ptr<char[]>(new char[cap_]), nullptr}, buf_(bufs_[0].get()) {}
+
+LineReader::LineReader(std::string name)
+    : name_(std::move(name)), cap_(1), read_limit_(1), bufs_{std::unique_ptr<char[]>(new char[1]), nullptr},
+      buf_(bufs_[0].get()), ended_(true) {}
+
+void LineReader::close() { file_.release(); }
 
 // Reads what follows a Ctrl-Z at offset z of the buffer to the file's end: padding (bytes 0x00
 // to 0x20) is what old editors leave there, anything else is text that must not be dropped.
-void check_after_ctrl_z(ChannelStream& s, std::size_t z, std::size_t got) {
+void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     std::uint64_t after = got - z - 1;
     bool text = false;
     auto scan = [&](const char* p, std::size_t n) {
         for (std::size_t i = 0; i < n && !text; ++i) text = static_cast<unsigned char>(p[i]) > 0x20;
     };
-    scan(s.buf + z + 1, got - z - 1);
-    std::unique_ptr<char[]> rest(new char[s.cap]);
+    scan(buf_ + z + 1, got - z - 1);
+    std::unique_ptr<char[]> rest(new char[cap_]);
     for (;;) {
-        ssize_t n = ::read(s.fd, rest.get(), s.read_limit);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail_errno(kExitFile, s.name + ": read failed", errno);
+        Status st;
+        long long n = file_.platform->read(file_.h, rest.get(), read_limit_, st);
+        if (n < 0) fail(kExitFile, name_ + ": read failed: " + st.reason);
         if (n == 0) break;
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
     if (!text) return;
-    std::uint64_t line = s.lines_done + 1 + static_cast<std::uint64_t>(std::count(s.buf, s.buf + z, '\n'));
-    throw Fatal(s.name + ":" + std::to_string(line) + ": a Ctrl-Z ends the text here, but " + std::to_string(after) +
+    std::uint64_t line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(buf_, buf_ + z, '\n'));
+    throw Fatal(name_ + ":" + std::to_string(line) + ": a Ctrl-Z ends the text here, but " + std::to_string(after) +
                     " bytes follow it\n",
                 false, Stream::err, kExitInput);
 }
 
 // A Ctrl-Z ends the data where it stands. The buffer that holds the last view is left alone.
-bool fill(ChannelStream& s) {
-    if (s.ended || s.writing) return false;
-    if (s.buf == s.view_buf) {
-        if (!s.bufs[1]) s.bufs[1].reset(new char[s.cap]);
-        s.buf = s.buf == s.bufs[0].get() ? s.bufs[1].get() : s.bufs[0].get();
+bool LineReader::fill() {
+    if (ended_) return false;
+    if (buf_ == view_buf_) {
+        if (!bufs_[1]) bufs_[1].reset(new char[cap_]);
+        buf_ = buf_ == bufs_[0].get() ? bufs_[1].get() : bufs_[0].get();
     }
     for (;;) {
-        ssize_t n = ::read(s.fd, s.buf, s.read_limit);
-        if (n < 0 && errno == EINTR) continue;
+        Status st;
+        long long n = file_.platform->read(file_.h, buf_, read_limit_, st);
         if (n < 0) {
-            int err = errno;
-            s.ended = true;
-            s.pos = s.end = 0;
-            fail_errno(kExitFile, s.name + ": read failed", err);
+            ended_ = true;
+            pos_ = end_ = 0;
+            fail(kExitFile, name_ + ": read failed: " + st.reason);
         }
-        s.pos = 0;
-        s.end = static_cast<std::size_t>(n);
-        if (const void* z = std::memchr(s.buf, kCtrlZ, s.end)) {
-            s.end = static_cast<std::size_t>(static_cast<const char*>(z) - s.buf);
-            s.ended = true;
-            if (s.check_ctrl_z) check_after_ctrl_z(s, s.end, static_cast<std::size_t>(n));
+        pos_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        if (const void* z = std::memchr(buf_, kCtrlZ, end_)) {
+            end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_);
+            ended_ = true;
+            if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
         }
-        if (n == 0) s.ended = true;
-        if (s.end > 0) return true;
-        if (s.ended) return false;
+        if (n == 0) ended_ = true;
+        if (end_ > 0) return true;
+        if (ended_) return false;
     }
 }
 
-std::string_view read_text_slow(ChannelStream& s, bool& had_lf) {
-    had_lf = false;
-    s.view_buf = nullptr;  // the caller's last line is given up; this one is built in spill
-    s.spill.clear();
-    if (s.pos == s.end && !fill(s)) return s.spill.view();
+std::string_view LineReader::read_text_slow() {
+    had_lf_ = false;
+    view_buf_ = nullptr;  // the caller's last line is given up; this one is built in spill
+    spill_.clear();
+    if (pos_ == end_ && !fill()) return spill_.view();
     for (;;) {
-        const char* start = s.buf + s.pos;
-        std::size_t avail = s.end - s.pos;
+        const char* start = buf_ + pos_;
+        std::size_t avail = end_ - pos_;
         const void* lf = std::memchr(start, '\n', avail);
         std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
-        append_without_cr(s.spill, start, seg);
+        append_without_cr(spill_, start, seg);
         if (lf) {
-            s.pos += seg + 1;
-            had_lf = true;
-            ++s.lines_done;
-            return s.spill.view();
+            pos_ += seg + 1;
+            had_lf_ = true;
+            ++lines_done_;
+            return spill_.view();
         }
-        s.pos = s.end;
-        if (!fill(s)) return s.spill.view();
+        pos_ = end_;
+        if (!fill()) return spill_.view();
     }
 }
 
-bool eof_slow(ChannelStream& s) {
+bool LineReader::eof_slow() {
     for (;;) {
-        while (s.pos < s.end) {
-            if (s.buf[s.pos] != '\r') return false;
-            ++s.pos;
+        while (pos_ < end_) {
+            if (buf_[pos_] != '\r') return false;
+            ++pos_;
         }
-        if (!fill(s)) return true;
+        if (!fill()) return true;
     }
 }
 
-void write_line_slow(ChannelStream& s, std::string_view text) {
+std::uint64_t LineReader::length_units() {
+    FileIdentity id;
+    if (!file_.platform || file_.h == kNoHandle) return 0;
+    Status st;
+    if (!file_.platform->identity(file_.h, id, st)) fail(kExitFile, name_ + ": cannot read its size: " + st.reason);
+    if (!id.regular) return 0;
+    std::uint64_t logical = id.size;
+    char tail[128];
+    std::uint64_t from = id.size > sizeof tail ? id.size - sizeof tail : 0;
+    std::size_t want = static_cast<std::size_t>(id.size - from), got = 0;
+    while (got < want) {  // a read may come back short
+        long long n = file_.platform->read_at(file_.h, tail + got, want - got, from + got, st);
+        if (n < 0) fail(kExitFile, name_ + ": read failed: " + st.reason);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (const void* z = got ? std::memchr(tail, kCtrlZ, got) : nullptr)
+        logical = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
+    return logical / 256;
+}
+
+bool LineReader::identity(FileIdentity& id) {
+    Status st;
+    return file_.platform && file_.h != kNoHandle && file_.platform->identity(file_.h, id, st);
+}
+
+LineWriter::LineWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
+                       const ChannelTuning& tuning)
+    : file_(&platform, h, owns), durable_(durable), name_(std::move(name)), cap_(tuning.buffer_size),
+      buf_(new char[cap_]) {}
+
+LineWriter::LineWriter(std::string name) : discard_(true), name_(std::move(name)), cap_(kBufferSize), buf_(new char[cap_]) {}
+
+void LineWriter::write_all(const char* data, std::size_t len) {
+    if (discard_ || failed_ || len == 0) return;
+    Status st;
+    if (!file_.platform->write(file_.h, data, len, st)) {
+        failed_ = true;
+        pos_ = 0;
+        fail(kExitFile, name_ + ": write failed: " + st.reason);
+    }
+    written_ += len;
+    if (durable_ && written_ - started_ >= kWriteBehind) {
+        file_.platform->write_behind(file_.h, started_, written_ - started_);
+        started_ = written_;
+    }
+}
+
+void LineWriter::flush() {
+    std::size_t waiting = pos_;
+    pos_ = 0;
+    write_all(buf_.get(), waiting);
+}
+
+void LineWriter::put(const char* data, std::size_t len) {
+    if (discard_ || failed_ || len == 0) return;
+    if (len > cap_ - pos_) {
+        flush();
+        if (len >= cap_) {
+            write_all(data, len);
+            return;
+        }
+    }
+    std::memcpy(buf_.get() + pos_, data, len);
+    pos_ += len;
+}
+
+void LineWriter::write_line_slow(std::string_view text) {
     static constexpr char kLineEnd[] = "\r\n";
+    if (discard_) {
+        pos_ = 0;
+        return;
+    }
     const char* p = text.data();
     std::size_t len = text.size();
     while (const void* lf = len ? std::memchr(p, '\n', len) : nullptr) {
         std::size_t run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-        put(s, p, run);
-        put(s, kLineEnd, 2);
+        put(p, run);
+        put(kLineEnd, 2);
         p += run + 1;
         len -= run + 1;
     }
-    put(s, p, len);
-    put(s, kLineEnd, 2);
+    put(p, len);
+    put(kLineEnd, 2);
 }
 
-}  // namespace channel_detail
+void LineWriter::close() {
+    flush();
+    Status st;
+    if (!file_.release(&st)) fail(kExitFile, name_ + ": close failed: " + st.reason);
+}
 
-void chan_open(int n, std::string_view name_given, std::string_view mode) {
+LineReader chan_open_read(Platform& platform, std::string_view name_given, const ChannelTuning& tuning) {
     std::string name(name_given);
-    // Only these names are devices: a file of the user's that is called CON stays a file.
-    bool device = true;
-    if (name == "SCRN:" || name == "CON:" || name == "KYBD:") name = "CON";
-    else if (name == "LPT1:") name = "PRN";
-    else if (name == "NUL:") name = "NUL";
-    else device = false;
-
-    auto s = std::make_unique<ChannelStream>();
-    s->name = name;
-    std::string_view m = mode;
-    bool exclusive = m.find('x') != std::string_view::npos;
-    if (m.empty() || (m[0] != 'r' && m[0] != 'w')) open_failed(mode, name, "unsupported open mode");
-    s->writing = m[0] == 'w';
-
-    if (device && name == "CON") {
-        s->fd = s->writing ? STDOUT_FILENO : STDIN_FILENO;
-        s->name = s->writing ? "standard output" : "standard input";
-        s->owns_fd = false;
-    } else if (device && name == "NUL") {
-        s->discard = true;
-        s->ended = !s->writing;
-    } else if (device && name == "PRN") {
-        open_failed(mode, name, "no printer on this system");
-    } else if (!s->writing) {
-        // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are read.
-        s->fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (s->fd < 0) open_failed(mode, name, std::strerror(errno));
-        struct stat st{};
-        if (::fstat(s->fd, &st) != 0) open_failed(mode, name, std::strerror(errno));
-        if (S_ISDIR(st.st_mode)) open_failed(mode, name, "is a directory");
-        if (!S_ISREG(st.st_mode)) open_failed(mode, name, "not a regular file");
-        ::fcntl(s->fd, F_SETFL, ::fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
-    } else {
-        int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-        flags |= exclusive ? (O_EXCL | O_NOFOLLOW) : O_TRUNC;
-        s->fd = ::open(name.c_str(), flags, exclusive ? 0600 : 0666);
-        if (s->fd < 0) open_failed(mode, name, std::strerror(errno));
-    }
-    channel_table[static_cast<std::size_t>(n)] = std::move(s);
+    std::string_view device = device_of(name);
+    if (device == "CON") return LineReader(platform, platform.standard(StdStream::in), "standard input", false, tuning);
+    if (device == "NUL") return LineReader("NUL");
+    if (device == "PRN") open_failed(true, "PRN", "no printer on this system");
+    Status st;
+    Handle h = platform.open_read(name, st);
+    if (h == kNoHandle) open_failed(true, name, st.reason);
+    return LineReader(platform, h, name, true, tuning);
 }
 
+LineWriter chan_open_write(Platform& platform, std::string_view name_given) {
+    std::string name(name_given);
+    std::string_view device = device_of(name);
+    if (device == "CON") return LineWriter(platform, platform.standard(StdStream::out), "standard output", false, false);
+    if (device == "NUL") return LineWriter("NUL");
+    if (device == "PRN") open_failed(false, "PRN", "no printer on this system");
+    Status st;
+    Handle h = platform.open_truncate(name, st);
+    if (h == kNoHandle) open_failed(false, name, st.reason);
+    return LineWriter(platform, h, name, true, false);
+}
 
-void chan_read_line(int n, std::string& line) {
-    line.clear();
-    ChannelStream* s = chan_stream(n);
-    if (!s || s->writing) return;
-    bool had_lf;
-    std::string_view text = channel_detail::read_text(*s, had_lf);
+void chan_read_line(LineReader& in, std::string& line) {
+    std::string_view text = in.read_text();
     line.reserve(text.size() + 1);  // the LF must not make a long line grow again
     line.assign(text.data(), text.size());
-    if (had_lf) line += '\n';
+    if (in.had_lf()) line += '\n';
 }
 
-
-void chan_open_fd(int n, int fd, std::string_view name) {
-    auto s = std::make_unique<ChannelStream>();
-    s->name = name;
-    s->fd = fd;
-    s->owns_fd = false;
-    s->writing = true;
-    s->durable = true;
-    channel_table[static_cast<std::size_t>(n)] = std::move(s);
-}
-
-bool chan_identity(int n, FileIdentity& id) {
-    ChannelStream* s = chan_stream(n);
-    if (!s || s->fd < 0) return false;
-    return file_identity_of_fd(s->fd, id);
-}
-
-void chan_refuse_text_after_ctrl_z(int n) {
-    if (ChannelStream* s = chan_stream(n)) s->check_ctrl_z = true;
-}
-
-std::uint64_t chan_length(int n) {
-    ChannelStream* s = chan_stream(n);
-    if (!s || s->fd < 0) return 0;
-    struct stat st{};
-    if (::fstat(s->fd, &st) != 0) fail_errno(kExitFile, s->name + ": cannot read its size", errno);
-    if (!S_ISREG(st.st_mode)) return 0;
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    std::uint64_t logical = size;
-    if (!s->writing) {
-        char tail[128];
-        std::uint64_t from = size > sizeof tail ? size - sizeof tail : 0;
-        std::size_t want = static_cast<std::size_t>(size - from), got = 0;
-        while (got < want) {  // a read may come back short
-            ssize_t n = ::pread(s->fd, tail + got, want - got, static_cast<off_t>(from + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail_errno(kExitFile, s->name + ": read failed", errno);
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got > 0) {
-            const void* z = std::memchr(tail, kCtrlZ, got);
-            if (z) logical = from + static_cast<std::uint64_t>(static_cast<const char*>(z) - tail);
-        }
-    }
-    return logical / 256;
-}
-
-
-void chan_close(int n) {
-    ChannelStream* s = chan_stream(n);
-    if (!s) return;
-    std::unique_ptr<ChannelStream> owned = std::move(channel_table[static_cast<std::size_t>(n)]);
-    flush(*owned);
-    if (owned->owns_fd && owned->fd >= 0) {
-        int fd = owned->fd;
-        owned->fd = -1;
-        if (::close(fd) != 0 && owned->writing) fail_errno(kExitFile, owned->name + ": close failed", errno);
-    }
-}
-
-void chan_close_all() {
-    // What is still buffered belongs to a run that failed: it is dropped, not written.
-    for (auto& slot : channel_table) slot.reset();
-}
-
-int file_delete(std::string_view name) {
-    return ::unlink(std::string(name).c_str()) == 0 ? 0 : -1;
+int file_delete(Platform& platform, const std::string& name) {
+    Status st;
+    return platform.remove(name, st) ? 0 : -1;
 }
 
 }  // namespace telka

@@ -5,17 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "support/platform.h"
+
 namespace telka {
 
 // True when something (a dangling symbolic link included) has this name.
-bool file_exists(const std::string& path);
+bool file_exists(Platform& platform, const std::string& path);
 
 // The path of the entry in the folder `dir_prefix` (empty: the current one) whose name,
 // upper-cased and, with strip_blanks, without blanks, equals `wanted`; the alphabetically
 // first of several; empty when there is none.
-std::string file_find_nocase(const std::string& dir_prefix, std::string_view wanted, bool strip_blanks);
+std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, std::string_view wanted,
+                             bool strip_blanks);
 
 // Copies a file's bytes unchanged to standard output.
-void file_copy_to_stdout(const std::string& path);
+void file_copy_to_stdout(Platform& platform, const std::string& path);
 
 }  // namespace telka

@@ -1,36 +1,35 @@
-// The run's one pseudo-random sequence and the time-of-day text.
+// The run's pseudo-random sequence and the time-of-day text.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "support/platform.h"
+
 namespace telka {
 
-namespace random_detail {
-// The run's one generator; it starts at 1 in every process. Inline: the scan draws per line.
-inline std::uint32_t generator_state = 1;
+// One generator, passed to whatever draws. It starts at 1, as in every fresh process.
+struct Random {
+    std::uint32_t state = 1;
 
-inline unsigned draw() {
-    generator_state = generator_state * 1103515245u + 12345u;
-    return (generator_state >> 16) & 0x7FFFu;
-}
-}  // namespace random_detail
+    unsigned draw() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFFu;
+    }
+};
 
-// One step of the generator, as a value 0 <= u < 1 (a multiple of 1/32768).
-inline double rnd_uniform() { return random_detail::draw() / 32768.0; }
+// One step of the generator, as a value 0 <= u < 1 (a multiple of 1/32768). Inline: the scan
+// draws for every line.
+inline double rnd_uniform(Random& rng) { return rng.draw() / 32768.0; }
 
 // floor(u * n) + 1 from one step: 1..n for n >= 1, 1 for n = 0.
-std::int16_t rnd_pick(std::int16_t n);
+std::int16_t rnd_pick(Random& rng, std::int16_t n);
 
-// The state becomes n; rnd_seed(1) restarts the sequence of a fresh process.
-void rnd_seed(std::uint16_t n);
-
-// The whole state, so that a pass can be replayed from the same point.
-std::uint32_t rnd_state();
-void rnd_set_state(std::uint32_t state);
+// The state becomes n; rnd_seed(rng, 1) restarts the sequence of a fresh process.
+inline void rnd_seed(Random& rng, std::uint16_t n) { rng.state = n; }
 
 // "HH:MM:SS" of the local time.
-std::string clock_time_text();
+std::string clock_time_text(Platform& platform);
 std::string clock_time_text(int hour, int minute, int second);
 
 }  // namespace telka

@@ -4,48 +4,23 @@
 // still the file that was read.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/platform.h"
+
 namespace telka {
-
-// What a file was when it was read: enough to tell that it is still the same, unchanged.
-struct FileIdentity {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtime_sec = 0;
-    std::int64_t mtime_nsec = 0;
-    std::uint64_t nlink = 0;
-    std::uint32_t mode = 0;  // type and permission bits
-    std::uint32_t uid = 0;
-    std::uint32_t gid = 0;
-    bool symlink = false;
-
-    bool same_file(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
-    bool same_content(const FileIdentity& o) const {
-        return same_file(o) && size == o.size && mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec;
-    }
-};
-
-// The identity of the entry `path` names (a symbolic link itself, not its target); false when
-// there is none, with errno set.
-bool file_identity(const std::string& path, FileIdentity& id);
-
-// The same for an open descriptor.
-bool file_identity_of_fd(int fd, FileIdentity& id);
 
 // Refuses, before anything is written, a message file that could not be replaced as a whole:
 // a symbolic link, a file with other names (hard links), a file its user may not write.
-void check_replaceable(const std::string& message_path, const FileIdentity& id);
+void check_replaceable(Platform& platform, const std::string& message_path, const FileIdentity& id);
 
 class WorkFile {
 public:
     WorkFile() = default;
     // Creates the work file exclusively and locks it. A leftover of a run that is no longer
     // alive is removed first; a live run's work file ends this run (status 1).
-    static WorkFile begin(const std::string& path);
+    static WorkFile begin(Platform& platform, const std::string& path);
 
     WorkFile(WorkFile&& other) noexcept;
     WorkFile& operator=(WorkFile&& other) noexcept;
@@ -53,8 +28,8 @@ public:
     WorkFile& operator=(const WorkFile&) = delete;
     ~WorkFile();  // a work file never installed is removed
 
-    bool active() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool active() const { return h_ != kNoHandle; }
+    Handle handle() const { return h_; }
     const std::string& path() const { return path_; }
 
     // Gives the complete work file the message file's owner, group, attributes and mode, syncs
@@ -66,12 +41,9 @@ public:
 private:
     void remove();
 
+    Platform* platform_ = nullptr;
     std::string path_;
-    int fd_ = -1;
+    Handle h_ = kNoHandle;
 };
-
-// Signals whose default action ends the process remove the work file first; SIGPIPE is
-// ignored, so that a closed pipe is a write failure. For the program's entry only.
-void install_signal_handlers();
 
 }  // namespace telka

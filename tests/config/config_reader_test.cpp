@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/channels.h"
+#include "support/platform_memory.h"
 #include "support/random.h"
 #include "test_util.h"
 
 namespace telka {
 namespace {
 
-using testing::TempDir;
 
 // Lines joined with CR LF, the way the configuration files are written.
 std::string crlf(std::initializer_list<const char*> lines) {
@@ -29,12 +29,12 @@ const std::string kExample = crlf({
 });
 
 struct ConfigReader : ::testing::Test {
-    TempDir dir;
-    ~ConfigReader() override { chan_close_all(); }
+    MemoryPlatform fs;
+    Random rng;
 
     SignatureTables load(const std::string& text, const std::string& profile = "HOB") {
-        testing::write_file(dir.file("TELKA.CFG"), text);
-        return config_load(dir.prefix(), profile);
+        fs.put("TELKA.CFG", text);
+        return config_load(fs, rng, "", profile);
     }
     Fatal fails(const std::string& text, const std::string& profile = "HOB") {
         return testing::expect_fatal([&] { load(text, profile); }, kExitInput);
@@ -76,9 +76,9 @@ TEST_F(ConfigReader, ExampleGivesItsTables) {
 }
 
 TEST_F(ConfigReader, DrawsOnceRightAfterTheOpen) {
-    rnd_seed(1);
+    rnd_seed(rng, 1);
     load(kExample);
-    EXPECT_EQ(static_cast<int>(rnd_uniform() * 32768), 5758);
+    EXPECT_EQ(static_cast<int>(rnd_uniform(rng) * 32768), 5758);
 }
 
 TEST_F(ConfigReader, NameLineMatching) {
@@ -179,15 +179,15 @@ TEST_F(ConfigReader, LongLinesAreWhole) {
 }
 
 TEST_F(ConfigReader, ConfigNameInAnotherLetterCase) {
-    testing::write_file(dir.file("telka.cfg"), crlf({"HOB", "DEF_SIGN", "lower", "END"}));
-    EXPECT_EQ(config_load(dir.prefix(), "HOB").marker_line, "lower");
-    testing::write_file(dir.file("TELKA.CFG"), crlf({"HOB", "DEF_SIGN", "exact", "END"}));
-    EXPECT_EQ(config_load(dir.prefix(), "HOB").marker_line, "exact");
+    fs.put("telka.cfg", crlf({"HOB", "DEF_SIGN", "lower", "END"}));
+    EXPECT_EQ(config_load(fs, rng, "", "HOB").marker_line, "lower");
+    fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", "exact", "END"}));
+    EXPECT_EQ(config_load(fs, rng, "", "HOB").marker_line, "exact");
 }
 
 TEST_F(ConfigReader, MissingFile) {
-    Fatal f = testing::expect_fatal([&] { config_load(dir.prefix(), "HOB"); }, kExitFile);
-    EXPECT_EQ(f.text, "File not found --- " + dir.prefix() + "TELKA.CFG\n");
+    Fatal f = testing::expect_fatal([&] { config_load(fs, rng, "", "HOB"); }, kExitFile);
+    EXPECT_EQ(f.text, "File not found --- TELKA.CFG\n");
 }
 
 // "ＣＦＧファイルがおかしいです:" in Shift-JIS.
@@ -213,11 +213,10 @@ TEST_F(ConfigReader, NumberedErrors) {
         EXPECT_EQ(f.text, kBad + std::to_string(c.number) + "\n") << c.text;
         EXPECT_TRUE(f.encoded);
         EXPECT_EQ(f.stream, Stream::out);
-        std::string where = dir.prefix() + "TELKA.CFG:" + std::to_string(c.line) + ": ";
+        std::string where = "TELKA.CFG:" + std::to_string(c.line) + ": ";
         EXPECT_EQ(f.diagnostic.rfind(where, 0), 0u) << f.diagnostic << " wanted " << where;
         EXPECT_NE(f.diagnostic.find(c.says), std::string::npos) << f.diagnostic;
         EXPECT_EQ(f.diagnostic.back(), '\n');
-        chan_close_all();
     }
 }
 
@@ -234,9 +233,8 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
         Fatal f = fails(c.text);
         EXPECT_TRUE(f.profile_missing);
         EXPECT_EQ(f.text, kBad + "1\n");
-        EXPECT_EQ(f.diagnostic, dir.prefix() + "TELKA.CFG: no profile HOB" + c.list +
+        EXPECT_EQ(f.diagnostic, std::string("TELKA.CFG: no profile HOB") + c.list +
                                     "; the profile is the message file's name without its extension\n");
-        chan_close_all();
     }
 }
 

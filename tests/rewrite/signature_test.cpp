@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/channels.h"
+#include "support/platform_memory.h"
 #include "support/random.h"
 #include "test_util.h"
 
@@ -10,16 +11,16 @@ namespace telka {
 namespace {
 
 struct Emit : ::testing::Test {
-    testing::TempDir dir;
+    MemoryPlatform fs;
+    Random rng;
     SignatureTables t;
-    ~Emit() override { chan_close_all(); }
 
     // What one call writes, and the number it drew.
     std::pair<std::string, int> emitted(int board) {
-        chan_open(2, dir.file("out"), "w");
-        int k = board ? msg_emit_board_signature(t, board) : msg_emit_general_signature(t);
-        chan_close(2);
-        return {testing::read_file(dir.file("out")), k};
+        LineWriter out = chan_open_write(fs, "out");
+        int k = board ? msg_emit_board_signature(t, board, out, rng) : msg_emit_general_signature(t, out, rng);
+        chan_close(out);
+        return {fs.bytes("out"), k};
     }
 };
 
@@ -36,16 +37,16 @@ TEST_F(Emit, CountZeroTakesEntryOneAndStillDraws) {
     t.board_entry_count[1] = 0;
     t.board_table[1][0] = {"", "never", "", ""};
     t.board_table[1][1] = {"", "first", "", ""};
-    rnd_seed(1);
+    rnd_seed(rng, 1);
     EXPECT_EQ(emitted(1), std::make_pair(std::string("first\r\n"), 1));
-    EXPECT_EQ(static_cast<int>(rnd_uniform() * 32768), 5758);
+    EXPECT_EQ(static_cast<int>(rnd_uniform(rng) * 32768), 5758);
 }
 
 TEST_F(Emit, DrawDecidesTheEntry) {
     t.board_count = 1;
     t.board_entry_count[1] = 3;
     for (int e = 1; e <= 3; ++e) t.board_table[1][static_cast<std::size_t>(e)] = {"", std::string(1, static_cast<char>('0' + e)), "", ""};
-    rnd_seed(1);  // first draw 16838: floor(16838 * 3 / 32768) + 1 = 2
+    rnd_seed(rng, 1);  // first draw 16838: floor(16838 * 3 / 32768) + 1 = 2
     EXPECT_EQ(emitted(1), std::make_pair(std::string("2\r\n"), 2));
 }
 

@@ -3,35 +3,42 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "support/platform_memory.h"
 #include "test_util.h"
 
 namespace telka {
 namespace {
 
-using testing::TempDir;
 using testing::expect_fatal;
-using testing::read_file;
-using testing::write_file;
 
 struct Channels : ::testing::Test {
-    TempDir dir;
-    ~Channels() override { chan_close_all(); }
+    MemoryPlatform fs;
 
     // Every read until the end, with chan_eof after each.
     std::vector<std::pair<std::string, bool>> read_all(const std::string& bytes) {
-        std::string path = dir.file("in.txt");
-        write_file(path, bytes);
-        chan_open(1, path, "r");
+        fs.put("in.txt", bytes);
+        LineReader in = chan_open_read(fs, "in.txt");
         std::vector<std::pair<std::string, bool>> reads;
         std::string line;
         do {
-            chan_read_line(1, line);
-            reads.emplace_back(line, chan_eof(1));
+            chan_read_line(in, line);
+            reads.emplace_back(line, chan_eof(in));
         } while (!reads.back().second && reads.size() < 100);
-        chan_close(1);
         return reads;
+    }
+
+    // Every line as the scanner reads it: a view, then chan_eof, then a look at the view.
+    std::vector<std::string> views_after_eof(const std::string& path, const ChannelTuning& tuning = {}) {
+        LineReader in = chan_open_read(fs, path, tuning);
+        std::vector<std::string> got;
+        for (;;) {
+            std::string_view line = chan_read_text(in);
+            bool end = chan_eof(in);
+            got.emplace_back(line);
+            if (end || got.size() > 100) break;
+        }
+        return got;
     }
 };
 
@@ -72,59 +79,33 @@ TEST_F(Channels, TextViewsSurviveTheLookAhead) {
     }
     bytes += "A\rB";  // a lone CR, and no LF at the end
     want.push_back("AB");
-    write_file(dir.file("v"), bytes);
-    chan_open(1, dir.file("v"), "r");
-    for (const std::string& w : want) {
-        std::string_view got = chan_read_text(1);
-        bool end = chan_eof(1);
-        ASSERT_EQ(got, w);
-        EXPECT_EQ(end, &w == &want.back());
-    }
+    fs.put("v", bytes);
+    EXPECT_EQ(views_after_eof("v"), want);
 }
-
-// Reads every line as the scanner does: a view, then chan_eof, then a look at the view.
-std::vector<std::string> views_after_eof(const std::string& path) {
-    chan_open(1, path, "r");
-    std::vector<std::string> got;
-    for (;;) {
-        std::string_view line = chan_read_text(1);
-        bool end = chan_eof(1);
-        got.emplace_back(line);
-        if (end || got.size() > 100) break;
-    }
-    chan_close(1);
-    return got;
-}
-
-struct Tuned {
-    explicit Tuned(std::size_t buffer, std::size_t read_limit) {
-        channel_detail::tuning = {buffer, read_limit};
-    }
-    ~Tuned() { channel_detail::tuning = {}; }
-};
 
 TEST_F(Channels, ViewsStayIntactWhateverTheReadSizes) {
     // LF line ends followed by CRs give reads that hold nothing but CRs after a line
     const std::string text = "DW;CHAT;a\r\nab\n\r\r\r\r\r\r\r\r*SIG*\r\n\r\n" + std::string(40, 'q') +
                              "\n\r\r\r\r/ES\r\nlast";
     const std::vector<std::string> want = {"DW;CHAT;a", "ab", "*SIG*", "", std::string(40, 'q'), "/ES", "last"};
-    write_file(dir.file("short"), text);
+    fs.put("short", text);
     for (std::size_t limit = 1; limit <= 7; ++limit) {
-        for (std::size_t buffer : {std::size_t{8}, std::size_t{64}, channel_detail::kBufferSize}) {
-            Tuned tuned(buffer, limit);
-            EXPECT_EQ(views_after_eof(dir.file("short")), want) << "reads of " << limit << ", buffer " << buffer;
+        for (std::size_t buffer : {std::size_t{8}, std::size_t{64}, kBufferSize}) {
+            EXPECT_EQ(views_after_eof("short", {buffer, limit}), want) << "reads of " << limit << ", buffer " << buffer;
+            fs.read_size = limit;  // the same from a platform whose reads come back short
+            EXPECT_EQ(views_after_eof("short", {buffer, 0}), want) << "short reads of " << limit;
+            fs.read_size = 0;
         }
     }
 }
 
 TEST_F(Channels, ViewsStayIntactAcrossRunsOfCarriageReturns) {
     // the look-ahead for the next byte must pass the whole run, refilling as it goes
-    for (std::size_t buffer : {std::size_t{16}, channel_detail::kBufferSize}) {
+    for (std::size_t buffer : {std::size_t{16}, kBufferSize}) {
         for (std::size_t times : {1u, 2u, 4u}) {
-            Tuned tuned(buffer, 0);
             std::string crs(buffer * times, '\r');
-            write_file(dir.file("crs"), "first line\n" + crs + "second\r\n" + crs + "ab" + crs + "cd\n");
-            EXPECT_EQ(views_after_eof(dir.file("crs")), (std::vector<std::string>{"first line", "second", "abcd"}))
+            fs.put("crs", "first line\n" + crs + "second\r\n" + crs + "ab" + crs + "cd\n");
+            EXPECT_EQ(views_after_eof("crs", {buffer, 0}), (std::vector<std::string>{"first line", "second", "abcd"}))
                 << "buffer " << buffer << ", " << times << " buffers of CRs";
         }
     }
@@ -140,34 +121,30 @@ TEST_F(Channels, TextAfterACtrlZIsRefusedWhenAsked) {
         {"\x1A" + std::string(1000, ' ') + "x", ":1: a Ctrl-Z ends the text here, but 1001 bytes follow it\n"},
     };
     for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
-        Tuned tuned(limit ? 16 : channel_detail::kBufferSize, limit);
         for (const Case& c : cases) {
-            write_file(dir.file("z"), c.bytes);
-            chan_open(1, dir.file("z"), "r");
-            chan_refuse_text_after_ctrl_z(1);
-            auto read_to_end = [] { while (!chan_eof(1)) chan_read_text(1); };
+            fs.put("z", c.bytes);
+            LineReader in = chan_open_read(fs, "z", {limit ? 16 : kBufferSize, limit});
+            in.refuse_text_after_ctrl_z();
+            auto read_to_end = [&] { while (!chan_eof(in)) chan_read_text(in); };
             if (c.error.empty()) {
                 read_to_end();
             } else {
                 Fatal f = expect_fatal(read_to_end, kExitInput);
-                EXPECT_EQ(f.text, dir.file("z") + c.error) << "reads of " << limit;
+                EXPECT_EQ(f.text, "z" + c.error) << "reads of " << limit;
             }
-            chan_close_all();
         }
     }
 }
 
 TEST_F(Channels, ReadingAfterTheEndGivesEmptyTexts) {
-    write_file(dir.file("a"), "x\n");
-    chan_open(1, dir.file("a"), "r");
+    fs.put("a", "x\n");
+    LineReader in = chan_open_read(fs, "a");
     std::string line;
-    chan_read_line(1, line);
-    chan_read_line(1, line);
+    chan_read_line(in, line);
+    chan_read_line(in, line);
     EXPECT_EQ(line, "");
-    EXPECT_TRUE(chan_eof(1));
-    chan_close(1);
-    EXPECT_TRUE(chan_eof(1));  // an empty slot
-    chan_read_line(1, line);
+    EXPECT_TRUE(chan_eof(in));
+    chan_read_line(in, line);
     EXPECT_EQ(line, "");
 }
 
@@ -179,105 +156,112 @@ TEST_F(Channels, LengthInUnitsOf256) {
     const Case cases[] = {
         {std::string(255, 'a'), 0}, {std::string(256, 'a'), 1}, {with_z_at_255, 0},
         {z_early, 2},                 {z_late, 1},                 {std::string(600, 'a'), 2},
+        {std::string(16 * 1024 * 1024, 'x'), 65536},  // no 16-bit wrap
     };
-    for (const Case& c : cases) {
-        write_file(dir.file("len"), c.bytes);
-        chan_open(1, dir.file("len"), "r");
-        EXPECT_EQ(chan_length(1), c.want) << c.bytes.size();
-        chan_close(1);
+    for (std::size_t read_size : {std::size_t{0}, std::size_t{5}}) {
+        fs.read_size = read_size;  // a short read must not hide a Ctrl-Z in the tail
+        for (const Case& c : cases) {
+            fs.put("len", c.bytes);
+            LineReader in = chan_open_read(fs, "len");
+            EXPECT_EQ(chan_length(in), c.want) << c.bytes.size();
+        }
     }
 }
 
 TEST_F(Channels, LengthLeavesThePositionAlone) {
-    write_file(dir.file("p"), "first\r\nsecond\r\n" + std::string(300, 'x'));
-    chan_open(1, dir.file("p"), "r");
+    fs.put("p", "first\r\nsecond\r\n" + std::string(300, 'x'));
+    LineReader in = chan_open_read(fs, "p");
     std::string line;
-    chan_read_line(1, line);
-    EXPECT_EQ(chan_length(1), 1u);
-    chan_read_line(1, line);
+    chan_read_line(in, line);
+    EXPECT_EQ(chan_length(in), 1u);
+    chan_read_line(in, line);
     EXPECT_EQ(line, "second\n");
 }
 
-TEST_F(Channels, LengthDoesNotWrapAt16Bits) {
-    std::string path = dir.file("big");
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(::ftruncate(fileno(f), 16 * 1024 * 1024), 0);  // exactly 65536 units
-        std::fclose(f);
-    }
-    chan_open(1, path, "r");
-    EXPECT_EQ(chan_length(1), 65536u);
-}
-
 TEST_F(Channels, WritingAddsCrLf) {
-    chan_open(2, dir.file("out"), "w");
-    chan_write_line(2, "ABC");
-    chan_write_line(2, "");
-    chan_write_line(2, "a\nb");
-    chan_write_text(2, "text");
-    chan_write_text(2, std::string(300000, 'z'));  // larger than the buffer
-    chan_close(2);
-    EXPECT_EQ(read_file(dir.file("out")), "ABC\r\n\r\na\r\nb\r\ntext\r\n" + std::string(300000, 'z') + "\r\n");
+    LineWriter out = chan_open_write(fs, "out");
+    chan_write_line(out, "ABC");
+    chan_write_line(out, "");
+    chan_write_line(out, "a\nb");
+    chan_write_text(out, "text");
+    chan_write_text(out, std::string(300000, 'z'));  // larger than the buffer
+    chan_close(out);
+    EXPECT_EQ(fs.bytes("out"), "ABC\r\n\r\na\r\nb\r\ntext\r\n" + std::string(300000, 'z') + "\r\n");
+    EXPECT_EQ(fs.open_handles(), 0u);
 }
 
-TEST_F(Channels, WriteTruncatesAndExclusiveRefusesAnExistingName) {
-    write_file(dir.file("old"), "old text that is long");
-    chan_open(2, dir.file("old"), "w");
-    chan_write_line(2, "new");
-    chan_close(2);
-    EXPECT_EQ(read_file(dir.file("old")), "new\r\n");
-    Fatal f = expect_fatal([&] { chan_open(2, dir.file("old"), "wx"); }, kExitFile);
-    EXPECT_EQ(f.text, "File can not created --- " + dir.file("old") + "\n");
+TEST_F(Channels, WriteTruncatesAndUnwrittenOutputOfAFailedRunIsDropped) {
+    fs.put("old", "old text that is long");
+    {
+        LineWriter out = chan_open_write(fs, "old");
+        chan_write_line(out, "new");
+        chan_close(out);
+    }
+    EXPECT_EQ(fs.bytes("old"), "new\r\n");
+    {
+        LineWriter out = chan_open_write(fs, "old");
+        chan_write_line(out, "never written");
+    }  // destroyed without close: a run that failed
+    EXPECT_EQ(fs.bytes("old"), "");
+    EXPECT_EQ(fs.open_handles(), 0u);
 }
 
 TEST_F(Channels, FailedOpensNameTheFile) {
-    Fatal f = expect_fatal([&] { chan_open(1, dir.file("missing"), "r"); }, kExitFile);
-    EXPECT_EQ(f.text, "File not found --- " + dir.file("missing") + "\n");
+    Fatal f = expect_fatal([&] { chan_open_read(fs, "missing"); }, kExitFile);
+    EXPECT_EQ(f.text, "File not found --- missing\n");
+    EXPECT_EQ(f.diagnostic, "telka: missing: No such file or directory\n");
     EXPECT_EQ(f.stream, Stream::err);
-    f = expect_fatal([&] { chan_open(2, dir.file("no/such/dir"), "w"); }, kExitFile);
-    EXPECT_EQ(f.text, "File can not created --- " + dir.file("no/such/dir") + "\n");
-    f = expect_fatal([&] { chan_open(1, "LPT1:", "r"); }, kExitFile);
+    fs.fail_at("open_truncate", 1);
+    f = expect_fatal([&] { chan_open_write(fs, "out"); }, kExitFile);
+    EXPECT_EQ(f.text, "File can not created --- out\n");
+    f = expect_fatal([&] { chan_open_read(fs, "LPT1:"); }, kExitFile);
     EXPECT_EQ(f.text, "File not found --- PRN\n");
-    f = expect_fatal([&] { chan_open(2, dir.file("x"), "x"); }, kExitFile);
-    EXPECT_EQ(f.text, "File can not created --- " + dir.file("x") + "\n");
-    f = expect_fatal([&] { chan_open(1, dir.path().string(), "r"); }, kExitFile);
-    EXPECT_EQ(f.text, "File not found --- " + dir.path().string() + "\n");
+    fs.put_folder("dir");
+    f = expect_fatal([&] { chan_open_read(fs, "dir"); }, kExitFile);
+    EXPECT_EQ(f.text, "File not found --- dir\n");
 }
 
-TEST_F(Channels, AFailedWriteEndsTheRun) {
-    chan_open(2, "/dev/full", "w");
-    Fatal f = expect_fatal([&] {
-        for (int i = 0; i < 100000; ++i) chan_write_line(2, "some text for a full disk");
-        chan_close(2);
+TEST_F(Channels, FailedReadsAndWritesEndTheRun) {
+    fs.put("in", std::string(1000, 'x'));
+    fs.fail_at("read", 1);
+    LineReader in = chan_open_read(fs, "in");
+    Fatal f = expect_fatal([&] { chan_read_text(in); }, kExitFile);
+    EXPECT_EQ(f.text, "telka: in: read failed: injected failure of read\n");
+
+    fs.fail_at("write", 1);
+    LineWriter out = chan_open_write(fs, "out");
+    f = expect_fatal([&] {
+        for (int i = 0; i < 100000; ++i) chan_write_line(out, "some text for a full disk");
+        chan_close(out);
     }, kExitFile);
-    EXPECT_NE(f.text.find("/dev/full: write failed: No space left on device"), std::string::npos) << f.text;
+    EXPECT_EQ(f.text, "telka: out: write failed: injected failure of write\n");
 }
 
 TEST_F(Channels, DevicesAndFilesOfTheirNames) {
-    chan_open(2, "NUL:", "w");
-    chan_write_line(2, "gone");
-    chan_close(2);
-    chan_open(1, "NUL:", "r");
-    EXPECT_TRUE(chan_eof(1));
-    chan_close(1);
-    // without the colon they are ordinary file names here
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    LineWriter nul = chan_open_write(fs, "NUL:");
+    chan_write_line(nul, "gone");
+    chan_close(nul);
+    LineReader empty = chan_open_read(fs, "NUL:");
+    EXPECT_TRUE(chan_eof(empty));
+    LineWriter con = chan_open_write(fs, "SCRN:");
+    chan_write_line(con, "shown");
+    chan_close(con);
+    EXPECT_EQ(fs.out, "shown\r\n");
+    // without the colon they are ordinary file names
     for (const char* name : {"CON", "NUL", "PRN"}) {
-        write_file(dir.file(name), "a file\r\n");
-        chan_open(1, name, "r");
+        fs.put(name, "a file\r\n");
+        LineReader in = chan_open_read(fs, name);
         std::string line;
-        chan_read_line(1, line);
+        chan_read_line(in, line);
         EXPECT_EQ(line, "a file\n") << name;
-        chan_close(1);
     }
-    ASSERT_EQ(::chdir("/"), 0);
+    EXPECT_EQ(fs.paths(), (std::vector<std::string>{"CON", "NUL", "PRN"}));
 }
 
 TEST_F(Channels, FileDelete) {
-    write_file(dir.file("d"), "x");
-    EXPECT_EQ(file_delete(dir.file("d")), 0);
-    EXPECT_EQ(file_delete(dir.file("d")), -1);
+    fs.put("d", "x");
+    EXPECT_EQ(file_delete(fs, "d"), 0);
+    EXPECT_EQ(file_delete(fs, "d"), -1);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The one interface to the operating system: files and folders, locks, ownership and
+// attributes, the console, signals and the clock. POSIX and Win32 implementations are picked at
+// build time (platform_posix.cpp, platform_win32.cpp); MemoryPlatform serves tests and fuzzing.
+// Nothing outside these files includes a system header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telka {
+
+// What a file is: enough to tell that it is still the same, unchanged.
+struct FileIdentity {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtime_sec = 0;
+    std::int64_t mtime_nsec = 0;
+    std::uint64_t nlink = 0;
+    std::uint32_t mode = 0;  // permission bits (07777)
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+    bool symlink = false;
+    bool folder = false;
+    bool regular = false;
+    bool read_only = false;  // no write permission bit, or a read-only attribute
+
+    bool same_file(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
+    bool same_content(const FileIdentity& o) const {
+        return same_file(o) && size == o.size && mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec;
+    }
+};
+
+// The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
+struct Status {
+    enum Code { ok, not_found, exists, busy, not_permitted, unsupported, other };
+    Code code = ok;
+    std::string reason;
+    explicit operator bool() const { return code == ok; }
+};
+
+using Handle = int;  // an open file; -1: none
+inline constexpr Handle kNoHandle = -1;
+
+enum class StdStream { in, out, err };
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // An existing regular file, for reading; a folder, device or FIFO is refused.
+    virtual Handle open_read(const std::string& path, Status& st) = 0;
+    // Up to n bytes; 0 at the end; -1 on an error.
+    virtual long long read(Handle h, char* buf, std::size_t n, Status& st) = 0;
+    virtual long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) = 0;
+    virtual bool identity(Handle h, FileIdentity& id, Status& st) = 0;
+
+    // A new file, private to its owner, failing (exists) if the name is taken by anything, a
+    // link included. While it is open it can be locked against other runs.
+    virtual Handle create_new(const std::string& path, Status& st) = 0;
+    // Created, or emptied if it exists.
+    virtual Handle open_truncate(const std::string& path, Status& st) = 0;
+    // An existing file (never through a link), to lock it and judge whether it is a leftover.
+    virtual Handle open_to_lock(const std::string& path, Status& st) = 0;
+    // Takes the run's exclusive lock; busy when another live process holds it.
+    virtual bool try_lock(Handle h, Status& st) = 0;
+    // All n bytes, or false.
+    virtual bool write(Handle h, const char* data, std::size_t n, Status& st) = 0;
+    // Starts the bytes written so far on their way to the disk (nothing where there is no way).
+    virtual void write_behind(Handle h, std::uint64_t from, std::uint64_t length) = 0;
+    virtual bool sync(Handle h, Status& st) = 0;
+    virtual bool close(Handle h, Status& st) = 0;
+    virtual Handle standard(StdStream s) = 0;
+
+    // What has the name (a link itself, not its target).
+    virtual bool lookup(const std::string& path, FileIdentity& id, Status& st) = 0;
+    virtual bool remove(const std::string& path, Status& st) = 0;
+    // Removes the file `h` that this run holds open (and locked) under `path`, and closes it,
+    // in the order that never removes another run's file.
+    virtual bool remove_open(Handle h, const std::string& path, Status& st) = 0;
+    // Renames the open file `h`, named `from`, over `to` in one step.
+    virtual bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) = 0;
+    // True unless the user may not write the file (permissions, a read-only file system).
+    virtual bool may_write(const std::string& path) = 0;
+    // The names in a folder ("" is the current one); false when it cannot be read.
+    virtual bool list_folder(const std::string& folder, std::vector<std::string>& names) = 0;
+    // The folder that holds `path`, as the file system names it.
+    virtual std::string folder_of(const std::string& path) = 0;
+    virtual bool sync_folder(const std::string& folder, Status& st) = 0;
+
+    // Of a file being written: not_permitted when the user may not give it away.
+    virtual bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) = 0;
+    virtual bool set_group(Handle h, std::uint32_t gid, Status& st) = 0;
+    // Copies the extended attributes (ACLs among them) or file attributes of `from`; what cannot
+    // be kept is described in `warnings`.
+    virtual void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) = 0;
+    virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
+
+    // The file a signal that ends the process removes first, until end_guard().
+    virtual void guard(const std::string& path) = 0;
+    virtual void end_guard() = 0;
+    // Holds back the signals that end the process (nested calls count).
+    virtual void hold_signals(bool hold) = 0;
+
+    virtual void local_time(int& hour, int& minute, int& second) = 0;
+};
+
+// The platform the program runs on.
+Platform& system_platform();
+
+// Signals whose default action ends the process remove the guarded file first; SIGPIPE is
+// ignored, so that a closed pipe is a write failure. For the program's entry only.
+void install_signal_handlers();
+
+// Console encodings, with the system's own converters. Shift-JIS is code page 932.
+// sjis_to_utf8: a byte that does not begin a valid character is shown as \xNN when
+// escape_invalid, else passed through. utf8_to_sjis: false when a character has no Shift-JIS form.
+std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid);
+bool utf8_to_sjis(std::string_view utf8, std::string& sjis);
+
+// Blocks the signals that end the process for as long as it lives.
+class SignalsHeld {
+public:
+    explicit SignalsHeld(Platform& p) : p_(p) { p_.hold_signals(true); }
+    ~SignalsHeld() { p_.hold_signals(false); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    Platform& p_;
+};
+
+}  // namespace telka

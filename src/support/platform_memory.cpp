@@ -1,0 +1,333 @@
+#include "support/platform_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace telka {
+
+namespace {
+
+bool set(Status& st, Status::Code code, std::string reason) {
+    st.code = code;
+    st.reason = std::move(reason);
+    return false;
+}
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform() {
+    for (int i = 0; i < 3; ++i) {
+        Open o;
+        o.std_stream = true;
+        o.writing = i > 0;
+        handles_.push_back(std::make_unique<Open>(std::move(o)));
+    }
+}
+
+void MemoryPlatform::put(const std::string& path, std::string bytes, std::uint32_t mode) {
+    auto f = std::make_shared<File>();
+    f->bytes = std::move(bytes);
+    f->mode = mode;
+    f->uid = f->gid = uid;
+    f->ino = next_ino_++;
+    f->mtime = clock_++;
+    files_[path] = f;
+}
+
+void MemoryPlatform::put_folder(const std::string& path) {
+    put(path, "", 0755);
+    files_[path]->folder = true;
+}
+
+void MemoryPlatform::put_link(const std::string& path, const std::string& target) {
+    put(path, "", 0777);
+    files_[path]->link_target = target;
+}
+
+void MemoryPlatform::link(const std::string& existing, const std::string& path) { files_[path] = files_.at(existing); }
+
+std::vector<std::string> MemoryPlatform::paths() const {
+    std::vector<std::string> p;
+    for (const auto& [path, file] : files_) p.push_back(path);
+    return p;
+}
+
+std::size_t MemoryPlatform::open_handles() const {
+    std::size_t n = 0;
+    for (const auto& h : handles_) n += h && !h->std_stream;
+    return n;
+}
+
+bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& st) {
+    auto it = calls.find(op);
+    if (it == calls.end()) it = calls.emplace(std::string(op), 0).first;
+    long n = ++it->second;
+    if (keep_log) log.push_back(what.empty() ? std::string(op) : std::string(op) + " " + what);
+    if (op == fail_op_ && n == fail_n_) return !set(st, Status::other, "injected failure of " + std::string(op));
+    return false;
+}
+
+MemoryPlatform::Open* MemoryPlatform::handle(Handle h, Status& st) {
+    if (h < 0 || static_cast<std::size_t>(h) >= handles_.size() || !handles_[static_cast<std::size_t>(h)]) {
+        set(st, Status::other, "bad handle");
+        return nullptr;
+    }
+    return handles_[static_cast<std::size_t>(h)].get();
+}
+
+Handle MemoryPlatform::add(Open open) {
+    handles_.push_back(std::make_unique<Open>(std::move(open)));
+    return static_cast<Handle>(handles_.size() - 1);
+}
+
+FileIdentity MemoryPlatform::identity_of(const File& f) const {
+    FileIdentity id;
+    id.dev = 1;
+    id.ino = f.ino;
+    id.size = f.bytes.size();
+    id.mtime_sec = f.mtime;
+    id.mode = f.mode;
+    id.uid = f.uid;
+    id.gid = f.gid;
+    id.symlink = !f.link_target.empty();
+    id.folder = f.folder;
+    id.regular = !id.symlink && !f.folder;
+    id.read_only = (f.mode & 0222) == 0;
+    for (const auto& [path, file] : files_) id.nlink += file.get() == &f;
+    return id;
+}
+
+Handle MemoryPlatform::open_read(const std::string& path, Status& st) {
+    if (hit("open_read", path, st)) return kNoHandle;
+    auto it = files_.find(path);
+    while (it != files_.end() && !it->second->link_target.empty()) it = files_.find(it->second->link_target);
+    if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
+    if (it->second->folder) return set(st, Status::other, "is a directory"), kNoHandle;
+    return add({it->second, path, 0, false, false});
+}
+
+long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("read", o->path, st)) return -1;
+    if (read_size && n > read_size) n = read_size;
+    if (o->std_stream) {
+        std::size_t k = std::min(n, in.size());
+        std::memcpy(buf, in.data(), k);
+        in.erase(0, k);
+        return static_cast<long long>(k);
+    }
+    const std::string& bytes = o->file->bytes;
+    std::size_t k = o->pos >= bytes.size() ? 0 : std::min<std::size_t>(n, bytes.size() - o->pos);
+    if (k) std::memcpy(buf, bytes.data() + o->pos, k);
+    o->pos += k;
+    return static_cast<long long>(k);
+}
+
+long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("read_at", o->path, st)) return -1;
+    if (read_size && n > read_size) n = read_size;
+    const std::string& bytes = o->file->bytes;
+    std::size_t k = offset >= bytes.size() ? 0 : std::min<std::size_t>(n, bytes.size() - offset);
+    if (k) std::memcpy(buf, bytes.data() + offset, k);
+    return static_cast<long long>(k);
+}
+
+bool MemoryPlatform::identity(Handle h, FileIdentity& id, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("identity", o->path, st)) return false;
+    if (o->std_stream) return set(st, Status::other, "a console");
+    id = identity_of(*o->file);
+    return true;
+}
+
+Handle MemoryPlatform::create_new(const std::string& path, Status& st) {
+    if (hit("create_new", path, st)) return kNoHandle;
+    if (files_.count(path)) return set(st, Status::exists, "File exists"), kNoHandle;
+    put(path, "", 0600);
+    return add({files_[path], path, 0, true, false});
+}
+
+Handle MemoryPlatform::open_truncate(const std::string& path, Status& st) {
+    if (hit("open_truncate", path, st)) return kNoHandle;
+    if (!files_.count(path)) put(path, "", 0644);
+    files_[path]->bytes.clear();
+    return add({files_[path], path, 0, true, false});
+}
+
+Handle MemoryPlatform::open_to_lock(const std::string& path, Status& st) {
+    if (hit("open_to_lock", path, st)) return kNoHandle;
+    auto it = files_.find(path);
+    if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
+    if (!it->second->link_target.empty()) return set(st, Status::other, "Too many levels of symbolic links"), kNoHandle;
+    return add({it->second, path, 0, false, false});
+}
+
+bool MemoryPlatform::try_lock(Handle h, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("try_lock", o->path, st)) return false;
+    auto it = locks_.find(o->file.get());
+    if (it != locks_.end() && it->second != h) return set(st, Status::busy, "Resource temporarily unavailable");
+    locks_[o->file.get()] = h;
+    return true;
+}
+
+bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("write", o->std_stream ? (h == 1 ? "stdout" : "stderr") : o->path, st)) return false;
+    if (o->std_stream) {
+        (h == 1 ? out : err).append(data, n);
+        return true;
+    }
+    std::string& bytes = o->file->bytes;
+    if (bytes.size() < o->pos + n) bytes.resize(o->pos + n);
+    std::memcpy(bytes.data() + o->pos, data, n);
+    o->pos += n;
+    o->file->mtime = clock_++;
+    return true;
+}
+
+void MemoryPlatform::write_behind(Handle h, std::uint64_t, std::uint64_t) {
+    Status st;
+    if (Open* o = handle(h, st)) hit("write_behind", o->path, st);
+}
+
+bool MemoryPlatform::sync(Handle h, Status& st) {
+    Open* o = handle(h, st);
+    return o && !hit("sync", o->path, st);
+}
+
+bool MemoryPlatform::close(Handle h, Status& st) {
+    Open* o = handle(h, st);
+    if (!o) return false;
+    bool failed = hit("close", o->path, st);
+    if (!o->std_stream) {
+        auto it = locks_.find(o->file.get());
+        if (it != locks_.end() && it->second == h) locks_.erase(it);
+        handles_[static_cast<std::size_t>(h)].reset();
+    }
+    return !failed;
+}
+
+Handle MemoryPlatform::standard(StdStream s) { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
+
+bool MemoryPlatform::lookup(const std::string& path, FileIdentity& id, Status& st) {
+    if (hit("lookup", path, st)) return false;
+    auto it = files_.find(path);
+    if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
+    id = identity_of(*it->second);
+    return true;
+}
+
+bool MemoryPlatform::remove(const std::string& path, Status& st) {
+    if (hit("remove", path, st)) return false;
+    if (!files_.erase(path)) return set(st, Status::not_found, "No such file or directory");
+    return true;
+}
+
+bool MemoryPlatform::remove_open(Handle h, const std::string& path, Status& st) {
+    bool ok = remove(path, st);
+    Status ignored;
+    close(h, ignored);
+    return ok;
+}
+
+bool MemoryPlatform::rename_over(Handle, const std::string& from, const std::string& to, Status& st) {
+    if (hit("rename", from + " " + to, st)) return false;
+    auto it = files_.find(from);
+    if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
+    files_[to] = it->second;
+    files_.erase(from);
+    return true;
+}
+
+bool MemoryPlatform::may_write(const std::string& path) {
+    Status st;
+    hit("may_write", path, st);
+    auto it = files_.find(path);
+    return it == files_.end() || it->second->writable;
+}
+
+bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::string>& names) {
+    Status st;
+    if (hit("list_folder", folder, st)) return false;
+    for (const auto& [path, file] : files_) {
+        if (path.rfind(folder, 0) != 0) continue;
+        std::string rest = path.substr(folder.size());
+        if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
+    }
+    return true;
+}
+
+std::string MemoryPlatform::folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool MemoryPlatform::sync_folder(const std::string& folder, Status& st) { return !hit("sync_folder", folder, st); }
+
+bool MemoryPlatform::set_owner(Handle h, std::uint32_t new_uid, std::uint32_t new_gid, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("set_owner", o->path, st)) return false;
+    if (!is_root && new_uid != uid) return set(st, Status::not_permitted, "Operation not permitted");
+    o->file->uid = new_uid;
+    o->file->gid = new_gid;
+    return true;
+}
+
+bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("set_group", o->path, st)) return false;
+    if (!is_root && new_gid != uid) return set(st, Status::not_permitted, "Operation not permitted");
+    o->file->gid = new_gid;
+    return true;
+}
+
+void MemoryPlatform::copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) {
+    Status st;
+    Open* o = handle(to, st);
+    if (!o || hit("copy_attributes", from + " " + o->path, st)) {
+        warnings.push_back("its attributes are not kept: " + st.reason);
+        return;
+    }
+    auto it = files_.find(from);
+    if (it == files_.end()) return;
+    if (!attributes_supported && !it->second->attributes.empty()) {
+        warnings.push_back("the attributes are not kept: Operation not supported");
+        return;
+    }
+    o->file->attributes = it->second->attributes;
+}
+
+bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
+    Open* o = handle(h, st);
+    if (!o || hit("set_mode", o->path, st)) return false;
+    o->file->mode = mode;
+    return true;
+}
+
+void MemoryPlatform::guard(const std::string& path) {
+    Status st;
+    hit("guard", path, st);
+    guarded_ = path;
+}
+
+void MemoryPlatform::end_guard() {
+    Status st;
+    hit("end_guard", "", st);
+    guarded_.clear();
+}
+
+void MemoryPlatform::hold_signals(bool hold) {
+    held_ += hold ? 1 : -1;
+    Status st;
+    hit(hold ? "hold_signals" : "release_signals", "", st);
+}
+
+void MemoryPlatform::local_time(int& hour, int& minute, int& second) {
+    hour = time_hour;
+    minute = time_minute;
+    second = time_second;
+}
+
+}  // namespace telka

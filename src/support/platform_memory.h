@@ -1,0 +1,119 @@
+// A platform held in memory, for tests and fuzzing: files are byte strings under their path,
+// reads come back in any chosen size, any call can be made to fail at its Nth use, and every
+// call is recorded in order. Single-threaded, so that "the Nth call" is repeatable.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/platform.h"
+
+namespace telka {
+
+class MemoryPlatform final : public Platform {
+public:
+    struct File {
+        std::string bytes;
+        std::uint32_t mode = 0644;
+        std::uint32_t uid = 1000;
+        std::uint32_t gid = 1000;
+        bool folder = false;
+        std::string link_target;  // not empty: a symbolic link
+        std::map<std::string, std::string> attributes;
+        std::uint64_t ino = 0;
+        std::int64_t mtime = 0;
+        bool writable = true;  // may the user write it
+    };
+
+    MemoryPlatform();
+
+    // Files by path, exactly as the program names them ("HOB.TXT", "msgs/TELKA.CFG").
+    void put(const std::string& path, std::string bytes, std::uint32_t mode = 0644);
+    void put_folder(const std::string& path);
+    void put_link(const std::string& path, const std::string& target);
+    void link(const std::string& existing, const std::string& path);  // a hard link
+    bool has(const std::string& path) const { return files_.count(path) > 0; }
+    File& file(const std::string& path) { return *files_.at(path); }
+    std::string bytes(const std::string& path) const { return files_.count(path) ? files_.at(path)->bytes : ""; }
+    std::vector<std::string> paths() const;
+
+    // Every read returns at most this many bytes (0: as many as asked for).
+    std::size_t read_size = 0;
+    // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...).
+    void fail_at(const std::string& op, long n) { fail_op_ = op, fail_n_ = n; }
+    // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").
+    std::map<std::string, long, std::less<>> calls;
+    std::vector<std::string> log;
+    bool keep_log = true;  // a fuzz target leaves the record of calls out, for speed
+    // What the process wrote to its standard output and error, and what it may read.
+    std::string out, err, in;
+    std::uint32_t uid = 1000;      // the user the run is, for ownership
+    bool is_root = false;          // may give files away
+    int time_hour = 7, time_minute = 5, time_second = 9;
+    bool attributes_supported = true;
+
+    Handle open_read(const std::string& path, Status& st) override;
+    long long read(Handle h, char* buf, std::size_t n, Status& st) override;
+    long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override;
+    bool identity(Handle h, FileIdentity& id, Status& st) override;
+    Handle create_new(const std::string& path, Status& st) override;
+    Handle open_truncate(const std::string& path, Status& st) override;
+    Handle open_to_lock(const std::string& path, Status& st) override;
+    bool try_lock(Handle h, Status& st) override;
+    bool write(Handle h, const char* data, std::size_t n, Status& st) override;
+    void write_behind(Handle h, std::uint64_t from, std::uint64_t length) override;
+    bool sync(Handle h, Status& st) override;
+    bool close(Handle h, Status& st) override;
+    Handle standard(StdStream s) override;
+    bool lookup(const std::string& path, FileIdentity& id, Status& st) override;
+    bool remove(const std::string& path, Status& st) override;
+    bool remove_open(Handle h, const std::string& path, Status& st) override;
+    bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) override;
+    bool may_write(const std::string& path) override;
+    bool list_folder(const std::string& folder, std::vector<std::string>& names) override;
+    std::string folder_of(const std::string& path) override;
+    bool sync_folder(const std::string& folder, Status& st) override;
+    bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
+    bool set_group(Handle h, std::uint32_t gid, Status& st) override;
+    void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) override;
+    bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
+    void guard(const std::string& path) override;
+    void end_guard() override;
+    void hold_signals(bool hold) override;
+    void local_time(int& hour, int& minute, int& second) override;
+
+    // The path a signal would remove now, or empty.
+    const std::string& guarded() const { return guarded_; }
+    int signals_held() const { return held_; }
+    // Handles still open, the standard ones aside.
+    std::size_t open_handles() const;
+
+private:
+    struct Open {
+        std::shared_ptr<File> file;
+        std::string path;
+        std::uint64_t pos = 0;
+        bool writing = false;
+        bool std_stream = false;
+    };
+
+    bool hit(std::string_view op, const std::string& what, Status& st);
+    Open* handle(Handle h, Status& st);
+    FileIdentity identity_of(const File& f) const;
+    Handle add(Open open);
+
+    std::map<std::string, std::shared_ptr<File>> files_;
+    std::vector<std::unique_ptr<Open>> handles_;
+    std::map<const File*, Handle> locks_;
+    std::string fail_op_;
+    long fail_n_ = 0;
+    std::uint64_t next_ino_ = 1;
+    std::int64_t clock_ = 1;
+    std::string guarded_;
+    int held_ = 0;
+};
+
+}  // namespace telka

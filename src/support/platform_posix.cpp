@@ -1,0 +1,348 @@
+// The platform on Linux and other POSIX systems.
+#include "support/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace telka {
+
+namespace {
+
+bool failed(Status& st, int err = errno) {
+    st.reason = std::strerror(err);
+    switch (err) {
+    case ENOENT: st.code = Status::not_found; break;
+    case EEXIST: st.code = Status::exists; break;
+    case EWOULDBLOCK: st.code = Status::busy; break;
+    case EPERM: st.code = Status::not_permitted; break;
+    case ENOTSUP: st.code = Status::unsupported; break;
+    default: st.code = Status::other; break;
+    }
+    return false;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+    FileIdentity id;
+    id.dev = static_cast<std::uint64_t>(st.st_dev);
+    id.ino = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtime_sec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    id.mtime_nsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.nlink = static_cast<std::uint64_t>(st.st_nlink);
+    id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    id.uid = static_cast<std::uint32_t>(st.st_uid);
+    id.gid = static_cast<std::uint32_t>(st.st_gid);
+    id.symlink = S_ISLNK(st.st_mode);
+    id.folder = S_ISDIR(st.st_mode);
+    id.regular = S_ISREG(st.st_mode);
+    id.read_only = (st.st_mode & 0222) == 0;
+    return id;
+}
+
+// The one guarded file of a run, for the signal handler, which may use no allocation.
+char pending_path[8192];
+volatile std::sig_atomic_t pending = 0;
+sigset_t handled;  // the signals whose handler removes it
+int held = 0;
+sigset_t before_hold;
+
+extern "C" void remove_pending_and_die(int sig) {
+    if (pending) ::unlink(pending_path);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // blocked until the handler returns, then the default action
+}
+
+class PosixPlatform final : public Platform {
+public:
+    Handle open_read(const std::string& path, Status& st) override {
+        // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are read.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return failed(st), kNoHandle;
+        struct stat s{};
+        if (::fstat(fd, &s) != 0) {
+            failed(st);
+            ::close(fd);
+            return kNoHandle;
+        }
+        if (!S_ISREG(s.st_mode)) {
+            ::close(fd);
+            st.code = Status::other;
+            st.reason = S_ISDIR(s.st_mode) ? "is a directory" : "not a regular file";
+            return kNoHandle;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+
+    long long read(Handle h, char* buf, std::size_t n, Status& st) override {
+        for (;;) {
+            ssize_t got = ::read(h, buf, n);
+            if (got >= 0) return got;
+            if (errno != EINTR) return failed(st), -1;
+        }
+    }
+
+    long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override {
+        for (;;) {
+            ssize_t got = ::pread(h, buf, n, static_cast<off_t>(offset));
+            if (got >= 0) return got;
+            if (errno != EINTR) return failed(st), -1;
+        }
+    }
+
+    bool identity(Handle h, FileIdentity& id, Status& st) override {
+        struct stat s{};
+        if (::fstat(h, &s) != 0) return failed(st);
+        id = identity_of(s);
+        return true;
+    }
+
+    Handle create_new(const std::string& path, Status& st) override {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        return fd < 0 ? (failed(st), kNoHandle) : fd;
+    }
+
+    Handle open_truncate(const std::string& path, Status& st) override {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        return fd < 0 ? (failed(st), kNoHandle) : fd;
+    }
+
+    Handle open_to_lock(const std::string& path, Status& st) override {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        return fd < 0 ? (failed(st), kNoHandle) : fd;
+    }
+
+    bool try_lock(Handle h, Status& st) override {
+        for (;;) {
+            if (::flock(h, LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno != EINTR) return failed(st);
+        }
+    }
+
+    bool write(Handle h, const char* data, std::size_t n, Status& st) override {
+        while (n > 0) {
+            ssize_t done = ::write(h, data, n);
+            if (done < 0) {
+                if (errno == EINTR) continue;
+                return failed(st);
+            }
+            data += done;
+            n -= static_cast<std::size_t>(done);
+        }
+        return true;
+    }
+
+    void write_behind(Handle h, std::uint64_t from, std::uint64_t length) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(h, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+        (void)h, (void)from, (void)length;
+#endif
+    }
+
+    bool sync(Handle h, Status& st) override {
+        if (::fsync(h) == 0 || errno == EINVAL || errno == EROFS) return true;  // a device or pipe
+        return failed(st);
+    }
+
+    bool close(Handle h, Status& st) override { return ::close(h) == 0 || failed(st); }
+
+    Handle standard(StdStream s) override {
+        return s == StdStream::in ? STDIN_FILENO : s == StdStream::out ? STDOUT_FILENO : STDERR_FILENO;
+    }
+
+    bool lookup(const std::string& path, FileIdentity& id, Status& st) override {
+        struct stat s{};
+        if (::lstat(path.c_str(), &s) != 0) return failed(st);
+        id = identity_of(s);
+        return true;
+    }
+
+    bool remove(const std::string& path, Status& st) override { return ::unlink(path.c_str()) == 0 || failed(st); }
+
+    bool remove_open(Handle h, const std::string& path, Status& st) override {
+        // removed while the lock still says that the name is this run's
+        bool ok = ::unlink(path.c_str()) == 0 || failed(st);
+        ::close(h);
+        return ok;
+    }
+
+    bool rename_over(Handle, const std::string& from, const std::string& to, Status& st) override {
+        return std::rename(from.c_str(), to.c_str()) == 0 || failed(st);
+    }
+
+    bool may_write(const std::string& path) override {
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
+    }
+
+    bool list_folder(const std::string& folder, std::vector<std::string>& names) override {
+        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (!dir) return false;
+        while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        return true;
+    }
+
+    std::string folder_of(const std::string& path) override {
+        std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+    bool sync_folder(const std::string& folder, Status& st) override {
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failed(st);
+        bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+        if (!ok) failed(st);
+        ::close(fd);
+        return ok;
+    }
+
+    bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override {
+        return ::fchown(h, uid, gid) == 0 || failed(st);
+    }
+
+    bool set_group(Handle h, std::uint32_t gid, Status& st) override {
+        return ::fchown(h, static_cast<uid_t>(-1), gid) == 0 || failed(st);
+    }
+
+    void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) override {
+        ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+        if (size < 0) {
+            if (errno != ENOTSUP && errno != ENOSYS)
+                warnings.push_back("its attributes are not kept: " + std::string(std::strerror(errno)));
+            return;
+        }
+        std::string names(static_cast<std::size_t>(size), '\0');
+        size = ::llistxattr(from.c_str(), names.data(), names.size());
+        for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+            const char* name = names.c_str() + at;
+            at += std::strlen(name) + 1;
+            ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
+            std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+            if (length > 0) length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+            if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
+                warnings.push_back("the attribute " + std::string(name) + " is not kept: " + std::strerror(errno));
+        }
+    }
+
+    bool set_mode(Handle h, std::uint32_t mode, Status& st) override {
+        return ::fchmod(h, static_cast<mode_t>(mode)) == 0 || failed(st);
+    }
+
+    void guard(const std::string& path) override {
+        pending = 0;
+        if (path.size() >= sizeof pending_path) return;
+        std::memcpy(pending_path, path.c_str(), path.size() + 1);
+        pending = 1;
+    }
+
+    void end_guard() override { pending = 0; }
+
+    void hold_signals(bool hold) override {
+        if (hold) {
+            if (held++ == 0) ::sigprocmask(SIG_BLOCK, &handled, &before_hold);
+        } else if (held > 0 && --held == 0) {
+            ::sigprocmask(SIG_SETMASK, &before_hold, nullptr);
+        }
+    }
+
+    void local_time(int& hour, int& minute, int& second) override {
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        ::localtime_r(&now, &tm);
+        hour = tm.tm_hour;
+        minute = tm.tm_min;
+        second = tm.tm_sec;
+    }
+};
+
+}  // namespace
+
+Platform& system_platform() {
+    static PosixPlatform platform;
+    return platform;
+}
+
+void install_signal_handlers() {
+    const int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+                          SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,   SIGVTALRM, SIGPROF,
+                          SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+                          SIGSTKFLT,
+#endif
+    };
+    sigemptyset(&handled);
+    for (int sig : ending) sigaddset(&handled, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&handled, sig);
+    struct sigaction action{};
+    action.sa_handler = remove_pending_and_die;
+    action.sa_mask = handled;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!sigismember(&handled, sig)) continue;
+        struct sigaction old{};
+        // an ignored signal stays ignored, and a runtime's own handler (a sanitizer's) stays
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        ::sigaction(sig, &action, nullptr);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);  // a size limit ends the run with a message, not midway
+}
+
+std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) {
+    // One converter for the process: a run may show millions of lines.
+    static iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(sjis);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    out.reserve(sjis.size() * 3 / 2 + 16);
+    char* in = const_cast<char*>(sjis.data());
+    std::size_t in_left = sjis.size();
+    char chunk[1024];
+    while (in_left > 0) {
+        char* o = chunk;
+        std::size_t o_left = sizeof chunk;
+        std::size_t rc = ::iconv(cd, &in, &in_left, &o, &o_left);
+        out.append(chunk, static_cast<std::size_t>(o - chunk));
+        if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        // an invalid or truncated character: show its first byte and go on after it
+        if (escape_invalid) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(*in));
+            out += esc;
+        } else {
+            out += *in;
+        }
+        ++in;
+        --in_left;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+bool utf8_to_sjis(std::string_view utf8, std::string& sjis) {
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    sjis.assign(utf8.size() + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    char* out = sjis.data();
+    std::size_t out_left = sjis.size();
+    bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+    ::iconv_close(cd);
+    sjis.resize(sjis.size() - out_left);
+    return ok;
+}
+
+}  // namespace telka
