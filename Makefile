@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo sanitize fuzz bench gbench package deps clean
+.PHONY: all build test demo sanitize fuzz bench gbench package windows windows-test deps clean
 
 all: build
 
@@ -46,6 +46,16 @@ gbench:
 	cmake --build build-gbench -j $(JOBS)
 	build-gbench/bench/scan_bench --benchmark_min_time=0.2
 
+# telka.exe for 64-bit Windows (MinGW-w64), and its tests under Wine.
+windows:
+	@scripts/deps g++-mingw-w64-x86-64-posix wine wine64 googletest
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	WINEDEBUG=-all cmake --build build-win -j $(JOBS)
+
+windows-test: windows
+	cd build-win && WINEDEBUG=-all ctest --output-on-failure -j $(JOBS)
+	cd build-win && cpack
+
 # A Debian package (build-pkg/telka_VERSION_ARCH.deb), checked with lintian.
 package:
 	@scripts/deps dpkg-dev lintian
@@ -57,4 +67,4 @@ package:
 	scripts/check-package build-pkg/telka_*.deb
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench build-pkg
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench build-pkg build-win

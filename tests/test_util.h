@@ -2,13 +2,14 @@
 // fatal ending.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "support/fatal.h"
 
@@ -17,9 +18,17 @@ namespace telka::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telka-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "telka-test-%08x", random());
+            path_ = std::filesystem::temp_directory_path() / name;
+            if (std::filesystem::create_directory(path_)) {
+                std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+                return;
+            }
+        }
+        throw std::runtime_error("no scratch folder could be made");
     }
     ~TempDir() {
         std::error_code ec;

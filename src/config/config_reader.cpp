@@ -90,7 +90,7 @@ private:
             upper_ = current_;
             text_upper(upper_);
         } else {
-            upper_ = "\n";
+            upper_.assign(1, '\n');
         }
     }
     static constexpr std::size_t kLongestEnd = 9;  // BOARD_END

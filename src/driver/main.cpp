@@ -1,12 +1,40 @@
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "driver/run.h"
 #include "support/platform.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, const char* const* argv, telka::Console console) {
     telka::install_signal_handlers();
-    telka::Console console = telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                                std::getenv("LANG"));
     console.platform = &telka::system_platform();
     return telka::run_guarded(argc, argv, {telka::system_platform(), console});
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16; the name rules and TELKA.CFG work in Shift-JIS,
+// whatever the system's code page. The console texts are Shift-JIS too.
+int wmain(int argc, wchar_t** wargv) {
+    std::vector<std::string> args(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        if (!telka::wide_to_sjis(wargv[i], args[static_cast<std::size_t>(i)])) {
+            std::fputs("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n", stderr);
+            return 2;
+        }
+    }
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return run(argc, argv.data(), telka::Console{});
+}
+#else
+int main(int argc, char** argv) {
+    return run(argc, argv, telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                             std::getenv("LANG")));
+}
+#endif

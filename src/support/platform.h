@@ -120,6 +120,10 @@ void install_signal_handlers();
 std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid);
 bool utf8_to_sjis(std::string_view utf8, std::string& sjis);
 
+// Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; false when a
+// character has no Shift-JIS form.
+bool wide_to_sjis(const wchar_t* text, std::string& sjis);
+
 // Blocks the signals that end the process for as long as it lives.
 class SignalsHeld {
 public:

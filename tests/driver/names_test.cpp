@@ -20,8 +20,11 @@ TEST(DeriveNames, Table) {
         {"a/b\\c:d.e", "a/b\\c:", "D.E", "D"},
         {"my file.txt", "", "MYFILE.TXT", "MYFILE"},
         {"   ", "", "", ""},
-        // a double-byte character is not looked into, not even its 0x5C second byte
-        {"\x95\\x.txt", "\x95\\", "X.TXT", "X"},
+        // the second byte of a double-byte character is no separator: 表 is 0x95 0x5C
+        {"\x95\\x.txt", "", "\x95\\X.TXT", "\x95\\X"},
+        {"B:\\\x95\\\\\x95\\.txt", "B:\\\x95\\\\", "\x95\\.TXT", "\x95\\"},
+        // a name in UTF-8 is read byte by byte: its 0x81 is no lead byte (ā is 0xC4 0x81)
+        {"dir\xC4\x81/x.txt", "dir\xC4\x81/", "X.TXT", "X"},
         {"\x82" "a.txt", "", "\x82" "a.TXT", "\x82" "a"},
     };
     for (const Case& c : cases) {

@@ -118,7 +118,7 @@ TEST_F(Channels, TextAfterACtrlZIsRefusedWhenAsked) {
         {"A\r\nB\r\n\x1A\x1A\r\n \t" + std::string(3, '\0'), ""},
         {"A\r\nB\x1A" "C\r\n", ":2: a Ctrl-Z ends the text here, but 3 bytes follow it\n"},
         {"A\r\n\r\n\r\n\x1A\r\nDW;X\r\n", ":4: a Ctrl-Z ends the text here, but 8 bytes follow it\n"},
-        {"\x1A" + std::string(1000, ' ') + "x", ":1: a Ctrl-Z ends the text here, but 1001 bytes follow it\n"},
+        {std::string(1, '\x1A').append(1000, ' ').append("x"), ":1: a Ctrl-Z ends the text here, but 1001 bytes follow it\n"},
     };
     for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
         for (const Case& c : cases) {

@@ -1,0 +1,77 @@
+#!/bin/sh
+# telka.exe under Wine on what only Windows has: a drive prefix with backslashes, a Japanese
+# name whose second byte is 0x5C, the read-only attribute, a leftover work file, and a name
+# Shift-JIS cannot hold.
+# Usage: safety.sh TELKA_EXE
+set -u
+exe=$1
+export WINEDEBUG=-all
+: "${WINEPREFIX:=$(dirname "$exe")/wineprefix}"
+export WINEPREFIX
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+check() {  # what, expected status, actual status
+    if [ "$2" != "$3" ]; then
+        printf 'FAIL %s: status %s, expected %s\n' "$1" "$3" "$2"
+        failures=$((failures + 1))
+    else
+        printf 'ok   %s\n' "$1"
+    fi
+}
+config() {  # profile name (Shift-JIS bytes, printf form)
+    printf "$1"'\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n'
+}
+message() {
+    i=0
+    while [ $i -lt 12 ]; do printf 'DW;CHAT;subject %d\r\ntext\r\n*SIG*\r\n/ES\r\n' $i; i=$((i + 1)); done
+}
+expect_rewritten() {  # what, file
+    if grep -q -- '-- sig --' "$2" && ! grep -q '\*SIG\*' "$2"; then echo "ok   $1: rewritten"; else
+        echo "FAIL $1: not rewritten"; failures=$((failures + 1)); fi
+}
+
+# a drive prefix and backslashes: Wine's Z: is the Unix root
+mkdir -p "$tmp/QRZ/TEXT"
+config HOB >"$tmp/QRZ/TEXT/TELKA.CFG"
+message >"$tmp/QRZ/TEXT/HOB.TXT"
+winpath="Z:$(echo "$tmp/QRZ/TEXT/HOB.TXT" | sed 's|/|\\|g')"
+(cd "$tmp" && wine "$exe" -q "$winpath" >/dev/null 2>&1)
+check "drive prefix $winpath" 0 $?
+expect_rewritten "drive prefix" "$tmp/QRZ/TEXT/HOB.TXT"
+
+# 表.TXT: 0x95 0x5C in Shift-JIS, the profile 表 in TELKA.CFG
+mkdir -p "$tmp/jp"
+config '\225\134' >"$tmp/jp/TELKA.CFG"
+message >"$tmp/jp/表.TXT"
+(cd "$tmp/jp" && wine "$exe" -q "表.TXT" >/dev/null 2>&1)
+check "a name ending in the byte 0x5C" 0 $?
+expect_rewritten "表.TXT" "$tmp/jp/表.TXT"
+
+# the read-only attribute
+mkdir -p "$tmp/ro"
+config HOB >"$tmp/ro/TELKA.CFG"
+message >"$tmp/ro/HOB.TXT"
+cp "$tmp/ro/HOB.TXT" "$tmp/ro.orig"
+chmod a-w "$tmp/ro/HOB.TXT"
+(cd "$tmp/ro" && wine "$exe" -q HOB.TXT >/dev/null 2>"$tmp/ro.err")
+check "read-only attribute" 1 $?
+cmp -s "$tmp/ro/HOB.TXT" "$tmp/ro.orig" || { echo "FAIL read-only: changed"; failures=$((failures + 1)); }
+grep -q "the file is read-only" "$tmp/ro.err" || { echo "FAIL read-only: says $(cat "$tmp/ro.err")"; failures=$((failures + 1)); }
+[ -e "$tmp/ro/HOB.TMP" ] && { echo "FAIL read-only: work file left"; failures=$((failures + 1)); }
+
+# a leftover of a killed run is replaced
+mkdir -p "$tmp/left"
+config HOB >"$tmp/left/TELKA.CFG"
+message >"$tmp/left/HOB.TXT"
+echo "left by a killed run" >"$tmp/left/HOB.TMP"
+(cd "$tmp/left" && wine "$exe" -q HOB.TXT >/dev/null 2>&1)
+check "leftover work file" 0 $?
+expect_rewritten "leftover work file" "$tmp/left/HOB.TXT"
+[ -e "$tmp/left/HOB.TMP" ] && { echo "FAIL leftover: still there"; failures=$((failures + 1)); }
+
+# a name that Shift-JIS cannot hold (Korean) is refused, not guessed at
+(cd "$tmp/left" && wine "$exe" -q "한.TXT" >/dev/null 2>"$tmp/ko.err")
+check "a name Shift-JIS cannot hold" 2 $?
+
+[ "$failures" -eq 0 ]
