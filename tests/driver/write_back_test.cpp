@@ -1,0 +1,135 @@
+// The safe replacement seen through the in-memory platform's record of calls: the order of the
+// steps, every call failing in turn, and what is kept of owner, group and mode.
+#include "driver/write_back.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "driver/run.h"
+#include "support/platform_memory.h"
+
+namespace telka {
+namespace {
+
+const std::string kConfig = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n";
+
+std::string message() {
+    std::string m;
+    for (int i = 0; i < 12; ++i) m += "DW;CHAT;subject " + std::to_string(i) + "\r\ntext\r\n*SIG*\r\n/ES\r\n";
+    return m;
+}
+
+struct WriteBack : ::testing::Test {
+    MemoryPlatform fs;
+    const std::string old_text = message();
+
+    void SetUp() override { prepare(fs); }
+    void prepare(MemoryPlatform& p) {
+        p.put("TELKA.CFG", kConfig);
+        p.put("HOB.TXT", old_text);
+    }
+    static int run(MemoryPlatform& p) {
+        Console console;
+        console.platform = &p;
+        const char* argv[] = {"telka", "--seed", "1", "HOB.TXT", nullptr};
+        return run_guarded(4, argv, {p, console});
+    }
+    std::size_t at(const std::string& call) const {
+        auto it = std::find(fs.log.begin(), fs.log.end(), call);
+        EXPECT_NE(it, fs.log.end()) << call << " was not made";
+        return static_cast<std::size_t>(it - fs.log.begin());
+    }
+};
+
+TEST_F(WriteBack, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+    ASSERT_EQ(run(fs), 0) << fs.err;
+    EXPECT_NE(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(fs.has("HOB.TMP"));
+    const std::size_t rename = at("rename HOB.TMP HOB.TXT");
+    EXPECT_LT(at("set_mode HOB.TMP"), at("sync HOB.TMP"));
+    EXPECT_LT(at("sync HOB.TMP"), rename);
+    EXPECT_GT(at("sync_folder ."), rename);
+    // the guard goes only once the work file is in place, and no signal falls in between
+    std::size_t last_end_guard = 0;
+    for (std::size_t i = 0; i < fs.log.size(); ++i)
+        if (fs.log[i] == "end_guard") last_end_guard = i;
+    EXPECT_GT(last_end_guard, rename);
+    std::size_t held = rename, released = rename;
+    while (held > 0 && fs.log[held] != "hold_signals") --held;
+    while (released < fs.log.size() && fs.log[released] != "release_signals") ++released;
+    EXPECT_LT(released, fs.log.size());
+    for (std::size_t i = held; i < released; ++i) EXPECT_NE(fs.log[i], "release_signals");
+    EXPECT_LT(last_end_guard, released);
+    EXPECT_EQ(fs.signals_held(), 0);
+    EXPECT_EQ(fs.open_handles(), 0u);
+}
+
+TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
+    ASSERT_EQ(run(fs), 0);
+    const std::string new_text = fs.bytes("HOB.TXT");
+    const auto calls = fs.calls;
+    int runs = 0;
+    for (const auto& [op, count] : calls) {
+        for (long n = 1; n <= count; ++n) {
+            MemoryPlatform p;
+            prepare(p);
+            p.fail_at(op, n);
+            int status = run(p);
+            ++runs;
+            SCOPED_TRACE(op + ":" + std::to_string(n));
+            if (status == 0) {
+                EXPECT_EQ(p.bytes("HOB.TXT"), new_text);
+            } else {
+                EXPECT_TRUE(status == 1 || status == 2) << status;
+                EXPECT_EQ(p.bytes("HOB.TXT"), old_text) << p.err;
+                EXPECT_FALSE(p.err.empty());
+            }
+            if (p.has("HOB.TMP")) {
+                EXPECT_NE(p.err.find("cannot remove the work file"), std::string::npos) << p.err;
+            }
+            EXPECT_EQ(p.open_handles(), 0u);
+            EXPECT_TRUE(p.guarded().empty() || p.has("HOB.TMP"));
+            EXPECT_EQ(p.signals_held(), 0);
+        }
+    }
+    EXPECT_GT(runs, 30);
+}
+
+TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
+    struct Case { bool root; std::uint32_t uid, gid, mode; std::uint32_t want_uid, want_gid, want_mode; };
+    const Case cases[] = {
+        {true, 500, 600, 06755, 500, 600, 06755},    // root keeps a user's file the user's, bits and all
+        {false, 1000, 1000, 06755, 1000, 1000, 06755},  // one's own file: nothing to change
+        {false, 0, 0, 06666, 1000, 1000, 0666},      // neither owner nor group kept: neither bit
+        {false, 0, 1000, 06666, 1000, 1000, 02666},  // the group kept: its bit too
+    };
+    for (const Case& c : cases) {
+        MemoryPlatform p;
+        prepare(p);
+        p.is_root = c.root;
+        p.file("HOB.TXT").uid = c.uid;
+        p.file("HOB.TXT").gid = c.gid;
+        p.file("HOB.TXT").mode = c.mode;
+        ASSERT_EQ(run(p), 0) << p.err;
+        EXPECT_EQ(p.file("HOB.TXT").uid, c.want_uid);
+        EXPECT_EQ(p.file("HOB.TXT").gid, c.want_gid);
+        EXPECT_EQ(p.file("HOB.TXT").mode, c.want_mode) << std::oct << c.mode;
+    }
+}
+
+TEST_F(WriteBack, AttributesAreKeptOrTheLossIsSaid) {
+    fs.file("HOB.TXT").attributes["user.telka"] = "kept";
+    ASSERT_EQ(run(fs), 0);
+    EXPECT_EQ(fs.file("HOB.TXT").attributes["user.telka"], "kept");
+
+    MemoryPlatform p;
+    prepare(p);
+    p.attributes_supported = false;
+    p.file("HOB.TXT").attributes["user.telka"] = "lost";
+    ASSERT_EQ(run(p), 0);
+    EXPECT_NE(p.err.find("HOB.TXT: the attributes are not kept"), std::string::npos) << p.err;
+}
+
+}  // namespace
+}  // namespace telka
