@@ -68,6 +68,8 @@ void refuse_other_encoding(const std::string& message_path, std::string_view fir
 LineWriter open_output(Platform& platform, const ScanOutput& output, ScanReport& report) {
     if (!output.work_file) return chan_open_write(platform, output.name);
     report.work_file = WorkFile::begin(platform, output.name);
+    // the new text is about as long as the old: its room is taken at once, not block by block
+    platform.reserve(report.work_file.handle(), report.message.size + report.message.size / 8);
     return LineWriter(platform, report.work_file.handle(), output.name, false, true);
 }
 

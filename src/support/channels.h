@@ -18,7 +18,7 @@
 
 namespace telka {
 
-inline constexpr std::size_t kBufferSize = 128 * 1024;
+inline constexpr std::size_t kBufferSize = 1024 * 1024;
 
 // Sizes a test or fuzz target may make small, so that ordinary inputs cross buffer boundaries
 // and reads come back short, as from NFS, FUSE or a pipe.

@@ -70,6 +70,11 @@ public:
     virtual bool write(Handle h, const char* data, std::size_t n, Status& st) = 0;
     // Starts the bytes written so far on their way to the disk (nothing where there is no way).
     virtual void write_behind(Handle h, std::uint64_t from, std::uint64_t length) = 0;
+    // Reserves room for about `bytes` on the disk without changing the file's size, so that
+    // writing it allocates nothing; trim() gives back what was not used. Both are hints: a
+    // file system without them just goes on.
+    virtual void reserve(Handle h, std::uint64_t bytes) = 0;
+    virtual void trim(Handle h) = 0;
     virtual bool sync(Handle h, Status& st) = 0;
     virtual bool close(Handle h, Status& st) = 0;
     virtual Handle standard(StdStream s) = 0;

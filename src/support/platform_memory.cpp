@@ -192,6 +192,16 @@ void MemoryPlatform::write_behind(Handle h, std::uint64_t, std::uint64_t) {
     if (Open* o = handle(h, st)) hit("write_behind", o->path, st);
 }
 
+void MemoryPlatform::reserve(Handle h, std::uint64_t) {
+    Status st;
+    if (Open* o = handle(h, st)) hit("reserve", o->path, st);
+}
+
+void MemoryPlatform::trim(Handle h) {
+    Status st;
+    if (Open* o = handle(h, st)) hit("trim", o->path, st);
+}
+
 bool MemoryPlatform::sync(Handle h, Status& st) {
     Open* o = handle(h, st);
     return o && !hit("sync", o->path, st);

@@ -65,6 +65,8 @@ public:
     bool try_lock(Handle h, Status& st) override;
     bool write(Handle h, const char* data, std::size_t n, Status& st) override;
     void write_behind(Handle h, std::uint64_t from, std::uint64_t length) override;
+    void reserve(Handle h, std::uint64_t bytes) override;
+    void trim(Handle h) override;
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;

@@ -152,6 +152,19 @@ public:
 #endif
     }
 
+    void reserve(Handle h, std::uint64_t bytes) override {
+#ifdef FALLOC_FL_KEEP_SIZE
+        if (bytes > 0) ::fallocate(h, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+#else
+        (void)h, (void)bytes;
+#endif
+    }
+
+    void trim(Handle h) override {
+        struct stat s{};
+        if (::fstat(h, &s) == 0) ::ftruncate(h, s.st_size);  // the reserved blocks beyond the end go
+    }
+
     bool sync(Handle h, Status& st) override {
         if (::fsync(h) == 0 || errno == EINVAL || errno == EROFS) return true;  // a device or pipe
         return failed(st);

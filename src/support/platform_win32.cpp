@@ -248,6 +248,8 @@ public:
     }
 
     void write_behind(Handle, std::uint64_t, std::uint64_t) override {}
+    void reserve(Handle, std::uint64_t) override {}
+    void trim(Handle) override {}
 
     bool sync(Handle h, Status& st) override {
         if (::FlushFileBuffers(get(h))) return true;

@@ -178,6 +178,7 @@ std::vector<std::string> WorkFile::commit(const std::string& message_path, const
     p.copy_attributes(message_path, h_, attributes);
     for (const std::string& a : attributes) warnings.push_back("telka: " + message_path + ": " + a);
     if (!p.set_mode(h_, mode, st)) fail(kExitFile, path_ + ": cannot set permissions: " + st.reason);
+    p.trim(h_);
     if (!p.sync(h_, st)) fail(kExitFile, path_ + ": sync failed: " + st.reason);
 
     {

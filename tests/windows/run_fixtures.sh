@@ -9,8 +9,10 @@ set -u
 exe=$1
 cases=$2
 export WINEDEBUG=-all
-: "${WINEPREFIX:=$(dirname "$exe")/wineprefix}"
+: "${WINEPREFIX:=$(dirname "$exe")/wineprefix-fixtures}"
 export WINEPREFIX
+# a fresh prefix is made on the first start, which says so: not in what is compared
+wine "$exe" --version >/dev/null 2>&1
 wineserver -p >/dev/null 2>&1 || true
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -6,8 +6,10 @@
 set -u
 exe=$1
 export WINEDEBUG=-all
-: "${WINEPREFIX:=$(dirname "$exe")/wineprefix}"
+: "${WINEPREFIX:=$(dirname "$exe")/wineprefix-safety}"
 export WINEPREFIX
+# a fresh prefix is made on the first start, which says so: not in what is compared
+wine "$exe" --version >/dev/null 2>&1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
