@@ -258,7 +258,13 @@ LineReader chan_open_read(Platform& platform, std::string_view name_given, const
     Status st;
     Handle h = platform.open_read(name, st);
     if (h == kNoHandle) open_failed(true, name, st.reason);
-    return LineReader(platform, h, name, true, tuning);
+    // A small file needs no large buffer; one that grows meanwhile only takes more reads.
+    ChannelTuning sized = tuning;
+    FileIdentity id;
+    if (platform.identity(h, id, st) && id.size < sized.buffer_size)
+        sized.buffer_size = std::max<std::size_t>(static_cast<std::size_t>(id.size) + 1, 4096);
+    if (sized.read_limit > sized.buffer_size) sized.read_limit = sized.buffer_size;
+    return LineReader(platform, h, name, true, sized);
 }
 
 LineWriter chan_open_write(Platform& platform, std::string_view name_given) {

@@ -69,7 +69,7 @@ TEST_F(Channels, LongLinesComeWhole) {
 }
 
 TEST_F(Channels, TextViewsSurviveTheLookAhead) {
-    // lines that end exactly where a read buffer ends, so that chan_eof must refill
+    // lines that end exactly where a read buffer of 128 KiB ends, so that chan_eof must refill
     std::string bytes;
     std::vector<std::string> want;
     for (std::size_t len : {131070u, 131072u * 2 - 2 - 131072u, 5u, 131069u}) {
@@ -80,7 +80,7 @@ TEST_F(Channels, TextViewsSurviveTheLookAhead) {
     bytes += "A\rB";  // a lone CR, and no LF at the end
     want.push_back("AB");
     fs.put("v", bytes);
-    EXPECT_EQ(views_after_eof("v"), want);
+    EXPECT_EQ(views_after_eof("v", {131072, 0}), want);
 }
 
 TEST_F(Channels, ViewsStayIntactWhateverTheReadSizes) {
