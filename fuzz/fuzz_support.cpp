@@ -1,6 +1,9 @@
 #include "fuzz_support.h"
 
+#include "config/config_reader.h"
+#include "support/fatal.h"
 #include "support/normalise.h"
+#include "support/random.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +126,32 @@ std::vector<std::string> crlf_lines(const std::string& bytes) {
 
 
 }  // namespace
+
+bool decode_scan_input(const std::uint8_t* data, std::size_t size, ScanInput& input) {
+    if (size < 4) return false;
+    input.seed = data[0] | (data[1] << 8);
+    std::size_t config_size = data[2] | (data[3] << 8);
+    std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
+    if (config_size > rest.size()) config_size = rest.size();
+    input.config = rest.substr(0, config_size);
+    input.message = rest.substr(config_size);
+    return true;
+}
+
+ProfileLines profile_lines(Platform& platform, const std::string& dir) {
+    ProfileLines p;
+    try {
+        Random rng;
+        SignatureTables t = config_load(platform, rng, dir, "HOB");
+        p.marker = t.marker_line;
+        for (const auto& sig : t.sign_table) p.lines.insert(sig.begin(), sig.end());
+        for (const auto& board : t.board_table)
+            for (const auto& entry : board) p.lines.insert(entry.begin(), entry.end());
+    } catch (const Fatal&) {
+        p.loads = false;
+    }
+    return p;
+}
 
 std::size_t logical_length(std::string_view bytes) {
     std::size_t from = bytes.size() > 128 ? bytes.size() - 128 : 0;

@@ -1,10 +1,13 @@
 // What both fuzz targets share: a private scratch folder and checks on its contents.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "support/platform.h"
 
 namespace telka::fuzz {
 
@@ -20,6 +23,24 @@ std::set<std::string> scratch_entries();
 // True when the run wrote nowhere but the scratch folder: the process's working folder, a
 // sibling of it, is still empty.
 bool nothing_outside();
+
+// The input of both scan targets: two bytes of seed (which also choose the read buffer's size
+// and the reads' length), two bytes of configuration length (little-endian), the bytes of
+// TELKA.CFG, then the bytes of HOB.TXT. False when it is too short to be one.
+struct ScanInput {
+    unsigned seed = 0;
+    std::string config;
+    std::string message;
+};
+bool decode_scan_input(const std::uint8_t* data, std::size_t size, ScanInput& input);
+
+// What the profile HOB of the folder `dir` may bring into a message file.
+struct ProfileLines {
+    bool loads = true;
+    std::string marker;
+    std::set<std::string> lines;  // every line of every signature
+};
+ProfileLines profile_lines(Platform& platform, const std::string& dir);
 
 // The checks of a completed rewrite: every input line but the marker lines comes out, in
 // order, trimmed; every output line is an input line or a line of the tables.
