@@ -123,7 +123,8 @@ BOOL WINAPI on_console_event(DWORD) {
         pending = INVALID_HANDLE_VALUE;
     }
     ::LeaveCriticalSection(&guard_lock);
-    return FALSE;  // and the default action ends the process
+    // ended here, with the status Windows gives an interrupted program: never a success
+    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 // Retries a call that antivirus or an indexer may briefly hold up (a sharing violation).

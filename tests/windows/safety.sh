@@ -76,4 +76,26 @@ expect_rewritten "leftover work file" "$tmp/left/HOB.TXT"
 (cd "$tmp/left" && wine "$exe" -q "한.TXT" >/dev/null 2>"$tmp/ko.err")
 check "a name Shift-JIS cannot hold" 2 $?
 
+# Ctrl-C (Wine turns SIGINT into it) while the work file is written: the work file goes, the
+# message file stays, and the status is not a success
+mkdir -p "$tmp/int"
+config HOB >"$tmp/int/TELKA.CFG"
+awk 'BEGIN { for (i = 0; i < 600000; i++) printf "DW;CHAT;subject %d\r\nsome text of the message body\r\n*SIG*\r\n/ES\r\n", i }' \
+    >"$tmp/int/HOB.TXT"
+cp "$tmp/int/HOB.TXT" "$tmp/int.orig"
+(cd "$tmp/int" && wine "$exe" -q HOB.TXT >/dev/null 2>&1; echo $? >"$tmp/int.status") &
+i=0
+while [ ! -e "$tmp/int/HOB.TMP" ] && [ ! -e "$tmp/int.status" ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i + 1)); done
+pkill -INT -f "$exe -q HOB.TXT" 2>/dev/null
+wait
+if [ -e "$tmp/int/HOB.TMP" ]; then
+    echo "FAIL Ctrl-C: the work file was left"; failures=$((failures + 1))
+elif cmp -s "$tmp/int/HOB.TXT" "$tmp/int.orig"; then
+    status=$(cat "$tmp/int.status")
+    if [ "$status" -eq 0 ]; then echo "FAIL Ctrl-C: status 0 for an interrupted run"; failures=$((failures + 1))
+    else echo "ok   Ctrl-C: work file removed, message file unchanged, status $status"; fi
+else
+    echo "ok   Ctrl-C came too late: the run had finished (status $(cat "$tmp/int.status"))"
+fi
+
 [ "$failures" -eq 0 ]
