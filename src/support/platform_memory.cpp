@@ -63,7 +63,9 @@ bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& s
     if (it == calls.end()) it = calls.emplace(std::string(op), 0).first;
     long n = ++it->second;
     if (keep_log) log.push_back(what.empty() ? std::string(op) : std::string(op) + " " + what);
-    if (op == fail_op_ && n == fail_n_) return !set(st, Status::other, "injected failure of " + std::string(op));
+    auto fail = fail_at_.find(op);
+    if (fail != fail_at_.end() && fail->second == n)
+        return !set(st, Status::other, "injected failure of " + std::string(op));
     return false;
 }
 

@@ -42,8 +42,9 @@ public:
 
     // Every read returns at most this many bytes (0: as many as asked for).
     std::size_t read_size = 0;
-    // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...).
-    void fail_at(const std::string& op, long n) { fail_op_ = op, fail_n_ = n; }
+    // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...). Each
+    // op may have one such call.
+    void fail_at(const std::string& op, long n) { fail_at_[op] = n; }
     // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").
     std::map<std::string, long, std::less<>> calls;
     std::vector<std::string> log;
@@ -110,8 +111,7 @@ private:
     std::map<std::string, std::shared_ptr<File>> files_;
     std::vector<std::unique_ptr<Open>> handles_;
     std::map<const File*, Handle> locks_;
-    std::string fail_op_;
-    long fail_n_ = 0;
+    std::map<std::string, long, std::less<>> fail_at_;
     std::uint64_t next_ino_ = 1;
     std::int64_t clock_ = 1;
     std::string guarded_;

@@ -1,7 +1,5 @@
 #include "support/work_file.h"
 
-#include <cstdio>
-
 #include "support/fatal.h"
 
 namespace telka {
@@ -143,8 +141,12 @@ void WorkFile::remove() {
     Status st;
     {
         SignalsHeld held(*platform_);
-        if (!platform_->remove_open(h_, path_, st) && st.code != Status::not_found)
-            std::fprintf(stderr, "telka: %s: cannot remove the work file: %s\n", path_.c_str(), st.reason.c_str());
+        if (!platform_->remove_open(h_, path_, st) && st.code != Status::not_found) {
+            // said at once: this runs while a failure unwinds, and must not throw
+            const std::string text = "telka: " + path_ + ": cannot remove the work file: " + st.reason + "\n";
+            Status ignored;
+            platform_->write(platform_->standard(StdStream::err), text.data(), text.size(), ignored);
+        }
         platform_->end_guard();
     }
     h_ = kNoHandle;

@@ -96,6 +96,17 @@ TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
     EXPECT_GT(runs, 30);
 }
 
+TEST_F(WriteBack, AWorkFileThatCannotBeRemovedIsNamed) {
+    fs.fail_at("write", 2);  // the work file (the first write is the banner) fails, and so does its removal
+    fs.fail_at("remove", 1);
+    EXPECT_EQ(run(fs), 1);
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_TRUE(fs.has("HOB.TMP"));
+    EXPECT_NE(fs.err.find("telka: HOB.TMP: cannot remove the work file: injected failure of remove\n"),
+              std::string::npos) << fs.err;
+    EXPECT_EQ(fs.open_handles(), 0u);
+}
+
 TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
     struct Case { bool root; std::uint32_t uid, gid, mode; std::uint32_t want_uid, want_gid, want_mode; };
     const Case cases[] = {
