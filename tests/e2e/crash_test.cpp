@@ -126,7 +126,8 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
     for (int i = 0; i < 20; ++i) {
         write_file(msg, old_text);
         pid_t pid = start(dir.path().string());
-        std::this_thread::sleep_for(std::chrono::duration<double>(run_seconds * 0.9 * (i + 0.5) / 20));
+        // within the first half of a run, so that a run that is faster than the mean is still caught
+        std::this_thread::sleep_for(std::chrono::duration<double>(run_seconds * 0.5 * (i + 0.5) / 20));
         ::kill(pid, i % 2 ? SIGTERM : SIGINT);
         int status = 0;
         ::waitpid(pid, &status, 0);
