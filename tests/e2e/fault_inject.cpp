@@ -39,12 +39,12 @@ struct Plan {
     long counts[kOps] = {};
 } plan;
 
-void parse(const char* spec, int& op, long& at) {
-    if (!spec) return;
-    const char* colon = std::strchr(spec, ':');
+void parse(const char* plan_text, int& op, long& at) {
+    if (!plan_text) return;
+    const char* colon = std::strchr(plan_text, ':');
     if (!colon) return;
     for (int i = 0; i < kOps; ++i)
-        if (std::strlen(kNames[i]) == static_cast<std::size_t>(colon - spec) && std::strncmp(spec, kNames[i], colon - spec) == 0)
+        if (std::strlen(kNames[i]) == static_cast<std::size_t>(colon - plan_text) && std::strncmp(plan_text, kNames[i], colon - plan_text) == 0)
             op = i;
     at = std::strtol(colon + 1, nullptr, 10);
 }
