@@ -107,6 +107,24 @@ TEST_F(WriteBack, AWorkFileThatCannotBeRemovedIsNamed) {
     EXPECT_EQ(fs.open_handles(), 0u);
 }
 
+TEST_F(WriteBack, LinksAreNeverFollowedOrBroken) {
+    // a link where the work file goes is removed; what it points to stays
+    fs.put("victim", "precious");
+    fs.put_link("HOB.TMP", "victim");
+    ASSERT_EQ(run(fs), 0) << fs.err;
+    EXPECT_EQ(fs.bytes("victim"), "precious");
+    EXPECT_FALSE(fs.has("HOB.TMP"));
+
+    // a message file with a second name is not replaced
+    MemoryPlatform p;
+    prepare(p);
+    p.link("HOB.TXT", "OTHER.TXT");
+    EXPECT_EQ(run(p), 1);
+    EXPECT_NE(p.err.find("HOB.TXT: has 2 links"), std::string::npos) << p.err;
+    EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(p.has("HOB.TMP"));
+}
+
 TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
     struct Case { bool root; std::uint32_t uid, gid, mode; std::uint32_t want_uid, want_gid, want_mode; };
     const Case cases[] = {
