@@ -134,7 +134,6 @@ public:
     std::uint64_t length_units();
     // What the file is (its descriptor's identity); false for a device.
     bool identity(FileIdentity& id);
-    const std::string& name() const { return name_; }
     void close();
 
 private:
@@ -185,7 +184,6 @@ public:
     void flush();
     // Flushes and closes; a failure ends the run.
     void close();
-    const std::string& name() const { return name_; }
 
 private:
     bool put_line(std::string_view text) {

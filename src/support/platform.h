@@ -35,7 +35,7 @@ struct FileIdentity {
 
 // The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
 struct Status {
-    enum Code { ok, not_found, exists, busy, not_permitted, unsupported, other };
+    enum Code { ok, not_found, exists, busy, not_permitted, other };
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }

@@ -27,7 +27,6 @@ bool failed(Status& st, int err = errno) {
     case EEXIST: st.code = Status::exists; break;
     case EWOULDBLOCK: st.code = Status::busy; break;
     case EPERM: st.code = Status::not_permitted; break;
-    case ENOTSUP: st.code = Status::unsupported; break;
     default: st.code = Status::other; break;
     }
     return false;

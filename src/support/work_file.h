@@ -30,7 +30,6 @@ public:
 
     bool active() const { return h_ != kNoHandle; }
     Handle handle() const { return h_; }
-    const std::string& path() const { return path_; }
 
     // Gives the complete work file the message file's owner, group, attributes and mode, syncs
     // it, and renames it over the message file if that is still the file `read` describes;

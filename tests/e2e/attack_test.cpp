@@ -29,7 +29,7 @@ using testing::read_file;
 using testing::run_telka;
 using testing::write_file;
 
-constexpr uid_t kNobody = 65534;
+using testing::kNobody;
 
 std::vector<std::string> with_faults(std::vector<std::string> env) {
     env.push_back(std::string("LD_PRELOAD=") + TELKA_FAULT_LIB);
@@ -213,10 +213,7 @@ TEST_F(Attack, OwnerGroupAndSetIdBitsUnderRoot) {
     ASSERT_EQ(::chmod(msg_path.c_str(), 06666), 0);
     ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod(dir.file("TELKA.CFG").c_str(), 0644), 0);
-    auto as_nobody = [] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
-    };
-    r = run(as_nobody);
+    r = run(testing::become_nobody);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(::lstat(msg_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobody);
@@ -226,7 +223,7 @@ TEST_F(Attack, OwnerGroupAndSetIdBitsUnderRoot) {
     write_file(msg_path, original);
     ASSERT_EQ(::chown(msg_path.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(msg_path.c_str(), 0644), 0);
-    r = run(as_nobody);
+    r = run(testing::become_nobody);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("HOB.TXT: the file is read-only"), std::string::npos) << r.err;
     expect_untouched();

@@ -20,7 +20,7 @@ using testing::read_file;
 using testing::run_telka;
 using testing::write_file;
 
-constexpr uid_t kNobody = 65534;
+using testing::kNobody;
 
 bool is_root() { return ::geteuid() == 0; }
 
@@ -31,8 +31,7 @@ std::string bytes(const char (&s)[N]) { return std::string(s, N - 1); }
 // Permission bits bind root only on a guess, so under root the child runs as nobody.
 void as_ordinary_user() {
     ::alarm(60);
-    if (::geteuid() != 0) return;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+    if (::geteuid() == 0) testing::become_nobody();
 }
 
 struct Faults : MessageFolder {

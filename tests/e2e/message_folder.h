@@ -7,12 +7,20 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e/run_binary.h"
 #include "test_util.h"
 
 namespace telka::testing {
+
+// The ordinary user that root's tests run telka as, where permission bits must bind.
+inline constexpr uid_t kNobody = 65534;
+inline void become_nobody() {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+}
 
 inline const std::string kConfig =
     "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n";
