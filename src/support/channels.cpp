@@ -59,6 +59,16 @@ void SpillBuffer::append(const char* p, std::size_t n) {
     size_ += n;
 }
 
+bool FileSink::write(const char* data, std::size_t len, Status& st) {
+    if (!platform->write(h, data, len, st)) return false;
+    written += len;
+    if (durable && written - started >= kWriteBehind) {
+        platform->write_behind(h, started, written - started);
+        started = written;
+    }
+    return true;
+}
+
 }  // namespace channel_detail
 
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const ChannelTuning& tuning)
@@ -186,23 +196,42 @@ bool LineReader::identity(FileIdentity& id) {
 LineWriter::LineWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
                        const ChannelTuning& tuning)
     : file_(&platform, h, owns), durable_(durable), name_(std::move(name)), cap_(tuning.buffer_size),
-      buf_(new char[cap_]) {}
+      buf_(new char[cap_]), sink_(new channel_detail::FileSink{&platform, h, durable}) {}
 
 LineWriter::LineWriter(std::string name) : discard_(true), name_(std::move(name)), cap_(kBufferSize), buf_(new char[cap_]) {}
 
+void LineWriter::write_failed(const Status& st) {
+    failed_ = true;
+    pos_ = 0;
+    fail(kExitFile, name_ + ": write failed: " + st.reason);
+}
+
+// Writes now: after the writes behind, if they have begun.
 void LineWriter::write_all(const char* data, std::size_t len) {
     if (discard_ || failed_ || len == 0) return;
     Status st;
-    if (!file_.platform->write(file_.h, data, len, st)) {
-        failed_ = true;
-        pos_ = 0;
-        fail(kExitFile, name_ + ": write failed: " + st.reason);
+    bool ok = behind_ ? behind_->hand_over(data, len, st) && behind_->wait(st) : sink_->write(data, len, st);
+    if (!ok) write_failed(st);
+}
+
+// A full buffer. A work file's is written behind while the other buffer fills: a work file
+// that fills one buffer is likely to fill many.
+void LineWriter::pass_on() {
+    if (!behind_ && durable_ && !behind_tried_ && !discard_) {
+        behind_tried_ = true;
+        behind_ = BackgroundWrites::start(*file_.platform, [sink = sink_.get()](const char* data, std::size_t len,
+                                                                                  Status& st) {
+            return sink->write(data, len, st);
+        });
+        if (behind_) spare_.reset(new char[cap_]);
     }
-    written_ += len;
-    if (durable_ && written_ - started_ >= kWriteBehind) {
-        file_.platform->write_behind(file_.h, started_, written_ - started_);
-        started_ = written_;
-    }
+    if (!behind_) return flush();
+    std::size_t waiting = pos_;
+    pos_ = 0;
+    if (failed_ || waiting == 0) return;
+    Status st;
+    if (!behind_->hand_over(buf_.get(), waiting, st)) write_failed(st);
+    std::swap(buf_, spare_);
 }
 
 void LineWriter::flush() {
@@ -214,11 +243,12 @@ void LineWriter::flush() {
 void LineWriter::put(const char* data, std::size_t len) {
     if (discard_ || failed_ || len == 0) return;
     if (len > cap_ - pos_) {
-        flush();
         if (len >= cap_) {
+            flush();
             write_all(data, len);
             return;
         }
+        pass_on();
     }
     std::memcpy(buf_.get() + pos_, data, len);
     pos_ += len;
@@ -245,6 +275,7 @@ void LineWriter::write_line_slow(std::string_view text) {
 
 void LineWriter::close() {
     flush();
+    behind_.reset();
     Status st;
     if (!file_.release(&st)) fail(kExitFile, name_ + ": close failed: " + st.reason);
 }

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "support/background_writes.h"
 #include "support/platform.h"
 
 namespace telka {
@@ -86,6 +87,16 @@ struct OpenFile {
         h = kNoHandle;
         return ok;
     }
+};
+
+// Where a writer's bytes go; a durable file is pushed towards the disk as it is written.
+struct FileSink {
+    Platform* platform;
+    Handle h;
+    bool durable;
+    std::uint64_t written = 0;
+    std::uint64_t started = 0;  // bytes already on their way to the disk
+    bool write(const char* data, std::size_t len, Status& st);
 };
 
 }  // namespace channel_detail
@@ -163,7 +174,8 @@ private:
 class LineWriter {
 public:
     // Writes to the open file `h`, closed with the writer when `owns`. A `durable` file (a work
-    // file, to be synced) is pushed towards the disk as it is written.
+    // file, to be synced) is pushed towards the disk as it is written, and once it has filled a
+    // buffer it is written on a thread of its own, where the platform gives one.
     LineWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
                const ChannelTuning& tuning = {});
     // Discards what is written: the "NUL:" device.
@@ -197,18 +209,22 @@ private:
     }
     void write_line_slow(std::string_view text);
     void put(const char* data, std::size_t len);
+    void pass_on();
     void write_all(const char* data, std::size_t len);
+    [[noreturn]] void write_failed(const Status& st);
 
     channel_detail::OpenFile file_;
     bool durable_ = false;
     bool discard_ = false;
     bool failed_ = false;
+    bool behind_tried_ = false;
     std::string name_;
     std::size_t cap_;
     std::unique_ptr<char[]> buf_;
+    std::unique_ptr<char[]> spare_;  // the buffer being written behind, once writes go behind
     std::size_t pos_ = 0;
-    std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0;  // bytes already on their way to the disk
+    std::unique_ptr<channel_detail::FileSink> sink_;  // on the heap: the writing thread holds it
+    std::unique_ptr<BackgroundWrites> behind_;        // last: stopped before the buffers go
 };
 
 // Opens a channel by name. "SCRN:", "CON:" and "KYBD:" are the console (standard input or

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,12 @@ using Handle = int;  // an open file; -1: none
 inline constexpr Handle kNoHandle = -1;
 
 enum class StdStream { in, out, err };
+
+// A thread started by Platform::start_thread; destroying it waits for its job to return.
+class Thread {
+public:
+    virtual ~Thread() = default;
+};
 
 class Platform {
 public:
@@ -108,6 +116,10 @@ public:
     virtual void end_guard() = 0;
     // Holds back the signals that end the process (nested calls count).
     virtual void hold_signals(bool hold) = 0;
+    // Runs `job` on a thread of its own, to which no signal is delivered: the caller's thread
+    // takes them all, so its handlers and held sections stay in charge. Null where the platform
+    // keeps to one thread (in memory, so that "the Nth call" stays the Nth), or has none to give.
+    virtual std::unique_ptr<Thread> start_thread(std::function<void()> job) = 0;
 
     virtual void local_time(int& hour, int& minute, int& second) = 0;
 };

@@ -86,6 +86,7 @@ public:
     void guard(const std::string& path) override;
     void end_guard() override;
     void hold_signals(bool hold) override;
+    std::unique_ptr<Thread> start_thread(std::function<void()>) override { return nullptr; }
     void local_time(int& hour, int& minute, int& second) override;
 
     // The path a signal would remove now, or empty.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,6 +32,15 @@ bool failed(Status& st, int err = errno) {
     }
     return false;
 }
+
+class PosixThread final : public Thread {
+public:
+    explicit PosixThread(std::function<void()> job) : thread_(std::move(job)) {}
+    ~PosixThread() override { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
 
 FileIdentity identity_of(const struct stat& st) {
     FileIdentity id;
@@ -268,6 +278,21 @@ public:
         } else if (held > 0 && --held == 0) {
             ::sigprocmask(SIG_SETMASK, &before_hold, nullptr);
         }
+    }
+
+    std::unique_ptr<Thread> start_thread(std::function<void()> job) override {
+        // The new thread inherits the mask: every signal blocked there, none lost here.
+        sigset_t all, before;
+        ::sigfillset(&all);
+        if (::pthread_sigmask(SIG_SETMASK, &all, &before) != 0) return nullptr;
+        std::unique_ptr<Thread> started;
+        try {
+            started = std::make_unique<PosixThread>(std::move(job));
+        } catch (const std::exception&) {
+            // no thread to be had: the caller does the work itself
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return started;
     }
 
     void local_time(int& hour, int& minute, int& second) override {

@@ -404,6 +404,9 @@ public:
         else ::LeaveCriticalSection(&guard_lock);
     }
 
+    // One thread: the console's Ctrl-C handler already runs beside the program's.
+    std::unique_ptr<Thread> start_thread(std::function<void()>) override { return nullptr; }
+
     void local_time(int& hour, int& minute, int& second) override {
         SYSTEMTIME t{};
         ::GetLocalTime(&t);

@@ -115,6 +115,49 @@ TEST_F(Attack, EveryFailingCallKeepsThePromise) {
     std::printf("fault injection: %d runs, %d ended with the new text, %d refused with the old\n", runs, ok, refused);
 }
 
+// A file of several buffers, whose writes go on behind the scan: each write that fails, and a
+// signal while the writing thread is at work, leave the old text; a write-behind that fails
+// costs nothing.
+TEST_F(Attack, ALargeFileWrittenBehindKeepsThePromise) {
+    const int bodies = 150000;  // about 6 MB: six buffers and a write-behind
+    original = testing::message(bodies);
+    std::string expected;
+    for (int i = 0; i < bodies; ++i) expected += "DW;CHAT;subject " + std::to_string(i) + "\r\ntext\r\n-- sig --\r\n/ES\r\n";
+    const std::string counts_path = dir.file("counts");
+    write_file(msg_path, original);
+    auto r = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(read_file(msg_path) == expected) << "the large file came out wrong";
+    std::map<std::string, long> counts = read_counts(counts_path);
+    fs::remove(counts_path);
+    ASSERT_GE(counts["write"], 6);
+    ASSERT_GE(counts["sync_file_range"], 1);
+
+    for (const std::string op : {"write", "sync_file_range"}) {
+        for (long n = 1; n <= counts[op]; ++n) {
+            SCOPED_TRACE(op + ":" + std::to_string(n));
+            write_file(msg_path, original);
+            auto f = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_FAIL=" + op + ":" + std::to_string(n)}));
+            if (op == "write") {
+                EXPECT_EQ(f.status, 1) << f.err;
+                EXPECT_NE(f.err.find("write failed: No space left on device"), std::string::npos) << f.err;
+                expect_untouched();
+            } else {
+                EXPECT_EQ(f.status, 0) << f.err;
+                EXPECT_TRUE(read_file(msg_path) == expected);
+            }
+        }
+    }
+
+    write_file(msg_path, original);
+    testing::Started run = start("write:3");
+    ASSERT_TRUE(testing::wait_stopped(run));
+    ::kill(run.pid, SIGTERM);
+    auto killed = resume(run);
+    EXPECT_EQ(killed.status, 128 + SIGTERM);
+    expect_untouched();
+}
+
 TEST_F(Attack, ShortReadsGiveTheSameText) {
     for (int k = 1; k <= 7; ++k) {
         write_file(msg_path, original);

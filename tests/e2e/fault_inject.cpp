@@ -5,6 +5,7 @@
 //   TELKA_FAULT_COUNT=PATH  at exit, "op count" lines for every op called
 // The ops: open read pread write fsync close rename fchmod fchown fsetxattr llistxattr
 // lgetxattr flock fstat lstat unlink faccessat opendir sync_file_range.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -36,7 +37,7 @@ struct Plan {
     long stop_at = 0;
     long short_reads = 0;
     const char* count_path = nullptr;
-    long counts[kOps] = {};
+    std::atomic<long> counts[kOps];  // the work file is written on a thread of its own
 } plan;
 
 void parse(const char* plan_text, int& op, long& at) {
@@ -83,7 +84,7 @@ __attribute__((destructor)) void report_counts() {
     if (fd < 0) return;
     for (int i = 0; i < kOps; ++i) {
         char line[64];
-        int len = std::snprintf(line, sizeof line, "%s %ld\n", kNames[i], plan.counts[i]);
+        int len = std::snprintf(line, sizeof line, "%s %ld\n", kNames[i], plan.counts[i].load());
         real<WriteFn>("write")(fd, line, static_cast<size_t>(len));
     }
     ::close(fd);

@@ -1,0 +1,101 @@
+#include "support/background_writes.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/channels.h"
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+// Buffers handed over in turn, each refilled as soon as the call returns, as a writer does.
+TEST(BackgroundWrites, WritesEveryBufferOnceAndInOrder) {
+    std::string written;
+    std::atomic<std::thread::id> writer{};
+    auto writes = BackgroundWrites::start(system_platform(), [&](const char* data, std::size_t len, Status&) {
+        writer = std::this_thread::get_id();
+        written.append(data, len);
+        return true;
+    });
+    if (!writes) GTEST_SKIP() << "this platform writes on the caller's thread";
+    std::string bufs[2] = {std::string(64, '\0'), std::string(64, '\0')};
+    std::string expected;
+    Status st;
+    for (int i = 0; i < 5000; ++i) {
+        std::string& buf = bufs[i % 2];
+        // the buffer handed over two turns ago is free again: fill it with this turn's text
+        std::string text = std::to_string(i) + ";";
+        buf.replace(0, text.size(), text);
+        expected += text;
+        ASSERT_TRUE(writes->hand_over(buf.data(), text.size(), st));
+    }
+    ASSERT_TRUE(writes->wait(st));
+    EXPECT_EQ(written, expected);
+    EXPECT_NE(writer.load(), std::this_thread::get_id());
+}
+
+TEST(BackgroundWrites, AFailureIsToldAtTheNextCallAndEndsTheWrites) {
+    int calls = 0;
+    auto writes = BackgroundWrites::start(system_platform(), [&](const char*, std::size_t, Status& st) {
+        if (++calls < 3) return true;
+        st.code = Status::other;
+        st.reason = "No space left on device";
+        return false;
+    });
+    if (!writes) GTEST_SKIP() << "this platform writes on the caller's thread";
+    Status st;
+    const char data[] = "x";
+    ASSERT_TRUE(writes->hand_over(data, 1, st));
+    ASSERT_TRUE(writes->hand_over(data, 1, st));
+    ASSERT_TRUE(writes->hand_over(data, 1, st));  // the third fails, out of sight
+    EXPECT_FALSE(writes->hand_over(data, 1, st));
+    EXPECT_EQ(st.reason, "No space left on device");
+    Status again;
+    EXPECT_FALSE(writes->wait(again));
+    EXPECT_FALSE(writes->hand_over(data, 1, again));
+    EXPECT_EQ(calls, 3);
+}
+
+// A durable writer on the system's files with a tiny buffer: thousands of buffers go behind,
+// among lines longer than a buffer, which are written in their turn.
+TEST(BackgroundWrites, AWorkFileComesOutWholeThroughTinyBuffers) {
+    testing::TempDir dir;
+    Platform& p = system_platform();
+    Status st;
+    const std::string path = dir.file("out");
+    Handle h = p.create_new(path, st);
+    ASSERT_NE(h, kNoHandle) << st.reason;
+    std::string expected;
+    {
+        LineWriter out(p, h, path, false, true, ChannelTuning{16, 0});
+        for (int i = 0; i < 5000; ++i) {
+            std::string line = "line " + std::to_string(i);
+            if (i % 500 == 7) line += std::string(100, 'L');
+            chan_write_text(out, line);
+            expected += line + "\r\n";
+        }
+        chan_close(out);
+    }
+    ASSERT_TRUE(p.close(h, st));
+    EXPECT_EQ(testing::read_file(path), expected);
+}
+
+TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
+    Platform& p = system_platform();
+    Status st;
+    Handle h = p.open_truncate("/dev/full", st);
+    if (h == kNoHandle) GTEST_SKIP() << "no /dev/full here";
+    LineWriter out(p, h, "HOB.TMP", true, true, ChannelTuning{64, 0});
+    Fatal f = testing::expect_fatal([&] {
+        for (int i = 0; i < 1000; ++i) chan_write_text(out, "a line for a full disk");
+        chan_close(out);
+    }, kExitFile);
+    EXPECT_EQ(f.text, "telka: HOB.TMP: write failed: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace telka
