@@ -33,6 +33,7 @@ int find_name(const std::vector<std::string>& names, const std::string& target) 
 // first two give the command as the whole line's upper-casing would, and so does a field,
 // because ";" is never the first byte of a double-byte character.
 std::string target_of(std::string_view line) {
+    if (line.size() < 2 || (line[0] != 'D' && line[0] != 'd')) return {};  // most lines
     const std::array<char, 2> c = text_upper_first2(line);
     if (c[0] != 'D') return {};
     if (c[1] == 'M') return "_mail_";
@@ -40,7 +41,7 @@ std::string target_of(std::string_view line) {
     if (c[1] == 'W' || c[1] == 'R') field = 2;
     else if (c[1] == 'J') field = 4;
     else return {};
-    std::string target(msg_split_words(line)[field]);
+    std::string target(msg_split_word(line, field));
     text_upper(target);
     return target;
 }

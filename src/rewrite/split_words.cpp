@@ -16,4 +16,15 @@ CommandWords msg_split_words(std::string_view line) {
     return words;
 }
 
+std::string_view msg_split_word(std::string_view line, int field) {
+    std::size_t start = 0;
+    for (int k = 1; k < field; ++k) {
+        std::size_t semi = line.find(';', start);
+        if (semi == std::string_view::npos) return {};
+        start = semi + 1;
+    }
+    std::size_t semi = line.find(';', start);
+    return line.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+}
+
 }  // namespace telka

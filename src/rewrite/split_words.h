@@ -14,4 +14,7 @@ using CommandWords = std::array<std::string_view, kCommandWords + 1>;
 
 CommandWords msg_split_words(std::string_view line);
 
+// Field `field` (1..15) as msg_split_words gives it, without cutting the fields after it.
+std::string_view msg_split_word(std::string_view line, int field);
+
 }  // namespace telka

@@ -74,13 +74,16 @@ bool FileSink::write(const char* data, std::size_t len, Status& st) {
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const ChannelTuning& tuning)
     : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
-      bufs_{std::unique_ptr<char[]>(new char[cap_]), nullptr}, buf_(bufs_[0].get()) {}
+      bufs_{std::unique_ptr<char[]>(new char[cap_]), nullptr, nullptr}, buf_(bufs_[0].get()) {}
 
 LineReader::LineReader(std::string name)
-    : name_(std::move(name)), cap_(1), read_limit_(1), bufs_{std::unique_ptr<char[]>(new char[1]), nullptr},
+    : name_(std::move(name)), cap_(1), read_limit_(1), bufs_{std::unique_ptr<char[]>(new char[1]), nullptr, nullptr},
       buf_(bufs_[0].get()), ended_(true) {}
 
-void LineReader::close() { file_.release(); }
+void LineReader::close() {
+    worker_.reset();  // a read under way ends before its file is closed
+    file_.release();
+}
 
 // Reads what follows a Ctrl-Z at offset z of the buffer to the file's end: padding (bytes 0x00
 // to 0x20) is what old editors leave there, anything else is text that must not be dropped.
@@ -107,29 +110,70 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
                 false, Stream::err, kExitInput);
 }
 
+char* LineReader::free_buffer(const char* besides) {
+    for (auto& b : bufs_)
+        if (b && b.get() != view_buf_ && b.get() != besides) return b.get();
+    for (auto& b : bufs_) {
+        if (!b) {
+            b.reset(new char[cap_]);
+            return b.get();
+        }
+    }
+    return nullptr;  // never: two of the three are taken at most
+}
+
+// The next buffer is read on the worker's thread while this one is scanned.
+void LineReader::read_ahead() {
+    if (!worker_) {
+        if (ahead_tried_ || !file_.owns) return;  // the console is read only when asked
+        ahead_tried_ = true;
+        worker_ = Worker::start(*file_.platform);
+        if (!worker_) return;
+        ahead_ = std::make_unique<Ahead>();
+    }
+    Ahead* a = ahead_.get();
+    a->buf = free_buffer(buf_);
+    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_] {
+        a->n = platform->read(h, a->buf, limit, a->st);
+        const void* z = a->n > 0 ? std::memchr(a->buf, kCtrlZ, static_cast<std::size_t>(a->n)) : nullptr;
+        a->ctrl_z = z ? static_cast<std::size_t>(static_cast<const char*>(z) - a->buf) : static_cast<std::size_t>(std::max(a->n, 0LL));
+    });
+}
+
 // A Ctrl-Z ends the data where it stands. The buffer that holds the last view is left alone.
 bool LineReader::fill() {
     if (ended_) return false;
-    if (buf_ == view_buf_) {
-        if (!bufs_[1]) bufs_[1].reset(new char[cap_]);
-        buf_ = buf_ == bufs_[0].get() ? bufs_[1].get() : bufs_[0].get();
-    }
     for (;;) {
         Status st;
-        long long n = file_.platform->read(file_.h, buf_, read_limit_, st);
+        long long n;
+        std::size_t z;
+        if (ahead_ && ahead_->buf) {
+            worker_->wait();
+            buf_ = ahead_->buf;
+            ahead_->buf = nullptr;
+            n = ahead_->n;
+            z = ahead_->ctrl_z;
+            st = std::move(ahead_->st);
+        } else {
+            buf_ = free_buffer(nullptr);
+            n = file_.platform->read(file_.h, buf_, read_limit_, st);
+            const void* found = n > 0 ? std::memchr(buf_, kCtrlZ, static_cast<std::size_t>(n)) : nullptr;
+            z = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buf_) : static_cast<std::size_t>(std::max(n, 0LL));
+        }
         if (n < 0) {
             ended_ = true;
             pos_ = end_ = 0;
             fail(kExitFile, name_ + ": read failed: " + st.reason);
         }
         pos_ = 0;
-        end_ = static_cast<std::size_t>(n);
-        if (const void* z = std::memchr(buf_, kCtrlZ, end_)) {
-            end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_);
+        end_ = z;
+        if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
             if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
         }
         if (n == 0) ended_ = true;
+        // a read that filled the buffer is likely to be followed by more
+        if (!ended_ && (++fills_ > 1 || static_cast<std::size_t>(n) == read_limit_)) read_ahead();
         if (end_ > 0) return true;
         if (ended_) return false;
     }

@@ -148,18 +148,28 @@ public:
     void close();
 
 private:
+    // A read under way on the worker's thread, and what it got.
+    struct Ahead {
+        char* buf = nullptr;  // null: none under way
+        long long n = 0;
+        std::size_t ctrl_z = 0;  // the offset of the first Ctrl-Z, or n
+        Status st;
+    };
+
     std::string_view read_text_slow();
     bool eof_slow();
     bool fill();
+    void read_ahead();
+    char* free_buffer(const char* besides);
     void check_after_ctrl_z(std::size_t z, std::size_t got);
 
     channel_detail::OpenFile file_;
     std::string name_;
     std::size_t cap_;
     std::size_t read_limit_;
-    // Two buffers: a refill never goes into the one that holds the line last handed out as a
-    // view, however many refills eof() needs to pass a run of CRs.
-    std::unique_ptr<char[]> bufs_[2];
+    // Three buffers: a refill never goes into the one that holds the line last handed out as a
+    // view, however many refills eof() needs to pass a run of CRs, nor into the one being read.
+    std::unique_ptr<char[]> bufs_[3];
     char* buf_;
     const char* view_buf_ = nullptr;  // the buffer the last view points into; null: none or spill
     std::size_t pos_ = 0;
@@ -167,8 +177,12 @@ private:
     bool ended_ = false;
     bool had_lf_ = false;
     bool check_ctrl_z_ = false;
+    bool ahead_tried_ = false;
+    std::uint64_t fills_ = 0;
     std::uint64_t lines_done_ = 0;  // LFs handed out, for the line of a Ctrl-Z
     channel_detail::SpillBuffer spill_;
+    std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it
+    std::unique_ptr<Worker> worker_;  // last: stopped before the buffers go
 };
 
 class LineWriter {

@@ -115,9 +115,9 @@ TEST_F(Attack, EveryFailingCallKeepsThePromise) {
     std::printf("fault injection: %d runs, %d ended with the new text, %d refused with the old\n", runs, ok, refused);
 }
 
-// A file of several buffers, whose writes go on behind the scan: each write that fails, and a
-// signal while the writing thread is at work, leave the old text; a write-behind that fails
-// costs nothing.
+// A file of several buffers, read ahead of the scan and written behind it: each read or write
+// that fails, and a signal while the other thread is at work, leave the old text; a
+// write-behind that fails costs nothing.
 TEST_F(Attack, ALargeFileWrittenBehindKeepsThePromise) {
     const int bodies = 150000;  // about 6 MB: six buffers and a write-behind
     original = testing::message(bodies);
@@ -130,15 +130,20 @@ TEST_F(Attack, ALargeFileWrittenBehindKeepsThePromise) {
     ASSERT_TRUE(read_file(msg_path) == expected) << "the large file came out wrong";
     std::map<std::string, long> counts = read_counts(counts_path);
     fs::remove(counts_path);
+    ASSERT_GE(counts["read"], 7);
     ASSERT_GE(counts["write"], 6);
     ASSERT_GE(counts["sync_file_range"], 1);
 
-    for (const std::string op : {"write", "sync_file_range"}) {
+    for (const std::string op : {"read", "write", "sync_file_range"}) {
         for (long n = 1; n <= counts[op]; ++n) {
             SCOPED_TRACE(op + ":" + std::to_string(n));
             write_file(msg_path, original);
             auto f = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_FAIL=" + op + ":" + std::to_string(n)}));
-            if (op == "write") {
+            if (op == "read") {
+                EXPECT_EQ(f.status, 1) << f.err;
+                EXPECT_NE(f.err.find(": read failed: Input/output error"), std::string::npos) << f.err;
+                expect_untouched();
+            } else if (op == "write") {
                 EXPECT_EQ(f.status, 1) << f.err;
                 EXPECT_NE(f.err.find("write failed: No space left on device"), std::string::npos) << f.err;
                 expect_untouched();
@@ -149,13 +154,16 @@ TEST_F(Attack, ALargeFileWrittenBehindKeepsThePromise) {
         }
     }
 
-    write_file(msg_path, original);
-    testing::Started run = start("write:3");
-    ASSERT_TRUE(testing::wait_stopped(run));
-    ::kill(run.pid, SIGTERM);
-    auto killed = resume(run);
-    EXPECT_EQ(killed.status, 128 + SIGTERM);
-    expect_untouched();
+    for (const char* stop_at : {"read:4", "write:3"}) {
+        SCOPED_TRACE(stop_at);
+        write_file(msg_path, original);
+        testing::Started run = start(stop_at);
+        ASSERT_TRUE(testing::wait_stopped(run));
+        ::kill(run.pid, SIGTERM);
+        auto killed = resume(run);
+        EXPECT_EQ(killed.status, 128 + SIGTERM);
+        expect_untouched();
+    }
 }
 
 TEST_F(Attack, ShortReadsGiveTheSameText) {

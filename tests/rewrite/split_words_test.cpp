@@ -33,6 +33,10 @@ TEST(SplitWords, FifteenthSeparatorEndsTheSplit) {
     EXPECT_EQ(w[15], "15");
     CommandWords v = msg_split_words("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;");
     EXPECT_EQ(v[15], "15");
+    for (std::string_view line : {"1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17", "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;"}) {
+        CommandWords all = msg_split_words(line);
+        for (int k = 1; k <= kCommandWords; ++k) EXPECT_EQ(msg_split_word(line, k), all[static_cast<std::size_t>(k)]) << k;
+    }
 }
 
 // The scanner upper-cases only the field it needs; that must equal the field of the
@@ -42,7 +46,7 @@ TEST(SplitWords, FieldOfUpperCasedLineIsUpperCasedField) {
     std::uint32_t seed = 7;
     for (int round = 0; round < 20000; ++round) {
         std::string line;
-        int len = static_cast<int>(seed % 12);
+        int len = static_cast<int>(seed % 40);
         for (int i = 0; i < len; ++i) {
             seed = seed * 1103515245u + 12345u;
             line += alphabet[(seed >> 16) % sizeof alphabet];
@@ -55,6 +59,7 @@ TEST(SplitWords, FieldOfUpperCasedLineIsUpperCasedField) {
             std::string field(of_line[static_cast<std::size_t>(k)]);
             text_upper(field);
             ASSERT_EQ(field, of_upper[static_cast<std::size_t>(k)]) << line << " field " << k;
+            ASSERT_EQ(msg_split_word(line, k), of_line[static_cast<std::size_t>(k)]) << line << " field " << k;
         }
     }
 }

@@ -258,6 +258,66 @@ TEST_F(Channels, DevicesAndFilesOfTheirNames) {
     EXPECT_EQ(fs.paths(), (std::vector<std::string>{"CON", "NUL", "PRN"}));
 }
 
+// On the system's files, a file of more than one buffer is read ahead on a thread of its own.
+// Whatever the buffer and read sizes, it must read exactly as the same file in memory.
+struct ChannelsOnDisk : ::testing::Test {
+    testing::TempDir dir;
+    MemoryPlatform memory;
+
+    // Every line as the scanner reads it, then the Fatal that ended the reading, if one did.
+    static std::vector<std::string> read_through(Platform& p, const std::string& path, const ChannelTuning& tuning) {
+        std::vector<std::string> got;
+        try {
+            LineReader in = chan_open_read(p, path, tuning);
+            in.refuse_text_after_ctrl_z();
+            for (;;) {
+                std::string_view line = chan_read_text(in);
+                bool end = chan_eof(in);
+                got.emplace_back(line);  // after the look-ahead, which may have refilled
+                if (end) break;
+            }
+        } catch (const Fatal& f) {
+            got.push_back("fatal: " + f.text);
+        }
+        return got;
+    }
+
+    void expect_same_as_memory(const std::string& bytes, const std::string& what) {
+        const std::string path = dir.file("in.txt");
+        testing::write_file(path, bytes);
+        memory.put(path, bytes);
+        const ChannelTuning tunings[] = {{16, 3}, {64, 7}, {64, 0}, {4096, 0}, {4096, 1000}, {kBufferSize, 0}};
+        for (const ChannelTuning& t : tunings) {
+            std::vector<std::string> want = read_through(memory, path, t);
+            std::vector<std::string> got = read_through(system_platform(), path, t);
+            ASSERT_EQ(got.size(), want.size()) << what << ", buffer " << t.buffer_size << ", reads of " << t.read_limit;
+            for (std::size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << what << ", line " << i + 1 << ", buffer " << t.buffer_size << ", reads of " << t.read_limit;
+        }
+    }
+};
+
+TEST_F(ChannelsOnDisk, ReadsAsInMemory) {
+    // lines of every length up to a few buffers, runs of CRs inside and after them, LF and CR LF ends
+    std::uint32_t seed = 99;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string text;
+    for (int line = 0; text.size() < 12000; ++line) {
+        std::uint32_t len = next(8) == 0 ? next(300) : next(40);
+        for (std::uint32_t i = 0; i < len; ++i) text += next(25) == 0 ? std::string(next(40) + 1, '\r') : std::string(1, static_cast<char>('a' + line % 26));
+        text += next(3) == 0 ? "\n" : "\r\n";
+    }
+    expect_same_as_memory(text, "plain text");
+    expect_same_as_memory(text + "last line without an end", "no LF at the end");
+    expect_same_as_memory(text + "\x1A\r\n\t " + std::string(5000, '\0'), "padding after a Ctrl-Z");
+    std::string early_z = text;
+    early_z.insert(early_z.size() / 3, "\x1A");
+    expect_same_as_memory(early_z, "text after a Ctrl-Z");
+}
+
 TEST_F(Channels, FileDelete) {
     fs.put("d", "x");
     EXPECT_EQ(file_delete(fs, "d"), 0);
