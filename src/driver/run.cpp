@@ -12,6 +12,7 @@
 #include "rewrite/scanner.h"
 #include "support/channels.h"
 #include "support/fatal.h"
+#include "driver/banner.h"
 #include "support/files.h"
 #include "support/random.h"
 #include "support/text.h"
@@ -19,11 +20,6 @@
 namespace telka {
 
 namespace {
-
-// "ＺＲ専用マルチシグネチャ作成ツール　『ＴＥＬＫＡ』　ver0.13/DOS\n" in Shift-JIS.
-constexpr char kBanner[] =
-    "\x82y\x82q\x90\xEA\x97p\x83}\x83\x8B\x83`\x83V\x83O\x83l\x83`\x83\x83\x8D\xEC\x90\xAC\x83" "c\x81[\x83\x8B"
-    "\x81@\x81w\x82s\x82" "d\x82k\x82j\x82`\x81x\x81@ver0.13/DOS\n";
 
 // "　使い方：例）　B:\QRZ\TEXT>TELKA HOB.TXT ﾘﾀｰﾝ\n", "\n",
 // "　　　カレントディレクトリに TELKA.CFG が必要です\n".
@@ -228,7 +224,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     }
     if (!options.quiet || options.help) {
         console.write(Stream::out, "\n");
-        console.write(Stream::out, kBanner);
+        console.write(Stream::out, kBanner, kBannerUtf8);
         console.write(Stream::out, "\n");
     }
     // A standard output that cannot be written fails the run before any file is touched.

@@ -70,8 +70,12 @@ LineWriter open_output(Platform& platform, const ScanOutput& output, ScanReport&
     if (!output.work_file) return chan_open_write(platform, output.name);
     report.work_file = WorkFile::begin(platform, output.name);
     // the new text is about as long as the old: its room is taken at once, not block by block
-    platform.reserve(report.work_file.handle(), report.message.size + report.message.size / 8);
-    return LineWriter(platform, report.work_file.handle(), output.name, false, true);
+    const std::uint64_t expected = report.message.size + report.message.size / 8;
+    platform.reserve(report.work_file.handle(), expected);
+    // and a small file needs no large buffer
+    ChannelTuning sized;
+    if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
+    return LineWriter(platform, report.work_file.handle(), output.name, false, true, sized);
 }
 
 }  // namespace

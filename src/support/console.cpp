@@ -41,7 +41,9 @@ Console Console::from_locale_names(const char* lc_all, const char* lc_ctype, con
 }
 
 std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
-    return utf8 ? sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
+    bool ascii = true;
+    for (char c : sjis) ascii &= static_cast<unsigned char>(c) < 0x80;
+    return utf8 && !ascii ? sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
 }
 
 void Console::write_raw(Stream stream, std::string_view bytes) {

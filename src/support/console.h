@@ -25,10 +25,12 @@ struct Console {
     // that a locale the C library does not have still gets the encoding its name says.
     static Console from_locale_names(const char* lc_all, const char* lc_ctype, const char* lang);
 
-    // Shift-JIS text as the terminal wants it.
+    // Shift-JIS text as the terminal wants it. ASCII is the same in both, and needs no converter.
     std::string encode(std::string_view sjis, bool escape_invalid = false) const;
 
     void write(Stream stream, std::string_view sjis) { write_raw(stream, encode(sjis)); }
+    // A fixed text whose UTF-8 form is known beforehand.
+    void write(Stream stream, std::string_view sjis, std::string_view utf8) { write_raw(stream, this->utf8 ? utf8 : sjis); }
     // Standard output is buffered; standard error is written at once.
     void write_raw(Stream stream, std::string_view bytes);
 
