@@ -130,11 +130,18 @@ void LineReader::read_ahead() {
         worker_ = Worker::start(*file_.platform);
         if (!worker_) return;
         ahead_ = std::make_unique<Ahead>();
+        ahead_->offset = read_here_;
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
     worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_] {
         a->n = platform->read(h, a->buf, limit, a->st);
+        if (a->n > 0) {
+            // The text read is in the buffer now, and a message file is read once: its pages go
+            // as the reading goes, not all at once when the file they held is replaced.
+            platform->drop_cached(h, a->offset, static_cast<std::uint64_t>(a->n));
+            a->offset += static_cast<std::uint64_t>(a->n);
+        }
         const void* z = a->n > 0 ? std::memchr(a->buf, kCtrlZ, static_cast<std::size_t>(a->n)) : nullptr;
         a->ctrl_z = z ? static_cast<std::size_t>(static_cast<const char*>(z) - a->buf) : static_cast<std::size_t>(std::max(a->n, 0LL));
     });
@@ -157,6 +164,7 @@ bool LineReader::fill() {
         } else {
             buf_ = free_buffer(nullptr);
             n = file_.platform->read(file_.h, buf_, read_limit_, st);
+            if (n > 0) read_here_ += static_cast<std::uint64_t>(n);
             const void* found = n > 0 ? std::memchr(buf_, kCtrlZ, static_cast<std::size_t>(n)) : nullptr;
             z = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buf_) : static_cast<std::size_t>(std::max(n, 0LL));
         }

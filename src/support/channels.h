@@ -154,6 +154,7 @@ private:
         long long n = 0;
         std::size_t ctrl_z = 0;  // the offset of the first Ctrl-Z, or n
         Status st;
+        std::uint64_t offset = 0;  // where the reads ahead have come to in the file
     };
 
     std::string_view read_text_slow();
@@ -179,6 +180,7 @@ private:
     bool check_ctrl_z_ = false;
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
+    std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
     std::uint64_t lines_done_ = 0;  // LFs handed out, for the line of a Ctrl-Z
     channel_detail::SpillBuffer spill_;
     std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it

@@ -83,6 +83,8 @@ public:
     // file system without them just goes on.
     virtual void reserve(Handle h, std::uint64_t bytes) = 0;
     virtual void trim(Handle h) = 0;
+    // A hint that the cached bytes of a file read so far will not be wanted again.
+    virtual void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) = 0;
     virtual bool sync(Handle h, Status& st) = 0;
     virtual bool close(Handle h, Status& st) = 0;
     virtual Handle standard(StdStream s) = 0;

@@ -68,6 +68,7 @@ public:
     void write_behind(Handle h, std::uint64_t from, std::uint64_t length) override;
     void reserve(Handle h, std::uint64_t bytes) override;
     void trim(Handle h) override;
+    void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;

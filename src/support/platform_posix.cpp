@@ -169,6 +169,14 @@ public:
 #endif
     }
 
+    void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) override {
+#ifdef POSIX_FADV_DONTNEED
+        ::posix_fadvise(h, static_cast<off_t>(from), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+#else
+        (void)h, (void)from, (void)length;
+#endif
+    }
+
     void trim(Handle h) override {
         struct stat s{};
         if (::fstat(h, &s) == 0) ::ftruncate(h, s.st_size);  // the reserved blocks beyond the end go

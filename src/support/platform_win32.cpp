@@ -251,6 +251,7 @@ public:
     void write_behind(Handle, std::uint64_t, std::uint64_t) override {}
     void reserve(Handle, std::uint64_t) override {}
     void trim(Handle) override {}
+    void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
 
     bool sync(Handle h, Status& st) override {
         if (::FlushFileBuffers(get(h))) return true;
