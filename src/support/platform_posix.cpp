@@ -179,7 +179,8 @@ public:
 
     void trim(Handle h) override {
         struct stat s{};
-        if (::fstat(h, &s) == 0) ::ftruncate(h, s.st_size);  // the reserved blocks beyond the end go
+        // the reserved blocks beyond the end go; where they cannot, they are only room unused
+        if (::fstat(h, &s) == 0 && ::ftruncate(h, s.st_size) != 0) return;
     }
 
     bool sync(Handle h, Status& st) override {

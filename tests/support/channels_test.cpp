@@ -312,9 +312,10 @@ TEST_F(ChannelsOnDisk, ReadsAsInMemory) {
     }
     expect_same_as_memory(text, "plain text");
     expect_same_as_memory(text + "last line without an end", "no LF at the end");
-    expect_same_as_memory(text + "\x1A\r\n\t " + std::string(5000, '\0'), "padding after a Ctrl-Z");
-    std::string early_z = text;
-    early_z.insert(early_z.size() / 3, "\x1A");
+    expect_same_as_memory(std::string(text).append("\x1A\r\n\t ").append(5000, '\0'), "padding after a Ctrl-Z");
+    std::string early_z = text.substr(0, text.size() / 3);
+    early_z.push_back('\x1A');
+    early_z.append(text, text.size() / 3);
     expect_same_as_memory(early_z, "text after a Ctrl-Z");
 }
 

@@ -1,7 +1,6 @@
 #include "support/random.h"
 
 #include <cmath>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +91,13 @@ TEST(Clock, TimeTextIsZeroPadded) {
 }
 
 TEST(Clock, TimeTextShape) {
-    EXPECT_TRUE(std::regex_match(clock_time_text(system_platform()), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")));
+    const std::string now = clock_time_text(system_platform());
+    auto two_digits = [&](std::size_t at, char highest) {
+        return now[at] >= '0' && now[at] <= highest && now[at + 1] >= '0' && now[at + 1] <= '9';
+    };
+    EXPECT_TRUE(now.size() == 8 && two_digits(0, '2') && now[2] == ':' && two_digits(3, '5') && now[5] == ':' &&
+                two_digits(6, '6'))
+        << now;
     MemoryPlatform fs;
     fs.time_hour = 23, fs.time_minute = 4, fs.time_second = 5;
     EXPECT_EQ(clock_time_text(fs), "23:04:05");
