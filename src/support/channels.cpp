@@ -131,6 +131,7 @@ void LineReader::read_ahead() {
         if (!worker_) return;
         ahead_ = std::make_unique<Ahead>();
         ahead_->offset = read_here_;
+        ahead_->dropped = 0;  // the first drop takes what this thread read too
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
@@ -139,8 +140,9 @@ void LineReader::read_ahead() {
         if (a->n > 0) {
             // The text read is in the buffer now, and a message file is read once: its pages go
             // as the reading goes, not all at once when the file they held is replaced.
-            platform->drop_cached(h, a->offset, static_cast<std::uint64_t>(a->n));
             a->offset += static_cast<std::uint64_t>(a->n);
+            platform->drop_cached(h, a->dropped, a->offset - a->dropped);
+            a->dropped = a->offset;
         }
         const void* z = a->n > 0 ? std::memchr(a->buf, kCtrlZ, static_cast<std::size_t>(a->n)) : nullptr;
         a->ctrl_z = z ? static_cast<std::size_t>(static_cast<const char*>(z) - a->buf) : static_cast<std::size_t>(std::max(a->n, 0LL));

@@ -154,7 +154,8 @@ private:
         long long n = 0;
         std::size_t ctrl_z = 0;  // the offset of the first Ctrl-Z, or n
         Status st;
-        std::uint64_t offset = 0;  // where the reads ahead have come to in the file
+        std::uint64_t offset = 0;   // where the reads ahead have come to in the file
+        std::uint64_t dropped = 0;  // the cached bytes before it that are given up
     };
 
     std::string_view read_text_slow();
