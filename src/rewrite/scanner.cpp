@@ -110,6 +110,7 @@ ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tabl
     const auto boards = upper_cased(tables.board_name.data(), tables.board_count);
     const auto excluded = upper_cased(tables.exclude_list.data(), tables.exclude_count);
     const std::string_view marker = tables.marker_line;
+    const PreparedSignatures signatures = msg_prepare_signatures(tables);
     std::string target;
     std::uint64_t line_no = 0;
 
@@ -145,12 +146,13 @@ ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tabl
                 continue;
             }
             int board = find_name(boards, target);
-            int entry = board ? msg_emit_board_signature(tables, board, out, rng) : msg_emit_general_signature(tables, out, rng);
+            int entry = board ? msg_emit_board_signature(signatures, board, out, rng)
+                              : msg_emit_general_signature(signatures, out, rng);
             ++report.markers_replaced;
             if (sink) {
-                const auto& signature = board ? tables.board_table[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
-                                              : tables.sign_table[static_cast<std::size_t>(entry)];
-                sink({line_no, target, board, entry, signature_is_empty(signature)});
+                const std::string& written = board ? signatures.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
+                                                   : signatures.general[static_cast<std::size_t>(entry)];
+                sink({line_no, target, board, entry, written.empty()});
             }
         }
         if (file_ended) break;

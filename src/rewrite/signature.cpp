@@ -2,33 +2,53 @@
 
 #include <string>
 
-
 namespace telka {
 
 namespace {
 
 static_assert(SignatureTables::kSigns == SignatureTables::kEntries, "both sets share one emitter");
 
-// k is 1..count for a count of 1 to 20, and 1 for a count of 0, so it always fits the table.
-int emit(const std::array<SignatureTables::Signature, SignatureTables::kEntries + 1>& table, int count,
-         LineWriter& out, Random& rng) {
-    int k = rnd_pick(rng, static_cast<std::int16_t>(count));
+std::string prepared(const SignatureTables::Signature& signature) {
+    std::string bytes;
     for (int line = 1; line <= SignatureTables::kLines; ++line) {
-        const std::string& text = table[static_cast<std::size_t>(k)][static_cast<std::size_t>(line)];
-        if (signature_line_present(text)) chan_write_line(out, text);
+        const std::string& text = signature[static_cast<std::size_t>(line)];
+        if (!signature_line_present(text)) continue;
+        for (char c : text) {
+            if (c == '\n') bytes += '\r';
+            bytes += c;
+        }
+        bytes += "\r\n";
     }
+    return bytes;
+}
+
+// k is 1..count for a count of 1 to 20, and 1 for a count of 0, so it always fits the table.
+int emit(const PreparedSignatures::Entries& entries, int count, LineWriter& out, Random& rng) {
+    int k = rnd_pick(rng, static_cast<std::int16_t>(count));
+    out.write_bytes(entries[static_cast<std::size_t>(k)]);
     return k;
 }
 
 }  // namespace
 
-int msg_emit_board_signature(const SignatureTables& tables, int board, LineWriter& out, Random& rng) {
-    const auto& b = static_cast<std::size_t>(board);
-    return emit(tables.board_table[b], tables.board_entry_count[b], out, rng);
+PreparedSignatures msg_prepare_signatures(const SignatureTables& tables) {
+    PreparedSignatures p;
+    for (std::size_t k = 0; k < p.general.size(); ++k) p.general[k] = prepared(tables.sign_table[k]);
+    p.general_count = tables.sign_count;
+    for (std::size_t b = 0; b < p.board.size(); ++b) {
+        for (std::size_t k = 0; k < p.board[b].size(); ++k) p.board[b][k] = prepared(tables.board_table[b][k]);
+        p.board_count[b] = tables.board_entry_count[b];
+    }
+    return p;
 }
 
-int msg_emit_general_signature(const SignatureTables& tables, LineWriter& out, Random& rng) {
-    return emit(tables.sign_table, tables.sign_count, out, rng);
+int msg_emit_board_signature(const PreparedSignatures& signatures, int board, LineWriter& out, Random& rng) {
+    const auto& b = static_cast<std::size_t>(board);
+    return emit(signatures.board[b], signatures.board_count[b], out, rng);
+}
+
+int msg_emit_general_signature(const PreparedSignatures& signatures, LineWriter& out, Random& rng) {
+    return emit(signatures.general, signatures.general_count, out, rng);
 }
 
 }  // namespace telka

@@ -210,6 +210,15 @@ public:
     void write_text(std::string_view text) {
         if (!put_line(text)) write_line_slow(text);
     }
+    // Bytes as they are, their line ends included.
+    void write_bytes(std::string_view bytes) {
+        if (bytes.size() <= cap_ - pos_) {
+            if (!bytes.empty()) std::memcpy(buf_.get() + pos_, bytes.data(), bytes.size());
+            pos_ += bytes.size();
+            return;
+        }
+        put(bytes.data(), bytes.size());
+    }
     void flush();
     // Flushes and closes; a failure ends the run.
     void close();

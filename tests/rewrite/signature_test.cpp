@@ -18,7 +18,8 @@ struct Emit : ::testing::Test {
     // What one call writes, and the number it drew.
     std::pair<std::string, int> emitted(int board) {
         LineWriter out = chan_open_write(fs, "out");
-        int k = board ? msg_emit_board_signature(t, board, out, rng) : msg_emit_general_signature(t, out, rng);
+        const PreparedSignatures p = msg_prepare_signatures(t);
+        int k = board ? msg_emit_board_signature(p, board, out, rng) : msg_emit_general_signature(p, out, rng);
         chan_close(out);
         return {fs.bytes("out"), k};
     }
@@ -48,6 +49,25 @@ TEST_F(Emit, DrawDecidesTheEntry) {
     for (int e = 1; e <= 3; ++e) t.board_table[1][static_cast<std::size_t>(e)] = {"", std::string(1, static_cast<char>('0' + e)), "", ""};
     rnd_seed(rng, 1);  // first draw 16838: floor(16838 * 3 / 32768) + 1 = 2
     EXPECT_EQ(emitted(1), std::make_pair(std::string("2\r\n"), 2));
+}
+
+// A signature is written as chan_write_line writes each of its present lines.
+TEST_F(Emit, PreparedBytesAreTheLinesAsWritten) {
+    const SignatureTables::Signature cases[] = {
+        {"", "one", "", "three"},
+        {"", "a\nb", "tail  \t", " \t"},       // an LF inside; blanks after text stay; a blank line is absent
+        {"", "\x82\xA0\n", "\n", "x\r"},     // Shift-JIS, a line of only an LF, a CR
+        {"", "", "", ""},
+    };
+    for (const auto& signature : cases) {
+        t.sign_count = 1;
+        t.sign_table[1] = signature;
+        LineWriter out = chan_open_write(fs, "want");
+        for (int line = 1; line <= SignatureTables::kLines; ++line)
+            if (signature_line_present(signature[static_cast<std::size_t>(line)])) chan_write_line(out, signature[static_cast<std::size_t>(line)]);
+        chan_close(out);
+        EXPECT_EQ(emitted(0).first, fs.bytes("want")) << signature[1];
+    }
 }
 
 TEST_F(Emit, EmptinessOfASignature) {
