@@ -335,13 +335,20 @@ void install_signal_handlers() {
     struct sigaction action{};
     action.sa_handler = remove_pending_and_die;
     action.sa_mask = handled;
+    // One call a signal, with every signal blocked meanwhile: a signal that the parent ignored
+    // and that is put back at once cannot reach the handler in between, as a pending signal
+    // that is ignored again is discarded.
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &before);
     for (int sig = 1; sig < NSIG; ++sig) {
         if (!sigismember(&handled, sig)) continue;
         struct sigaction old{};
+        if (::sigaction(sig, &action, &old) != 0) continue;
         // an ignored signal stays ignored, and a runtime's own handler (a sanitizer's) stays
-        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-        ::sigaction(sig, &action, nullptr);
+        if (old.sa_handler != SIG_DFL) ::sigaction(sig, &old, nullptr);
     }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);  // a size limit ends the run with a message, not midway
 }

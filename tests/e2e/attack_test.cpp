@@ -312,6 +312,21 @@ TEST_F(Attack, EverySignalThatEndsTheRunRemovesTheWorkFile) {
     EXPECT_TRUE(read_file(msg_path) == new_text);
 }
 
+// A signal that the parent ignores (nohup, a background job of a script) stays ignored.
+TEST_F(Attack, SignalsIgnoredByTheParentStayIgnored) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        write_file(msg_path, original);
+        testing::Started run = testing::start_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_STOP=fsync:1"}),
+                                                    [sig] { ::signal(sig, SIG_IGN); });
+        ASSERT_TRUE(testing::wait_stopped(run));
+        ::kill(run.pid, sig);
+        auto r = resume(run);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_file(msg_path) == new_text);
+    }
+}
+
 TEST_F(Attack, StandardOutputThatCannotBeWrittenChangesNothing) {
     auto to_full = [] {
         int fd = ::open("/dev/full", O_WRONLY);
