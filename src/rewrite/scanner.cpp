@@ -71,7 +71,7 @@ LineWriter open_output(Platform& platform, const ScanOutput& output, ScanReport&
     report.work_file = WorkFile::begin(platform, output.name);
     // the new text is about as long as the old: its room is taken at once, not block by block
     const std::uint64_t expected = report.message.size + report.message.size / 8;
-    platform.reserve(report.work_file.handle(), expected);
+    report.work_file.reserve(expected);
     // and a small file needs no large buffer
     ChannelTuning sized;
     if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;

@@ -119,7 +119,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path) {
 }
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
-    : platform_(other.platform_), path_(std::move(other.path_)), h_(other.h_) {
+    : platform_(other.platform_), path_(std::move(other.path_)), h_(other.h_), reserved_(other.reserved_) {
     other.h_ = kNoHandle;
 }
 
@@ -129,12 +129,20 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         platform_ = other.platform_;
         path_ = std::move(other.path_);
         h_ = other.h_;
+        reserved_ = other.reserved_;
         other.h_ = kNoHandle;
     }
     return *this;
 }
 
 WorkFile::~WorkFile() { remove(); }
+
+void WorkFile::reserve(std::uint64_t bytes) {
+    // a file of a buffer or two is written in a write or two: nothing to gain, two calls to pay
+    if (!active() || bytes < 2 * 1024 * 1024) return;
+    platform_->reserve(h_, bytes);
+    reserved_ = true;
+}
 
 void WorkFile::remove() {
     if (h_ == kNoHandle) return;
@@ -180,7 +188,7 @@ std::vector<std::string> WorkFile::commit(const std::string& message_path, const
     p.copy_attributes(message_path, h_, attributes);
     for (const std::string& a : attributes) warnings.push_back("telka: " + message_path + ": " + a);
     if (!p.set_mode(h_, mode, st)) fail(kExitFile, path_ + ": cannot set permissions: " + st.reason);
-    p.trim(h_);
+    if (reserved_) p.trim(h_);
     if (!p.sync(h_, st)) fail(kExitFile, path_ + ": sync failed: " + st.reason);
 
     {

@@ -4,6 +4,7 @@
 // still the file that was read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     bool active() const { return h_ != kNoHandle; }
     Handle handle() const { return h_; }
 
+    // Takes room for about `bytes` on the disk at once (Platform::reserve), for a file large
+    // enough to gain by it; commit() gives back what was not used.
+    void reserve(std::uint64_t bytes);
+
     // Gives the complete work file the message file's owner, group, attributes and mode, syncs
     // it, and renames it over the message file if that is still the file `read` describes;
     // then syncs the folder. A failure before the rename ends the run with the message file
@@ -43,6 +48,7 @@ private:
     Platform* platform_ = nullptr;
     std::string path_;
     Handle h_ = kNoHandle;
+    bool reserved_ = false;
 };
 
 }  // namespace telka

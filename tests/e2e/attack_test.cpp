@@ -128,6 +128,10 @@ TEST_F(Attack, ALargeFileWrittenBehindKeepsThePromise) {
     auto r = run_telka(dir.path().string(), args, with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(read_file(msg_path) == expected) << "the large file came out wrong";
+    // the room reserved for the work file beyond its text is given back
+    struct stat st{};
+    ASSERT_EQ(::stat(msg_path.c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, static_cast<std::uint64_t>(st.st_size) + 64 * 1024);
     std::map<std::string, long> counts = read_counts(counts_path);
     fs::remove(counts_path);
     ASSERT_GE(counts["read"], 7);
