@@ -34,6 +34,13 @@ void append_without_cr(channel_detail::SpillBuffer& line, const char* p, std::si
     }
 }
 
+// The offset of the first Ctrl-Z in what a read of n bytes got, or n (0 for a failed read).
+std::size_t ctrl_z_offset(const char* buf, long long n) {
+    if (n <= 0) return 0;
+    const void* z = std::memchr(buf, kCtrlZ, static_cast<std::size_t>(n));
+    return z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf) : static_cast<std::size_t>(n);
+}
+
 // Only these names are devices: a file of the user's that is called CON stays a file.
 std::string_view device_of(std::string_view name) {
     if (name == "SCRN:" || name == "CON:" || name == "KYBD:") return "CON";
@@ -130,8 +137,7 @@ void LineReader::read_ahead() {
         worker_ = Worker::start(*file_.platform);
         if (!worker_) return;
         ahead_ = std::make_unique<Ahead>();
-        ahead_->offset = read_here_;
-        ahead_->dropped = 0;  // the first drop takes what this thread read too
+        ahead_->offset = read_here_;  // and the first drop takes what this thread read too
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
@@ -144,8 +150,7 @@ void LineReader::read_ahead() {
             platform->drop_cached(h, a->dropped, a->offset - a->dropped);
             a->dropped = a->offset;
         }
-        const void* z = a->n > 0 ? std::memchr(a->buf, kCtrlZ, static_cast<std::size_t>(a->n)) : nullptr;
-        a->ctrl_z = z ? static_cast<std::size_t>(static_cast<const char*>(z) - a->buf) : static_cast<std::size_t>(std::max(a->n, 0LL));
+        a->ctrl_z = ctrl_z_offset(a->buf, a->n);
     });
 }
 
@@ -167,8 +172,7 @@ bool LineReader::fill() {
             buf_ = free_buffer(nullptr);
             n = file_.platform->read(file_.h, buf_, read_limit_, st);
             if (n > 0) read_here_ += static_cast<std::uint64_t>(n);
-            const void* found = n > 0 ? std::memchr(buf_, kCtrlZ, static_cast<std::size_t>(n)) : nullptr;
-            z = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buf_) : static_cast<std::size_t>(std::max(n, 0LL));
+            z = ctrl_z_offset(buf_, n);
         }
         if (n < 0) {
             ended_ = true;
@@ -249,7 +253,7 @@ bool LineReader::identity(FileIdentity& id) {
 
 LineWriter::LineWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
                        const ChannelTuning& tuning)
-    : file_(&platform, h, owns), durable_(durable), name_(std::move(name)), cap_(tuning.buffer_size),
+    : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       buf_(new char[cap_]), sink_(new channel_detail::FileSink{&platform, h, durable}) {}
 
 LineWriter::LineWriter(std::string name) : discard_(true), name_(std::move(name)), cap_(kBufferSize), buf_(new char[cap_]) {}
@@ -271,7 +275,7 @@ void LineWriter::write_all(const char* data, std::size_t len) {
 // A full buffer. A work file's is written behind while the other buffer fills: a work file
 // that fills one buffer is likely to fill many.
 void LineWriter::pass_on() {
-    if (!behind_ && durable_ && !behind_tried_ && !discard_) {
+    if (!behind_ && !behind_tried_ && sink_ && sink_->durable) {
         behind_tried_ = true;
         behind_ = BackgroundWrites::start(*file_.platform, [sink = sink_.get()](const char* data, std::size_t len,
                                                                                   Status& st) {
@@ -280,9 +284,8 @@ void LineWriter::pass_on() {
         if (behind_) spare_.reset(new char[cap_]);
     }
     if (!behind_) return flush();
-    std::size_t waiting = pos_;
+    std::size_t waiting = pos_;  // never 0: a full buffer is what calls this
     pos_ = 0;
-    if (failed_ || waiting == 0) return;
     Status st;
     if (!behind_->hand_over(buf_.get(), waiting, st)) write_failed(st);
     std::swap(buf_, spare_);

@@ -155,7 +155,7 @@ private:
         std::size_t ctrl_z = 0;  // the offset of the first Ctrl-Z, or n
         Status st;
         std::uint64_t offset = 0;   // where the reads ahead have come to in the file
-        std::uint64_t dropped = 0;  // the cached bytes before it that are given up
+        std::uint64_t dropped = 0;  // the cached bytes before it that are given up, from 0
     };
 
     std::string_view read_text_slow();
@@ -240,7 +240,6 @@ private:
     [[noreturn]] void write_failed(const Status& st);
 
     channel_detail::OpenFile file_;
-    bool durable_ = false;
     bool discard_ = false;
     bool failed_ = false;
     bool behind_tried_ = false;
