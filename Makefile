@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo sanitize fuzz bench gbench package windows windows-test deps clean
+.PHONY: all build test demo sanitize fuzz bench gbench package windows windows-test deps clean update-po
 
 all: build
 
@@ -18,6 +18,10 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The messages of the sources into po/telka.pot, merged into each po/LANG.po.
+update-po: build
+	cmake --build $(BUILD_DIR) --target update-po
 
 demo: build
 	@scripts/demo $(BUILD_DIR)/telka

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/i18n.h"
 #include "support/platform.h"
 
 namespace {
 
 int run(int argc, const char* const* argv, telka::Console console) {
     telka::install_signal_handlers();
+    telka::i18n_start(console.utf8);
     console.platform = &telka::system_platform();
     return telka::run_guarded(argc, argv, {telka::system_platform(), console});
 }

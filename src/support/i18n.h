@@ -1,5 +1,27 @@
-// Marks a message of telka's own for translation; the old program's fixed texts never go through it.
+// The messages of telka's own, in the user's language through GNU gettext (the "telka" domain),
+// in the console's encoding. The old program's fixed texts never go through it.
 #pragma once
 
-#define _(text) (text)
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace telka {
+
+// Opens the catalogue for the user's language; the texts come out in UTF-8 or, for a
+// Shift-JIS console, in Shift-JIS. Until then (and in tests) every text is its English self.
+void i18n_start(bool console_utf8);
+
+const char* translate(const char* msgid);
+const char* translate_plural(const char* singular, const char* plural, unsigned long n);
+
+// A pattern with its "%s" filled in from args in turn; a translation that orders them otherwise
+// writes "%2$s". "%%" is a "%".
+std::string format(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+}  // namespace telka
+
+#define _(text) ::telka::translate(text)
+// Marks a text to translate where it is defined; _() translates it where it is shown.
 #define N_(text) (text)
+#define P_(singular, plural, n) ::telka::translate_plural(singular, plural, n)

@@ -139,6 +139,14 @@ void install_signal_handlers();
 std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid);
 bool utf8_to_sjis(std::string_view utf8, std::string& sjis);
 
+// The catalogue of telka's messages in the user's language: GNU gettext's on POSIX (LANGUAGE,
+// LC_ALL, LC_MESSAGES, LANG), on Windows the same variables or else the user's UI language.
+// The texts are UTF-8, or the English text itself where there is no translation; the system's
+// own error texts come in the console's encoding.
+void catalogue_open(bool console_utf8);
+const char* catalogue_text(const char* msgid);
+const char* catalogue_plural(const char* singular, const char* plural, unsigned long n);
+
 // Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; false when a
 // character has no Shift-JIS form.
 bool wide_to_sjis(const wchar_t* text, std::string& sjis);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -12,6 +13,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <libintl.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -396,6 +399,22 @@ bool utf8_to_sjis(std::string_view utf8, std::string& sjis) {
     ::iconv_close(cd);
     sjis.resize(sjis.size() - out_left);
     return ok;
+}
+
+void catalogue_open(bool console_utf8) {
+    // LC_MESSAGES alone: the rest of the program reads bytes, whatever the locale says of them
+    if (!::setlocale(LC_MESSAGES, "")) return;
+    const char* dir = std::getenv("TELKA_LOCALEDIR");
+    ::bindtextdomain("telka", dir && *dir ? dir : TELKA_INSTALLED_LOCALEDIR);
+    ::bind_textdomain_codeset("telka", "UTF-8");
+    // the system's error texts (strerror), translated too, in the console's encoding
+    ::bind_textdomain_codeset("libc", console_utf8 ? "UTF-8" : "CP932");
+}
+
+const char* catalogue_text(const char* msgid) { return ::dgettext("telka", msgid); }
+
+const char* catalogue_plural(const char* singular, const char* plural, unsigned long n) {
+    return ::dngettext("telka", singular, plural, n);
 }
 
 }  // namespace telka
