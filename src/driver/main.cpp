@@ -22,6 +22,7 @@ int run(int argc, const char* const* argv, telka::Console console) {
 // Windows hands the arguments over in UTF-16; the name rules and TELKA.CFG work in Shift-JIS,
 // whatever the system's code page. The console texts are Shift-JIS too.
 int wmain(int argc, wchar_t** wargv) {
+    telka::open_missing_standard_streams();
     std::vector<std::string> args(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) {
         if (!telka::wide_to_sjis(wargv[i], args[static_cast<std::size_t>(i)])) {
@@ -36,6 +37,7 @@ int wmain(int argc, wchar_t** wargv) {
 }
 #else
 int main(int argc, char** argv) {
+    telka::open_missing_standard_streams();
     return run(argc, argv, telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                                                              std::getenv("LANG")));
 }

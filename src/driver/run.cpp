@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/fatal.h"
 #include "driver/banner.h"
 #include "support/files.h"
+#include "support/i18n.h"
 #include "support/random.h"
 #include "support/text.h"
 
@@ -212,6 +214,22 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
 }
 
+// Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
+// the run its own output: refused, as cat does, before the banner is written there.
+void refuse_output_into_input(const RunContext& run, const Options& options) {
+    Platform& platform = run.platform;
+    FileIdentity out;
+    Status st;
+    if (!platform.identity(platform.standard(StdStream::out), out, st) || !out.regular) return;
+    for (const std::string& file : options.files) {
+        if (file.empty()) continue;
+        FileIdentity named;
+        if (platform.lookup(find_message_file(platform, file, run_derive_names(file)), named, st) &&
+            named.same_file(out))
+            throw Fatal("telka: " + file + _(": input file is output file\n"), false, Stream::err, kExitInput);
+    }
+}
+
 }  // namespace
 
 int run_main(int argc, const char* const* argv, const RunContext& run) {
@@ -222,6 +240,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         console.write_raw(Stream::out, "telka " TELKA_VERSION "\n");
         return kExitOk;
     }
+    if (!options.help && !options.check) refuse_output_into_input(run, options);
     if (!options.quiet || options.help) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, kBanner, kBannerUtf8);
@@ -253,6 +272,10 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             if (files.size() > 1) console.write_raw(Stream::err, "telka: " + file + ": left unchanged:\n");
             report_fatal(console, fatal);
             status = std::max(status, fatal.status);
+        } catch (const std::bad_alloc&) {
+            // like any other failure: the work file went as the stack unwound
+            console.write_raw(Stream::err, "telka: " + file + _(": out of memory; the file is left unchanged\n"));
+            status = std::max(status, kExitFile);
         }
     }
     return status;
@@ -266,6 +289,9 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
     } catch (const Fatal& fatal) {
         report_fatal(console, fatal);
         status = fatal.status;
+    } catch (const std::bad_alloc&) {
+        console.write_raw(Stream::err, _("telka: out of memory\n"));
+        status = kExitFile;
     }
     if (!console.finish() && status == kExitOk) {
         std::fputs("telka: standard output: write failed\n", stderr);

@@ -85,16 +85,14 @@ ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tabl
     LineReader in = chan_open_read(platform, message_path, tuning);
     ScanReport report;
     in.identity(report.message);
-    LineWriter out = open_output(platform, output, report);
 
     if (chan_length(in) == 0) {
-        // left alone; but a marker line in it tells that the user expected signatures
+        // left alone, so nothing is created and nothing can fail for the work file's sake; but
+        // a marker line in it tells that the user expected signatures
         if (!tables.marker_line.empty())
             while (!chan_eof(in))
                 report.short_file_markers += text_rtrim_view(chan_read_text(in)) == tables.marker_line;
         chan_close(in);
-        chan_close(out);
-        report.work_file = WorkFile();  // removed: a short file is left alone
         report.short_file = true;
         return report;
     }
@@ -104,6 +102,7 @@ ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tabl
         Status st;
         if (platform.lookup(message_path, named, st)) check_replaceable(platform, message_path, named);
     }
+    LineWriter out = open_output(platform, output, report);
     in.refuse_text_after_ctrl_z();
     rnd_uniform(rng);
 

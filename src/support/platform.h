@@ -129,6 +129,11 @@ public:
 // The platform the program runs on.
 Platform& system_platform();
 
+// Opens /dev/null (on Windows NUL) on each of the standard descriptors that is closed, so that
+// no file the run opens later takes its place and receives what is meant for the console. For
+// the program's entry, before anything else is opened.
+void open_missing_standard_streams();
+
 // Signals whose default action ends the process remove the guarded file first; SIGPIPE is
 // ignored, so that a closed pipe is a write failure. For the program's entry only.
 void install_signal_handlers();

@@ -24,6 +24,10 @@ namespace telka {
 
 namespace {
 
+// No descriptor for a closed standard stream: a run that cannot keep its files apart from the
+// console must not start.
+constexpr int kExitNoStreams = 1;
+
 bool failed(Status& st, int err = errno) {
     st.reason = std::strerror(err);
     switch (err) {
@@ -322,6 +326,18 @@ public:
 Platform& system_platform() {
     static PosixPlatform platform;
     return platform;
+}
+
+void open_missing_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // the lowest free descriptor is this one, as the ones below it are open
+        int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got != fd) {
+            if (got >= 0) ::close(got);
+            ::_exit(kExitNoStreams);
+        }
+    }
 }
 
 void install_signal_handlers() {

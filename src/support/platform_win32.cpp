@@ -451,6 +451,17 @@ Platform& system_platform() {
     return platform;
 }
 
+void open_missing_standard_streams() {
+    const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (DWORD std : which) {
+        HANDLE h = ::GetStdHandle(std);
+        if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+        HANDLE nul = ::CreateFileW(L"NUL", std == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (nul != INVALID_HANDLE_VALUE) ::SetStdHandle(std, nul);
+    }
+}
+
 void install_signal_handlers() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) {

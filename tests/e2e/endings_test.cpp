@@ -1,0 +1,129 @@
+// How runs end when what surrounds them is odd: closed standard descriptors, a file that is
+// left alone, too little memory, standard output that is the message file, files that may not
+// be replaced. Each ends with the new text in place and status 0, or the old text, no work file
+// of this run's and status 1 or 2.
+#include <filesystem>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/message_folder.h"
+
+namespace telka {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+using testing::MessageFolder;
+using testing::read_file;
+using testing::run_telka;
+using testing::write_file;
+
+struct Endings : MessageFolder {
+    std::string new_text;
+
+    void SetUp() override {
+        MessageFolder::SetUp();
+        testing::TempDir clean;
+        write_file(clean.file("TELKA.CFG"), testing::kConfig);
+        write_file(clean.file("HOB.TXT"), original);
+        auto r = run_telka(clean.path().string(), {"--seed", "1", "HOB.TXT"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        new_text = read_file(clean.file("HOB.TXT"));
+    }
+};
+
+TEST_F(Endings, ClosedStandardDescriptorsNeverReceiveTheText) {
+    const int closings[][2] = {{0, 2}, {1, 2}, {0, 1}, {2, -1}};
+    for (const auto& closed : closings) {
+        SCOPED_TRACE(std::to_string(closed[0]) + " " + std::to_string(closed[1]));
+        write_file(msg_path, original);
+        auto r = run_telka(dir.path().string(), {"-v", "--seed", "1", "HOB.TXT"}, {}, [&] {
+            for (int fd : closed)
+                if (fd >= 0) ::close(fd);
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_file(msg_path) == new_text) << "the message file holds what was meant for the console";
+        EXPECT_FALSE(fs::exists(work_path));
+    }
+}
+
+TEST_F(Endings, AShortFileIsLeftAloneWhateverHoldsTheWorkFilesPlace) {
+    const std::string short_text = "DW;CHAT;x\r\n*SIG*\r\n/ES\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool as_nobody;
+    };
+    const Case cases[] = {
+        {"a file of the user's at the work file's name", [&] { write_file(work_path, "notes"); }, false},
+        {"a folder at the work file's name", [&] { fs::create_directory(work_path); }, false},
+        {"a folder its user may not write", [&] {
+             ::chown(dir.path().c_str(), testing::kNobody, testing::kNobody);
+             ::chown(msg_path.c_str(), testing::kNobody, testing::kNobody);
+             ::chmod(dir.path().c_str(), 0555);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.as_nobody && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.what << "\n";
+            continue;
+        }
+        write_file(msg_path, short_text);
+        fs::remove_all(work_path);
+        ::chmod(dir.path().c_str(), 0755);
+        c.arrange();
+        const bool had_work_name = fs::exists(fs::symlink_status(work_path));
+        auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {},
+                           c.as_nobody ? std::function<void()>(testing::become_nobody) : std::function<void()>());
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(msg_path), short_text);
+        EXPECT_EQ(fs::exists(fs::symlink_status(work_path)), had_work_name);
+        EXPECT_NE(r.err.find("shorter than 256 bytes, so left alone"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
+    if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
+    // one line longer than the process may hold: its spill buffer cannot grow
+    {
+        write_file(msg_path, "");
+        int fd = ::open(msg_path.c_str(), O_WRONLY);
+        ASSERT_EQ(::ftruncate(fd, 192L << 20), 0);
+        ::close(fd);
+    }
+    auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{128L << 20, 128L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(msg_path), 192u << 20);
+    EXPECT_FALSE(fs::exists(work_path));
+}
+
+TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {
+    for (const char* option : {"-n", "-q"}) {
+        SCOPED_TRACE(option);
+        auto r = run_telka(dir.path().string(), {option, "--seed", "1", "HOB.TXT"}, {}, [this] {
+            int fd = ::open(msg_path.c_str(), O_WRONLY | O_APPEND);
+            ::dup2(fd, STDOUT_FILENO);
+        });
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("telka: HOB.TXT: input file is output file"), std::string::npos) << r.err;
+        expect_untouched();
+    }
+}
+
+}  // namespace
+}  // namespace telka
