@@ -50,7 +50,9 @@ gbench:
 	cmake --build build-gbench -j $(JOBS)
 	build-gbench/bench/scan_bench --benchmark_min_time=0.2
 
-# telka.exe for 64-bit Windows (MinGW-w64), and its tests under Wine.
+# telka.exe for 64-bit Windows (MinGW-w64), and its tests under Wine, in a Wine prefix of the
+# build folder's own (not ~/.wine), which make clean removes with it.
+windows windows-test: export WINEPREFIX = $(CURDIR)/build-win/wineprefix
 windows:
 	@scripts/deps g++-mingw-w64-x86-64-posix wine wine64 googletest
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release

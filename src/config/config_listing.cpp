@@ -1,5 +1,7 @@
 #include "config/config_listing.h"
 
+#include "support/i18n.h"
+
 namespace telka {
 
 namespace {
@@ -14,7 +16,7 @@ public:
 
     void signature(const std::string& indent, const SignatureTables::Signature& s) {
         if (signature_is_empty(s)) {
-            line(indent, "(no lines: the marker is removed)");
+            line(indent, _("(no lines: the marker is removed)"));
             return;
         }
         for (int n = 1; n <= SignatureTables::kLines; ++n) {
@@ -37,61 +39,67 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string config_listing(const SignatureTables& t, const std::string& path, const std::string& profile_name,
                            const Console& console) {
     Listing out(console);
-    out.line("", path + ": profile ", profile_name);
-    out.line("", "marker line: ", quoted(t.marker_line));
+    out.line("", format(_("%s: profile "), {path}), profile_name);
+    out.line("", _("marker line: "), quoted(t.marker_line));
 
-    out.line("", "general signatures: " + std::to_string(t.sign_count));
+    out.line("", format(_("general signatures: %s"), {std::to_string(t.sign_count)}));
     for (int k = 1; k <= t.sign_count; ++k) {
-        out.line("  ", "signature " + std::to_string(k) + ":");
+        out.line("  ", format(_("signature %s:"), {std::to_string(k)}));
         out.signature("    ", t.sign_table[static_cast<std::size_t>(k)]);
     }
 
-    out.line("", "boards: " + std::to_string(t.board_count));
+    out.line("", format(_("boards: %s"), {std::to_string(t.board_count)}));
     for (int b = 1; b <= t.board_count; ++b) {
         const auto ub = static_cast<std::size_t>(b);
         int entries = t.board_entry_count[ub];
-        out.line("  ", "board " + std::to_string(b) + " " + (entries == 1 ? "(1 entry): " : "(" + std::to_string(entries) + " entries): "),
+        out.line("  ",
+                 format(P_("board %s (%s entry): ", "board %s (%s entries): ", static_cast<unsigned long>(entries)),
+                        {std::to_string(b), std::to_string(entries)}),
                  quoted(t.board_name[ub]));
-        if (t.board_name[ub].empty()) out.line("    ", "(no name: this board is never chosen)");
+        if (t.board_name[ub].empty()) out.line("    ", _("(no name: this board is never chosen)"));
         for (int e = 1; e <= entries; ++e) {
-            out.line("    ", "entry " + std::to_string(e) + ":");
+            out.line("    ", format(_("entry %s:"), {std::to_string(e)}));
             out.signature("      ", t.board_table[ub][static_cast<std::size_t>(e)]);
         }
         if (entries == 0) {
-            out.line("    ", "(no entries: entry 1 is drawn)");
+            out.line("    ", _("(no entries: entry 1 is drawn)"));
             out.signature("      ", t.board_table[ub][1]);
         }
     }
 
-    out.line("", "exclusions: " + std::to_string(t.exclude_count));
+    out.line("", format(_("exclusions: %s"), {std::to_string(t.exclude_count)}));
     for (int x = 1; x <= t.exclude_count; ++x)
-        out.line("  ", "exclusion " + std::to_string(x) + ": ", quoted(t.exclude_list[static_cast<std::size_t>(x)]));
+        out.line("  ", format(_("exclusion %s: "), {std::to_string(x)}), quoted(t.exclude_list[static_cast<std::size_t>(x)]));
 
     Listing stored(console);
     for (int k = t.sign_count + 1; k <= SignatureTables::kSigns; ++k)
         if (!signature_is_empty(t.sign_table[static_cast<std::size_t>(k)]))
-            stored.line("  ", "general signature " + std::to_string(k) + " (the count is " + std::to_string(t.sign_count) + ")");
+            stored.line("  ", format(_("general signature %s (the count is %s)"),
+                                     {std::to_string(k), std::to_string(t.sign_count)}));
     for (int b = 1; b <= SignatureTables::kBoards; ++b) {
         const auto ub = static_cast<std::size_t>(b);
         bool board_reached = b <= t.board_count;
         for (int e = 0; e <= SignatureTables::kEntries; ++e) {
             if (signature_is_empty(t.board_table[ub][static_cast<std::size_t>(e)])) continue;
             int reach = t.board_entry_count[ub] == 0 ? 1 : t.board_entry_count[ub];
-            std::string where = "board " + std::to_string(b) + " entry " + std::to_string(e);
+            const std::string board = std::to_string(b), entry = std::to_string(e);
             if (!board_reached)
-                stored.line("  ", where + " (the board count is " + std::to_string(t.board_count) + ")");
+                stored.line("  ", format(_("board %s entry %s (the board count is %s)"),
+                                         {board, entry, std::to_string(t.board_count)}));
             else if (e == 0)
-                stored.line("  ", where + " (entry 0 is never drawn)");
+                stored.line("  ", format(_("board %s entry %s (entry 0 is never drawn)"), {board, entry}));
             else if (e > reach)
-                stored.line("  ", where + " (the board's entry count is " + std::to_string(t.board_entry_count[ub]) + ")");
+                stored.line("  ", format(_("board %s entry %s (the board's entry count is %s)"),
+                                         {board, entry, std::to_string(t.board_entry_count[ub])}));
         }
     }
     for (int x = t.exclude_count + 1; x <= SignatureTables::kExcludes; ++x)
         if (!t.exclude_list[static_cast<std::size_t>(x)].empty())
-            stored.line("  ", "exclusion " + std::to_string(x) + " (the count is " + std::to_string(t.exclude_count) + ")");
+            stored.line("  ", format(_("exclusion %s (the count is %s)"),
+                                     {std::to_string(x), std::to_string(t.exclude_count)}));
     std::string result = out.take();
     std::string unreachable = stored.take();
-    if (!unreachable.empty()) result += "stored but never used:\n" + unreachable;
+    if (!unreachable.empty()) result += _("stored but never used:\n") + unreachable;
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "support/console.h"
 #include "support/fatal.h"
 #include "support/files.h"
+#include "support/i18n.h"
 #include "support/normalise.h"
 #include "support/random.h"
 #include "support/text.h"
@@ -110,7 +111,8 @@ private:
         return console_ ? console_->encode(config_text, true) : config_text;
     }
     void warn(ConfigWarning::Kind kind, int line, const std::string& what) {
-        if (warnings_) warnings_->push_back({kind, line, path_ + ":" + std::to_string(line) + ": warning: " + what});
+        if (warnings_)
+            warnings_->push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
     }
     // UTF-8 is told by the lines read: all valid UTF-8, and one of them beyond ASCII.
     void note_encoding(std::string_view line) {
@@ -164,7 +166,7 @@ void ConfigReader::search() {
         }
         if (at_end()) {
             if (current_ == profile_)
-                error(1, line_no_, "the profile " + profile_ + " is named only on the file's last line");
+                error(1, line_no_, format(_("the profile %s is named only on the file's last line"), {profile_}));
             no_profile();
         }
         if (current_ == profile_) {
@@ -181,13 +183,19 @@ void ConfigReader::search() {
 
 void ConfigReader::no_profile() {
     std::string list;
-    for (const std::string& name : profiles_) list += (list.empty() ? "" : ", ") + shown(name);
-    std::string diagnostic = path_ + ": no profile " + shown(profile_) +
-                             (profiles_.empty() ? " (it holds none)" : " (profiles: " + list + ")") +
-                             "; the profile is the message file's name without its extension\n";
+    for (const std::string& name : profiles_) list += (list.empty() ? "" : _(", ")) + shown(name);
+    std::string diagnostic =
+        profiles_.empty()
+            ? format(_("%s: no profile %s (it holds none); the profile is the message file's name without its "
+                       "extension\n"),
+                     {path_, shown(profile_)})
+            : format(_("%s: no profile %s (profiles: %s); the profile is the message file's name without its "
+                       "extension\n"),
+                     {path_, shown(profile_), list});
     if (bom_)
-        diagnostic += path_ + ": it begins with a UTF-8 byte-order mark, which hides the first profile's name; "
-                              "save it as Shift-JIS text\n";
+        diagnostic += format(_("%s: it begins with a UTF-8 byte-order mark, which hides the first profile's name; "
+                               "save it as Shift-JIS text\n"),
+                             {path_});
     Fatal f(kBadConfig + std::string("1\n"), true, Stream::out, kExitInput, std::move(diagnostic));
     f.profile_missing = true;
     throw f;
@@ -196,19 +204,20 @@ void ConfigReader::no_profile() {
 void ConfigReader::finish_warnings() {
     if (!def_sign_)
         warn(ConfigWarning::no_marker, profile_line_,
-             "the profile " + shown(profile_) + " has no DEF_SIGN line, so its marker line is empty: every blank "
-             "line in a message body becomes a signature");
+             format(_("the profile %s has no DEF_SIGN line, so its marker line is empty: every blank line in a "
+                      "message body becomes a signature"),
+                    {shown(profile_)}));
     else if (t_.marker_line.empty())
         warn(ConfigWarning::no_marker, marker_line_no_,
-             "the marker line after DEF_SIGN is empty: every blank line in a message body becomes a signature");
+             _("the marker line after DEF_SIGN is empty: every blank line in a message body becomes a signature"));
     if (bom_)
         warn(ConfigWarning::not_sjis, 1,
-             "the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text, and a UTF-8 signature is "
-             "written into the Shift-JIS message file as mojibake: save TELKA.CFG as Shift-JIS");
+             _("the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text, and a UTF-8 signature is "
+               "written into the Shift-JIS message file as mojibake: save TELKA.CFG as Shift-JIS"));
     else if (all_utf8_ && first_utf8_line_)
         warn(ConfigWarning::not_sjis, first_utf8_line_,
-             "this is UTF-8 text, not Shift-JIS; its signatures would be written into the Shift-JIS message file as "
-             "mojibake: save TELKA.CFG as Shift-JIS");
+             _("this is UTF-8 text, not Shift-JIS; its signatures would be written into the Shift-JIS message file "
+               "as mojibake: save TELKA.CFG as Shift-JIS"));
 }
 
 // One profile-level line per pass. A block recognised by one check reads its own lines, and
@@ -221,22 +230,23 @@ void ConfigReader::config_parse_profile() {
         if (sign_without_end_ && !block_end && !current_.empty() && !is_keyword(current_)) {
             if (!dropping_)
                 warn(ConfigWarning::dropped_line, line_no_,
-                     sign_headers_[static_cast<std::size_t>(sign_without_end_)] +
-                         " has a fourth line, which is dropped: a signature has at most three");
+                     format(_("%s has a fourth line, which is dropped: a signature has at most three"),
+                            {sign_headers_[static_cast<std::size_t>(sign_without_end_)]}));
             dropping_ = true;  // and so are the lines after it, up to its SIGN_END
             continue;
         }
         if (block_end && !(sign_without_end_ && current_ == "SIGN_END"))
-            warn(ConfigWarning::not_a_keyword, line_no_, current_ + " here ends no block, and is ignored");
+            warn(ConfigWarning::not_a_keyword, line_no_, format(_("%s here ends no block, and is ignored"), {current_}));
         else if (!block_end && !is_keyword(current_) && looks_like_keyword(current_))
             warn(ConfigWarning::not_a_keyword, line_no_,
-                 "\"" + shown(current_) + "\" looks like a keyword but is not one, and is ignored (the keywords are "
-                 "DEF_SIGN, SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)");
+                 format(_("\"%s\" looks like a keyword but is not one, and is ignored (the keywords are DEF_SIGN, "
+                          "SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)"),
+                        {shown(current_)}));
         dropping_ = false;
         sign_without_end_ = 0;
         if (current_ == "END") return;
         if (at_end())
-            error(2, profile_line_, "the profile " + profile_ + " begun here has no END line");
+            error(2, profile_line_, format(_("the profile %s begun here has no END line"), {profile_}));
         if (current_ == "DEF_SIGN") {
             t_.marker_line.assign(text_rtrim_view(chan_read_text(in_)));
             ++line_no_;
@@ -261,7 +271,8 @@ void ConfigReader::config_parse_signs() {
         for (int j = 1; j <= SignatureTables::kLines; ++j) {
             next_line();
             if (at_end())
-                error(3, begun, sign_headers_[static_cast<std::size_t>(nn)] + " block begun here is not closed before the end of the file");
+                error(3, begun, format(_("%s block begun here is not closed before the end of the file"),
+                                       {sign_headers_[static_cast<std::size_t>(nn)]}));
             if (upper_ == "SIGN_END") {
                 sign_without_end_ = 0;
                 break;
@@ -284,7 +295,7 @@ void ConfigReader::parse_board(int nn) {
         text_upper(number);
         int e = text_val(number);
         if (e < 0 || e > SignatureTables::kEntries)
-            error(4, entry_line, "entry number " + std::to_string(e) + " of " + header + " is outside 0 to 20");
+            error(4, entry_line, format(_("entry number %s of %s is outside 0 to 20"), {std::to_string(e), header}));
         check_header(nn, e, previous_entry, previous_lines);
         t_.board_entry_count[static_cast<std::size_t>(nn)] = e;
         previous_entry = e;
@@ -292,7 +303,8 @@ void ConfigReader::parse_board(int nn) {
         for (int j = 1; j <= SignatureTables::kLines; ++j) {
             next_line();
             if (at_end())
-                error(4, entry_line, "entry " + two_digits(e) + " of " + header + " begun here is not closed before the end of the file");
+                error(4, entry_line, format(_("entry %s of %s begun here is not closed before the end of the file"),
+                                            {two_digits(e), header}));
             if (upper_ == "END") break;
             t_.board_table[static_cast<std::size_t>(nn)][static_cast<std::size_t>(e)][static_cast<std::size_t>(j)] = current_;
             previous_lines = j;
@@ -306,20 +318,24 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
     const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
     auto digit = [&](std::size_t i) { return current_.size() > i && current_[i] >= '0' && current_[i] <= '9'; };
     if (digit(0) && digit(1)) return;
-    const std::string read_as = "it is read as the header of entry " + two_digits(entry) + " with the board name \"" +
-                                shown(t_.board_name[static_cast<std::size_t>(nn)]) + "\"";
+    const std::string number = two_digits(entry), name = shown(t_.board_name[static_cast<std::size_t>(nn)]);
     if (upper_ == "END" && previous_lines == SignatureTables::kLines)
         warn(ConfigWarning::spoiled_board, line_no_,
-             header + ": entry " + two_digits(previous_entry) + " ended after its third line, so this END is taken "
-             "for an entry header: " + read_as + ", which spoils the board's entries (a third line needs no END)");
+             format(_("%s: entry %s ended after its third line, so this END is taken for an entry header: it is read "
+                      "as the header of entry %s with the board name \"%s\", which spoils the board's entries (a "
+                      "third line needs no END)"),
+                    {header, two_digits(previous_entry), number, name}));
     else if (digit(0))
         warn(ConfigWarning::spoiled_board, line_no_,
-             header + ": the entry number of this header is not two digits; " + read_as);
+             format(_("%s: the entry number of this header is not two digits; it is read as the header of entry %s "
+                      "with the board name \"%s\""),
+                    {header, number, name}));
     else
         warn(ConfigWarning::spoiled_board, line_no_,
-             header + ": an entry header (two digits, then the board's name) is due here, but this line is not one; " +
-                 read_as + ", which spoils the board's entries (a board block has no room for comments or blank "
-                 "lines)");
+             format(_("%s: an entry header (two digits, then the board's name) is due here, but this line is not "
+                      "one; it is read as the header of entry %s with the board name \"%s\", which spoils the "
+                      "board's entries (a board block has no room for comments or blank lines)"),
+                    {header, number, name}));
 }
 
 void ConfigReader::parse_exclusion(int nn) {
@@ -329,7 +345,8 @@ void ConfigReader::parse_exclusion(int nn) {
         next_line();
         text_upper(current_);
         if (at_end())
-            error(5, begun, line_headers_[static_cast<std::size_t>(nn)] + " block begun here is not closed before the end of the file");
+            error(5, begun, format(_("%s block begun here is not closed before the end of the file"),
+                                   {line_headers_[static_cast<std::size_t>(nn)]}));
         if (current_ == "LINE_END") return;
         t_.exclude_list[static_cast<std::size_t>(nn)] = current_;
     }
