@@ -9,8 +9,11 @@
 
 #include "config/config_reader.h"
 #include "rewrite/scanner.h"
-#include "support/channels.h"
+#include "support/discarding_writer.h"
+#include "support/line_reader.h"
+#include "support/line_writer.h"
 #include "support/random.h"
+#include "support/work_file.h"
 
 namespace {
 
@@ -63,16 +66,14 @@ Folder& folder() {
 }
 
 void BM_ReadLines(benchmark::State& state) {
-    std::string line;
     for (auto _ : state) {
-        LineReader in = chan_open_read(system_platform(), folder().message);
-        std::size_t lines = 0;
+        LineReader in = LineReader::open(system_platform(), folder().message);
+        std::size_t bytes = 0;
         do {
-            chan_read_line(in, line);
-            ++lines;
-        } while (!chan_eof(in));
-        chan_close(in);
-        benchmark::DoNotOptimize(lines);
+            bytes += in.read_text().size();
+        } while (!in.eof());
+        in.close();
+        benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
 }
@@ -83,7 +84,9 @@ void BM_Scan(benchmark::State& state) {
     const SignatureTables tables = config_load(system_platform(), rng, folder().dir, "HOB");
     for (auto _ : state) {
         rnd_seed(rng, 1);
-        ScanReport r = msg_scan(system_platform(), rng, tables, folder().message, {"NUL:", false});
+        LineReader in = LineReader::open(system_platform(), folder().message);
+        DiscardingWriter nothing;
+        ScanCounts r = msg_scan(tables, in, nothing, rng);
         benchmark::DoNotOptimize(r.markers_replaced);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
@@ -95,9 +98,18 @@ void BM_ScanToWorkFile(benchmark::State& state) {
     const SignatureTables tables = config_load(system_platform(), rng, folder().dir, "HOB");
     for (auto _ : state) {
         rnd_seed(rng, 1);
-        ScanReport r = msg_scan(system_platform(), rng, tables, folder().message, {folder().dir + "HOB.TMP", true});
+        Platform& p = system_platform();
+        LineReader in = LineReader::open(p, folder().message);
+        FileIdentity read;
+        in.identity(read);
+        const std::string work_path = folder().dir + "HOB.TMP";
+        WorkFile work = WorkFile::begin(p, work_path, folder().message, read);
+        work.reserve(read.size + read.size / 8);
+        FileWriter out(p, work.handle(), work_path, false, true);
+        ScanCounts r = msg_scan(tables, in, out, rng);
+        out.close();
         benchmark::DoNotOptimize(r.markers_replaced);
-    }  // the report's guard removes the work file
+    }  // the work file, never committed, is removed
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
 }
 BENCHMARK(BM_ScanToWorkFile)->Unit(benchmark::kMillisecond);

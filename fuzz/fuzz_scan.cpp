@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::ProfileLines profile = fuzz::profile_lines(fs, "");
 
     // Small buffers and short reads, chosen by the seed, so that refills fall everywhere.
-    const ChannelTuning tuning{std::size_t{8} << (input.seed % 8), 0};
+    const BufferTuning tuning{std::size_t{8} << (input.seed % 8), 0};
     fs.read_size = (input.seed >> 3) % 8;
     std::string seed_text = std::to_string(input.seed);
     const char* argv[] = {"telka", "--seed", seed_text.c_str(), "HOB.TXT", nullptr};

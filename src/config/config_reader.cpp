@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "support/channels.h"
+#include "support/line_reader.h"
 #include "support/console.h"
 #include "support/fatal.h"
 #include "support/files.h"
@@ -84,7 +84,7 @@ private:
     // upper-cased copy that the block ends are compared with. Only a short line can be one,
     // so a long line gets no copy: "\n", which no trimmed line equals, stands in for it.
     void next_line() {
-        current_.assign(text_rtrim_view(chan_read_text(in_)));  // one copy of a long line
+        current_.assign(text_rtrim_view(in_.read_text()));  // one copy of a long line
         ++line_no_;
         note_encoding(current_);
         if (current_.size() <= kLongestEnd) {
@@ -95,7 +95,7 @@ private:
         }
     }
     static constexpr std::size_t kLongestEnd = 9;  // BOARD_END
-    bool at_end() { return chan_eof(in_); }
+    bool at_end() { return in_.eof(); }
 
     [[noreturn]] void error(int number, int line, const std::string& what) {
         fail_with(number, path_ + ":" + std::to_string(line) + ": " + what + "\n");
@@ -248,7 +248,7 @@ void ConfigReader::config_parse_profile() {
         if (at_end())
             error(2, profile_line_, format(_("the profile %s begun here has no END line"), {profile_}));
         if (current_ == "DEF_SIGN") {
-            t_.marker_line.assign(text_rtrim_view(chan_read_text(in_)));
+            t_.marker_line.assign(text_rtrim_view(in_.read_text()));
             ++line_no_;
             note_encoding(t_.marker_line);
             def_sign_ = true;
@@ -365,11 +365,11 @@ SignatureTables config_load(Platform& platform, Random& rng, const std::string& 
                             const std::string& profile_name, const Console* console,
                             std::vector<ConfigWarning>* warnings) {
     std::string path = config_path(platform, dir_prefix);
-    LineReader in = chan_open_read(platform, path);
+    LineReader in = LineReader::open(platform, path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     SignatureTables tables;
     ConfigReader(in, path, profile_name, tables, console, warnings).search();
-    chan_close(in);
+    in.close();
     return tables;
 }
 

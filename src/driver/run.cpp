@@ -9,14 +9,16 @@
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "driver/options.h"
-#include "driver/write_back.h"
 #include "rewrite/scanner.h"
-#include "support/channels.h"
+#include "support/discarding_writer.h"
+#include "support/line_reader.h"
+#include "support/line_writer.h"
 #include "support/fatal.h"
 #include "driver/banner.h"
 #include "support/files.h"
 #include "support/i18n.h"
 #include "support/random.h"
+#include "support/work_file.h"
 #include "support/text.h"
 
 namespace telka {
@@ -100,20 +102,7 @@ private:
     std::string out_;
 };
 
-// What the message file would hold after the run, on standard output. A first pass into
-// nothing finds any failure before a byte is written; the second replays the same draws.
-ScanReport dry_run(const RunContext& run, Random& rng, const SignatureTables& tables, const std::string& message_path,
-                   const ReplacementSink& sink) {
-    Random replay = rng;
-    ScanReport report = msg_scan(run.platform, rng, tables, message_path, {"NUL:", false}, {}, run.tuning);
-    if (report.short_file) {
-        file_copy_to_stdout(run.platform, message_path);
-        return report;
-    }
-    return msg_scan(run.platform, replay, tables, message_path, {"SCRN:", false}, sink, run.tuning);
-}
-
-void report_summary(Console& console, const std::string& path, const ScanReport& report) {
+void report_summary(Console& console, const std::string& path, const ScanCounts& report) {
     console.write_raw(Stream::err, "telka: " + path + ": " + std::to_string(report.messages_followed) +
                                        " messages followed, " + std::to_string(report.markers_replaced) +
                                        " markers replaced, " + std::to_string(report.messages_excluded) +
@@ -147,15 +136,41 @@ std::string profile_to_search(const std::string& file, const RunNames& names, co
 }
 
 // Warnings that change what this run wrote.
-void report_warnings(Console& console, const std::vector<ConfigWarning>& warnings, const ScanReport& report) {
-    if (report.short_file || report.markers_replaced == 0) return;
+void report_warnings(Console& console, const std::vector<ConfigWarning>& warnings, const ScanCounts& counts) {
+    if (counts.markers_replaced == 0) return;
     for (const ConfigWarning& w : warnings)
         if (w.kind == ConfigWarning::no_marker || w.kind == ConfigWarning::spoiled_board ||
             w.kind == ConfigWarning::not_sjis)
             console.write_raw(Stream::err, w.text + "\n");
 }
 
-// One message file, as if telka had been run on it alone.
+// A file under 256 bytes is left alone; a marker line in it tells that the user expected
+// signatures. A dry run shows it as it is.
+void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
+    Console& console = run.console;
+    const std::uint64_t markers = msg_count_markers(tables, in);
+    in.close();
+    if (options.dry_run) file_copy_to_stdout(run.platform, in.name());
+    if (markers > 0)
+        console.write_raw(Stream::err, "telka: " + in.name() + ": shorter than 256 bytes, so left alone; its " +
+                                           std::to_string(markers) + " marker lines were not replaced\n");
+    if (options.verbose)
+        console.write_raw(Stream::err, "telka: " + in.name() + ": shorter than 256 bytes; left alone\n");
+}
+
+// The writer of the new text into the work file: its room is taken at once, since the new text
+// is about as long as the old, and a small file gets no large buffer.
+FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::string& work_path,
+                            const FileIdentity& read) {
+    const std::uint64_t expected = read.size + read.size / 8;
+    work.reserve(expected);
+    BufferTuning sized;
+    if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
+    return FileWriter(platform, work.handle(), work_path, false, true, sized);
+}
+
+// One message file, as if telka had been run on it alone: its names, its profile, the message
+// file opened, the work file begun, the scan into it, and the work file put in its place.
 void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed) {
     Console& console = run.console;
     Platform& platform = run.platform;
@@ -185,32 +200,42 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         }
         return;
     }
-    const std::string message_path = find_message_file(platform, file, names);
 
-    ScanReport report;
+    const std::string message_path = find_message_file(platform, file, names);
+    LineReader in = LineReader::open(platform, message_path, run.tuning);
+    FileIdentity read;
+    in.identity(read);
+    if (in.length_units() == 0) return leave_short_file(run, options, tables, in);
+
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
+    ScanCounts counts;
     if (options.dry_run) {
-        report = dry_run(run, rng, tables, message_path, sink);
+        // A first pass into nothing meets any failure before a byte is shown; the second
+        // replays the same draws onto standard output.
+        Random replay = rng;
+        DiscardingWriter nothing;
+        msg_scan(tables, in, nothing, rng);
+        in.close();
+        LineReader again = LineReader::open(platform, message_path, run.tuning);
+        FileWriter out(platform, platform.standard(StdStream::out), "standard output", false, false);
+        counts = msg_scan(tables, again, out, replay, sink);
+        again.close();
+        out.close();
     } else {
-        report = msg_scan(platform, rng, tables, message_path, {work_path, true}, sink, run.tuning);
-        if (!report.short_file)
-            for (const std::string& warning : run_write_back(message_path, report.work_file, report.message))
-                console.write_raw(Stream::err, warning + "\n");
+        WorkFile work = WorkFile::begin(platform, work_path, message_path, read);
+        FileWriter out = work_file_writer(platform, work, work_path, read);
+        counts = msg_scan(tables, in, out, rng, sink);
+        in.close();
+        out.close();
+        for (const std::string& warning : work.commit()) console.write_raw(Stream::err, warning + "\n");
     }
 
-    report_warnings(console, warnings, report);
-    if (report.short_file && report.short_file_markers > 0)
-        console.write_raw(Stream::err, "telka: " + message_path + ": shorter than 256 bytes, so left alone; its " +
-                                           std::to_string(report.short_file_markers) +
-                                           " marker lines were not replaced\n");
+    report_warnings(console, warnings, counts);
     if (options.verbose) {
         lines.flush();
-        if (report.short_file)
-            console.write_raw(Stream::err, "telka: " + message_path + ": shorter than 256 bytes; left alone\n");
-        else
-            report_summary(console, message_path, report);
+        report_summary(console, message_path, counts);
     }
 }
 

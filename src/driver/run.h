@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/channels.h"
+#include "support/buffer_tuning.h"
 #include "support/console.h"
 #include "support/platform.h"
 
@@ -14,7 +14,7 @@ namespace telka {
 struct RunContext {
     Platform& platform;
     Console& console;
-    ChannelTuning tuning = {};  // a test's or fuzz target's small buffers and short reads
+    BufferTuning tuning = {};  // a test's or fuzz target's small buffers and short reads
 };
 
 // Returns the exit status; a fatal ending is thrown as Fatal and reported by run_guarded.

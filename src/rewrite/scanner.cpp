@@ -4,7 +4,6 @@
 
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
-#include "support/channels.h"
 #include "support/fatal.h"
 #include "support/normalise.h"
 #include "support/random.h"
@@ -65,44 +64,19 @@ void refuse_other_encoding(const std::string& message_path, std::string_view fir
     throw Fatal(" --- error ---\n", false, Stream::out, kExitInput, std::move(diagnostic));
 }
 
-// The message file's writer: a fresh work file, or a device.
-LineWriter open_output(Platform& platform, const ScanOutput& output, ScanReport& report) {
-    if (!output.work_file) return chan_open_write(platform, output.name);
-    report.work_file = WorkFile::begin(platform, output.name);
-    // the new text is about as long as the old: its room is taken at once, not block by block
-    const std::uint64_t expected = report.message.size + report.message.size / 8;
-    report.work_file.reserve(expected);
-    // and a small file needs no large buffer
-    ChannelTuning sized;
-    if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
-    return LineWriter(platform, report.work_file.handle(), output.name, false, true, sized);
-}
-
 }  // namespace
 
-ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tables, const std::string& message_path,
-                    const ScanOutput& output, const ReplacementSink& sink, const ChannelTuning& tuning) {
-    LineReader in = chan_open_read(platform, message_path, tuning);
-    ScanReport report;
-    in.identity(report.message);
+std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in) {
+    std::uint64_t markers = 0;
+    if (!tables.marker_line.empty())
+        while (!in.eof()) markers += text_rtrim_view(in.read_text()) == tables.marker_line;
+    return markers;
+}
 
-    if (chan_length(in) == 0) {
-        // left alone, so nothing is created and nothing can fail for the work file's sake; but
-        // a marker line in it tells that the user expected signatures
-        if (!tables.marker_line.empty())
-            while (!chan_eof(in))
-                report.short_file_markers += text_rtrim_view(chan_read_text(in)) == tables.marker_line;
-        chan_close(in);
-        report.short_file = true;
-        return report;
-    }
-    if (output.work_file) {
-        // a file that could not be replaced is refused before the work of the scan
-        FileIdentity named;
-        Status st;
-        if (platform.lookup(message_path, named, st)) check_replaceable(platform, message_path, named);
-    }
-    LineWriter out = open_output(platform, output, report);
+ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
+                    const ReplacementSink& sink) {
+    const std::string& message_path = in.name();
+    ScanCounts counts;
     in.refuse_text_after_ctrl_z();
     rnd_uniform(rng);
 
@@ -115,39 +89,39 @@ ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tabl
 
     for (;;) {
         rnd_uniform(rng);
-        std::string_view line = text_rtrim_view(chan_read_text(in));
+        std::string_view line = text_rtrim_view(in.read_text());
         if (++line_no == 1) refuse_other_encoding(message_path, line);
-        chan_write_text(out, line);
-        if (chan_eof(in)) break;  // the last line is never taken as a command
+        out.write_text(line);
+        if (in.eof()) break;  // the last line is never taken as a command
 
         target = target_of(line);
         if (target.empty()) continue;
         if (find_name(excluded, target)) {
-            ++report.messages_excluded;
+            ++counts.messages_excluded;
             continue;
         }
-        ++report.messages_followed;
+        ++counts.messages_followed;
         const std::uint64_t command_line = line_no;
 
         bool file_ended = false;
         for (;;) {
             rnd_uniform(rng);
-            line = text_rtrim_view(chan_read_text(in));
+            line = text_rtrim_view(in.read_text());
             ++line_no;
             if (line == "/ES" || line == "/es") {
-                chan_write_text(out, line);
-                file_ended = chan_eof(in);
+                out.write_text(line);
+                file_ended = in.eof();
                 break;
             }
-            if (chan_eof(in)) unended_body(message_path, command_line, target);
+            if (in.eof()) unended_body(message_path, command_line, target);
             if (line != marker) {
-                chan_write_text(out, line);
+                out.write_text(line);
                 continue;
             }
             int board = find_name(boards, target);
             int entry = board ? msg_emit_board_signature(signatures, board, out, rng)
                               : msg_emit_general_signature(signatures, out, rng);
-            ++report.markers_replaced;
+            ++counts.markers_replaced;
             if (sink) {
                 const std::string& written = board ? signatures.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
                                                    : signatures.general[static_cast<std::size_t>(entry)];
@@ -157,9 +131,7 @@ ScanReport msg_scan(Platform& platform, Random& rng, const SignatureTables& tabl
         if (file_ended) break;
     }
 
-    chan_close(in);
-    chan_close(out);
-    return report;
+    return counts;
 }
 
 }  // namespace telka

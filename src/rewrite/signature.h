@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/tables.h"
-#include "support/channels.h"
+#include "support/line_writer.h"
 #include "support/random.h"
 
 namespace telka {
@@ -20,8 +20,8 @@ struct PreparedSignatures {
     std::array<int, SignatureTables::kBoards + 1> board_count{};
 };
 
-// Each present line with CR LF after it (an LF inside it becomes CR LF too), as chan_write_line
-// writes it; an absent line gives nothing.
+// Each present line with CR LF after it (an LF inside it becomes CR LF too); an absent line
+// gives nothing.
 PreparedSignatures msg_prepare_signatures(const SignatureTables& tables);
 
 // Both draw exactly once, whatever the count, write the chosen signature's non-empty lines to

@@ -1,5 +1,5 @@
-// File-system steps beyond the channels: name lookup without regard to letter case, and a
-// file's bytes unchanged to standard output.
+// File-system steps beyond the line reader and writer: name lookup without regard to letter
+// case, and a file's bytes unchanged to standard output.
 #pragma once
 
 #include <string>

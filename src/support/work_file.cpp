@@ -74,8 +74,7 @@ void clear_leftover(Platform& p, const std::string& path) {
     if (ours) remove_it();
 }
 
-}  // namespace
-
+// A message file that could not be replaced as a whole is refused before anything is written.
 void check_replaceable(Platform& platform, const std::string& message_path, const FileIdentity& id) {
     if (id.symlink) not_replaced(message_path, "is a symbolic link; run telka on the file it points to");
     if (id.nlink > 1)
@@ -85,9 +84,17 @@ void check_replaceable(Platform& platform, const std::string& message_path, cons
     if (id.read_only || !platform.may_write(message_path)) not_replaced(message_path, "the file is read-only");
 }
 
-WorkFile WorkFile::begin(Platform& p, const std::string& path) {
+}  // namespace
+
+WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string& message_path,
+                         const FileIdentity& read) {
     WorkFile work;
     work.platform_ = &p;
+    work.message_path_ = message_path;
+    work.read_ = read;
+    Status looked;
+    if (!p.lookup(message_path, work.checked_, looked)) not_replaced(message_path, looked.reason);
+    check_replaceable(p, message_path, work.checked_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         Status st;
         {
@@ -119,7 +126,8 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path) {
 }
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
-    : platform_(other.platform_), path_(std::move(other.path_)), h_(other.h_), reserved_(other.reserved_) {
+    : platform_(other.platform_), path_(std::move(other.path_)), message_path_(std::move(other.message_path_)),
+      read_(other.read_), checked_(other.checked_), h_(other.h_), reserved_(other.reserved_) {
     other.h_ = kNoHandle;
 }
 
@@ -128,6 +136,9 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         remove();
         platform_ = other.platform_;
         path_ = std::move(other.path_);
+        message_path_ = std::move(other.message_path_);
+        read_ = other.read_;
+        checked_ = other.checked_;
         h_ = other.h_;
         reserved_ = other.reserved_;
         other.h_ = kNoHandle;
@@ -160,14 +171,21 @@ void WorkFile::remove() {
     h_ = kNoHandle;
 }
 
-std::vector<std::string> WorkFile::commit(const std::string& message_path, const FileIdentity& read) {
+// Anything that begin() judged, or the text that was read, is changed: an editor's save, an
+// append, a new hard link or a chmod since then.
+bool WorkFile::unchanged(const FileIdentity& now) const {
+    return now.same_content(read_) && now.nlink == checked_.nlink && now.mode == checked_.mode &&
+           now.read_only == checked_.read_only;
+}
+
+std::vector<std::string> WorkFile::commit() {
     Platform& p = *platform_;
+    const std::string& message_path = message_path_;
     std::vector<std::string> warnings;
     Status st;
     FileIdentity now;
     if (!p.lookup(message_path, now, st)) not_replaced(message_path, st.reason);
-    if (!now.same_content(read)) not_replaced(message_path, "the file changed while telka ran; run telka again");
-    check_replaceable(p, message_path, now);
+    if (!unchanged(now)) not_replaced(message_path, "the file changed while telka ran; run telka again");
 
     // Owner and group first (changing them clears the set-id bits), then the attributes, the
     // mode last. A set-id bit whose owner or group could not be kept is dropped.
@@ -194,7 +212,7 @@ std::vector<std::string> WorkFile::commit(const std::string& message_path, const
     {
         SignalsHeld held(p);
         // The last look: an editor's save or an append since the scan would be lost.
-        if (!p.lookup(message_path, now, st) || !now.same_content(read))
+        if (!p.lookup(message_path, now, st) || !unchanged(now))
             not_replaced(message_path, "the file changed while telka ran; run telka again");
         if (!p.rename_over(h_, path_, message_path, st)) not_replaced(message_path, st.reason);
         p.end_guard();

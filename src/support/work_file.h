@@ -12,16 +12,16 @@
 
 namespace telka {
 
-// Refuses, before anything is written, a message file that could not be replaced as a whole:
-// a symbolic link, a file with other names (hard links), a file its user may not write.
-void check_replaceable(Platform& platform, const std::string& message_path, const FileIdentity& id);
-
 class WorkFile {
 public:
     WorkFile() = default;
-    // Creates the work file exclusively and locks it. A leftover of a run that is no longer
-    // alive is removed first; a live run's work file ends this run (status 1).
-    static WorkFile begin(Platform& platform, const std::string& path);
+    // Refuses a message file that could not be replaced as a whole (a symbolic link, a file
+    // with other names (hard links), a file its user may not write), then creates the work file
+    // `path` exclusively and locks it. A leftover of a run that is no longer alive is removed
+    // first; a live run's work file ends this run (status 1). `read` is what the message file's
+    // reader has open: the file that commit() replaces only if it is still so.
+    static WorkFile begin(Platform& platform, const std::string& path, const std::string& message_path,
+                          const FileIdentity& read);
 
     WorkFile(WorkFile&& other) noexcept;
     WorkFile& operator=(WorkFile&& other) noexcept;
@@ -37,16 +37,21 @@ public:
     void reserve(std::uint64_t bytes);
 
     // Gives the complete work file the message file's owner, group, attributes and mode, syncs
-    // it, and renames it over the message file if that is still the file `read` describes;
-    // then syncs the folder. A failure before the rename ends the run with the message file
-    // unchanged; what fails after it is returned as warnings, since the new text is in place.
-    std::vector<std::string> commit(const std::string& message_path, const FileIdentity& read);
+    // it, and renames it over the message file if that is still the file that was read, with the
+    // links and permissions it had at begin(); then syncs the folder. A failure before the rename
+    // ends the run with the message file unchanged; what fails after it is returned as warnings,
+    // since the new text is in place.
+    std::vector<std::string> commit();
 
 private:
     void remove();
+    bool unchanged(const FileIdentity& now) const;
 
     Platform* platform_ = nullptr;
     std::string path_;
+    std::string message_path_;
+    FileIdentity read_;     // the message file as its reader has it open
+    FileIdentity checked_;  // the message file's name as it was judged replaceable
     Handle h_ = kNoHandle;
     bool reserved_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/channels.h"
 #include "support/platform_memory.h"
 #include "support/random.h"
 #include "test_util.h"

@@ -1,10 +1,12 @@
-// The whole scan as a table: lines in, lines out, under a fixed seed, on the in-memory platform.
+// The scan as a table: lines in through an in-memory reader, lines out through a writer that
+// keeps them, under a fixed seed.
 #include "rewrite/scanner.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/run.h"
-#include "support/platform_memory.h"
+#include "config/config_reader.h"
+#include "memory_io.h"
+#include "test_util.h"
 
 namespace telka {
 namespace {
@@ -14,9 +16,6 @@ std::string crlf(std::initializer_list<std::string> lines) {
     for (const std::string& l : lines) s += l + "\r\n";
     return s;
 }
-
-// Long enough to be processed: the 256-byte rule is not what these cases are about.
-const std::string kPadding = crlf({std::string(300, '-')});
 
 const std::string kConfig = crlf({
     "HOB", "DEF_SIGN", "*SIG*",
@@ -28,18 +27,31 @@ const std::string kConfig = crlf({
     "END",
 });
 
-std::string run_on(const std::string& message, const std::string& config = kConfig) {
+struct Scanned {
+    std::string out;
+    ScanCounts counts;
+    std::vector<std::string> replaced;  // "line target board.entry" for each marker
+};
+
+Scanned scan(const std::string& message, const std::string& config = kConfig, const BufferTuning& tuning = {}) {
     MemoryPlatform fs;
     fs.put("TELKA.CFG", config);
-    fs.put("HOB.TXT", kPadding + message);
-    Console console;
-    const char* argv[] = {"telka", "-q", "--seed", "1", "HOB.TXT", nullptr};
-    int status = run_guarded(5, argv, {fs, console});
-    EXPECT_EQ(status, 0) << fs.err;
-    std::string out = fs.bytes("HOB.TXT");
-    EXPECT_EQ(out.rfind(kPadding, 0), 0u);
-    return out.substr(kPadding.size());
+    Random rng;
+    rnd_seed(rng, 1);
+    const SignatureTables tables = config_load(fs, rng, "", "HOB");
+    LineReader in = testing::reader_of(fs, "HOB.TXT", message, tuning);
+    testing::StringWriter out(tuning.buffer_size);
+    Scanned got;
+    got.counts = msg_scan(tables, in, out, rng, [&](const Replacement& r) {
+        got.replaced.push_back(std::to_string(r.line) + " " + std::string(r.target) + " " + std::to_string(r.board) +
+                               "." + std::to_string(r.entry) + (r.empty ? " empty" : ""));
+    });
+    out.close();
+    got.out = out.text();
+    return got;
 }
+
+std::string run_on(const std::string& message, const std::string& config = kConfig) { return scan(message, config).out; }
 
 TEST(Scan, Table) {
     struct Case { const char* what; std::string in; std::string out; };
@@ -61,7 +73,40 @@ TEST(Scan, Table) {
         {"a mail", crlf({"DM;someone", "*SIG*", "/ES"}), crlf({"DM;someone", "general", "/ES"})},
         {"outside a body", crlf({"*SIG*", "DX;CHAT", "*SIG*"}), crlf({"*SIG*", "DX;CHAT", "*SIG*"})},
     };
-    for (const Case& c : cases) EXPECT_EQ(run_on(c.in), c.out) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_on(c.in), c.out) << c.what;
+        // the same through buffers of a few bytes and reads of one to three
+        for (std::size_t limit = 1; limit <= 3; ++limit)
+            EXPECT_EQ(scan(c.in, kConfig, {16, limit}).out, c.out) << c.what << ", reads of " << limit;
+    }
+}
+
+TEST(Scan, CountsAndTheReplacementsAsTheyAreMade) {
+    const Scanned got = scan(crlf({"DW;CHAT;s", "*SIG*", "x", "*SIG*", "/ES", "DW;NOTICE;s", "*SIG*", "/ES",
+                                   "DM;someone", "*SIG*", "/ES", "last"}));
+    EXPECT_EQ(got.counts.messages_followed, 2u);
+    EXPECT_EQ(got.counts.markers_replaced, 3u);
+    EXPECT_EQ(got.counts.messages_excluded, 1u);
+    EXPECT_EQ(got.replaced, (std::vector<std::string>{"2 CHAT 1.1", "4 CHAT 1.1", "10 _mail_ 0.1"}));
+}
+
+TEST(Scan, FailuresEndTheRunWithStatus2) {
+    struct Case { const char* what; std::string in; std::string text; std::string diagnostic; };
+    const Case cases[] = {
+        {"a body without its end line", crlf({"x", "DW;CHAT;s", "*SIG*", "last"}), " --- error ---\n",
+         "HOB.TXT:2: the message to CHAT begun here has no end line (/ES) before the end of the file\n"},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf({"DW;CHAT;s", "/ES"}),
+         "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n", ""},
+        {"a UTF-16 byte-order mark", std::string("\xFF\xFE" "D\0W\0\r\0\n\0", 10),
+         "HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n", ""},
+        {"text after a Ctrl-Z", crlf({"a", "b"}) + "\x1A" "DW;CHAT\r\n",
+         "HOB.TXT:3: a Ctrl-Z ends the text here, but 9 bytes follow it\n", ""},
+    };
+    for (const Case& c : cases) {
+        Fatal f = testing::expect_fatal([&] { scan(c.in); }, kExitInput);
+        EXPECT_EQ(f.text, c.text) << c.what;
+        EXPECT_EQ(f.diagnostic, c.diagnostic) << c.what;
+    }
 }
 
 TEST(Scan, KeywordsInAnyLetterCase) {

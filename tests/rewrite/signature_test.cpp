@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/channels.h"
-#include "support/platform_memory.h"
+#include "memory_io.h"
 #include "support/random.h"
 #include "test_util.h"
 
@@ -11,17 +10,16 @@ namespace telka {
 namespace {
 
 struct Emit : ::testing::Test {
-    MemoryPlatform fs;
     Random rng;
     SignatureTables t;
 
     // What one call writes, and the number it drew.
     std::pair<std::string, int> emitted(int board) {
-        LineWriter out = chan_open_write(fs, "out");
+        testing::StringWriter out;
         const PreparedSignatures p = msg_prepare_signatures(t);
         int k = board ? msg_emit_board_signature(p, board, out, rng) : msg_emit_general_signature(p, out, rng);
-        chan_close(out);
-        return {fs.bytes("out"), k};
+        out.close();
+        return {out.text(), k};
     }
 };
 
@@ -51,22 +49,21 @@ TEST_F(Emit, DrawDecidesTheEntry) {
     EXPECT_EQ(emitted(1), std::make_pair(std::string("2\r\n"), 2));
 }
 
-// A signature is written as chan_write_line writes each of its present lines.
+// Each present line with CR LF after it, an LF inside it made CR LF too.
 TEST_F(Emit, PreparedBytesAreTheLinesAsWritten) {
-    const SignatureTables::Signature cases[] = {
-        {"", "one", "", "three"},
-        {"", "a\nb", "tail  \t", " \t"},       // an LF inside; blanks after text stay; a blank line is absent
-        {"", "\x82\xA0\n", "\n", "x\r"},     // Shift-JIS, a line of only an LF, a CR
-        {"", "", "", ""},
+    struct Case { SignatureTables::Signature signature; std::string bytes; };
+    const Case cases[] = {
+        {{"", "one", "", "three"}, "one\r\nthree\r\n"},
+        // an LF inside; blanks after text stay; a blank line is absent
+        {{"", "a\nb", "tail  \t", " \t"}, "a\r\nb\r\ntail  \t\r\n"},
+        // Shift-JIS, a line of only an LF, a CR
+        {{"", "\x82\xA0\n", "\n", "x\r"}, "\x82\xA0\r\n\r\nx\r\r\n"},
+        {{"", "", "", ""}, ""},
     };
-    for (const auto& signature : cases) {
+    for (const Case& c : cases) {
         t.sign_count = 1;
-        t.sign_table[1] = signature;
-        LineWriter out = chan_open_write(fs, "want");
-        for (int line = 1; line <= SignatureTables::kLines; ++line)
-            if (signature_line_present(signature[static_cast<std::size_t>(line)])) chan_write_line(out, signature[static_cast<std::size_t>(line)]);
-        chan_close(out);
-        EXPECT_EQ(emitted(0).first, fs.bytes("want")) << signature[1];
+        t.sign_table[1] = c.signature;
+        EXPECT_EQ(emitted(0).first, c.bytes) << c.signature[1];
     }
 }
 

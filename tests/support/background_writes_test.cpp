@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/channels.h"
+#include "support/line_writer.h"
 #include "test_util.h"
 
 namespace telka {
@@ -71,14 +71,14 @@ TEST(BackgroundWrites, AWorkFileComesOutWholeThroughTinyBuffers) {
     ASSERT_NE(h, kNoHandle) << st.reason;
     std::string expected;
     {
-        LineWriter out(p, h, path, false, true, ChannelTuning{16, 0});
+        FileWriter out(p, h, path, false, true, BufferTuning{16, 0});
         for (int i = 0; i < 5000; ++i) {
             std::string line = "line " + std::to_string(i);
             if (i % 500 == 7) line += std::string(100, 'L');
-            chan_write_text(out, line);
+            out.write_text(line);
             expected += line + "\r\n";
         }
-        chan_close(out);
+        out.close();
     }
     ASSERT_TRUE(p.close(h, st));
     EXPECT_EQ(testing::read_file(path), expected);
@@ -89,10 +89,10 @@ TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
     Status st;
     Handle h = p.open_truncate("/dev/full", st);
     if (h == kNoHandle) GTEST_SKIP() << "no /dev/full here";
-    LineWriter out(p, h, "HOB.TMP", true, true, ChannelTuning{64, 0});
+    FileWriter out(p, h, "HOB.TMP", true, true, BufferTuning{64, 0});
     Fatal f = testing::expect_fatal([&] {
-        for (int i = 0; i < 1000; ++i) chan_write_text(out, "a line for a full disk");
-        chan_close(out);
+        for (int i = 0; i < 1000; ++i) out.write_text("a line for a full disk");
+        out.close();
     }, kExitFile);
     // the reason in the system's words: "No space left on device", or Wine's "Disk full"
     EXPECT_TRUE(f.text.starts_with("telka: HOB.TMP: write failed: ")) << f.text;

@@ -1,6 +1,6 @@
 // The safe replacement seen through the in-memory platform's record of calls: the order of the
 // steps, every call failing in turn, and what is kept of owner, group and mode.
-#include "driver/write_back.h"
+#include "support/work_file.h"
 
 #include <algorithm>
 

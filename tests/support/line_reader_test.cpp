@@ -1,4 +1,4 @@
-#include "support/channels.h"
+#include "support/line_reader.h"
 
 #include <vector>
 
@@ -12,29 +12,35 @@ namespace {
 
 using testing::expect_fatal;
 
-struct Channels : ::testing::Test {
+// The next line and its LF, if it had one: what the reader hands out, put back together.
+void read_line(LineReader& in, std::string& line) {
+    line.assign(in.read_text());
+    if (in.had_lf()) line += '\n';
+}
+
+struct LineReading : ::testing::Test {
     MemoryPlatform fs;
 
-    // Every read until the end, with chan_eof after each.
+    // Every read until the end, with eof() after each.
     std::vector<std::pair<std::string, bool>> read_all(const std::string& bytes) {
         fs.put("in.txt", bytes);
-        LineReader in = chan_open_read(fs, "in.txt");
+        LineReader in = LineReader::open(fs, "in.txt");
         std::vector<std::pair<std::string, bool>> reads;
         std::string line;
         do {
-            chan_read_line(in, line);
-            reads.emplace_back(line, chan_eof(in));
+            read_line(in, line);
+            reads.emplace_back(line, in.eof());
         } while (!reads.back().second && reads.size() < 100);
         return reads;
     }
 
-    // Every line as the scanner reads it: a view, then chan_eof, then a look at the view.
-    std::vector<std::string> views_after_eof(const std::string& path, const ChannelTuning& tuning = {}) {
-        LineReader in = chan_open_read(fs, path, tuning);
+    // Every line as the scanner reads it: a view, then eof(), then a look at the view.
+    std::vector<std::string> views_after_eof(const std::string& path, const BufferTuning& tuning = {}) {
+        LineReader in = LineReader::open(fs, path, tuning);
         std::vector<std::string> got;
         for (;;) {
-            std::string_view line = chan_read_text(in);
-            bool end = chan_eof(in);
+            std::string_view line = in.read_text();
+            bool end = in.eof();
             got.emplace_back(line);
             if (end || got.size() > 100) break;
         }
@@ -44,7 +50,7 @@ struct Channels : ::testing::Test {
 
 using Reads = std::vector<std::pair<std::string, bool>>;
 
-TEST_F(Channels, TextModeReading) {
+TEST_F(LineReading, TextModeReading) {
     EXPECT_EQ(read_all(""), (Reads{{"", true}}));
     EXPECT_EQ(read_all("A\r\nB"), (Reads{{"A\n", false}, {"B", true}}));
     EXPECT_EQ(read_all("A\rB\r\n"), (Reads{{"AB\n", true}}));
@@ -55,12 +61,12 @@ TEST_F(Channels, TextModeReading) {
     EXPECT_EQ(read_all(std::string("A\0B\n", 4)), (Reads{{std::string("A\0B\n", 4), true}}));
 }
 
-TEST_F(Channels, LongLinesComeWhole) {
+TEST_F(LineReading, LongLinesComeWhole) {
     std::string l300(300, 'x');
     std::string l127(127, 'y');
     EXPECT_EQ(read_all(l300 + "\r\n" + l127 + "\r\nz\r\n"),
               (Reads{{l300 + "\n", false}, {l127 + "\n", false}, {"z\n", true}}));
-    // longer than the channel's buffer, with CRs on both sides of a buffer boundary
+    // longer than the reader's buffer, with CRs on both sides of a buffer boundary
     std::string huge;
     for (int i = 0; i < 40000; ++i) huge += "ab\rcd";
     std::string want;
@@ -68,8 +74,8 @@ TEST_F(Channels, LongLinesComeWhole) {
     EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want + "\n", false}, {"end", true}}));
 }
 
-TEST_F(Channels, TextViewsSurviveTheLookAhead) {
-    // lines that end exactly where a read buffer of 128 KiB ends, so that chan_eof must refill
+TEST_F(LineReading, TextViewsSurviveTheLookAhead) {
+    // lines that end exactly where a read buffer of 128 KiB ends, so that eof() must refill
     std::string bytes;
     std::vector<std::string> want;
     for (std::size_t len : {131070u, 131072u * 2 - 2 - 131072u, 5u, 131069u}) {
@@ -83,7 +89,7 @@ TEST_F(Channels, TextViewsSurviveTheLookAhead) {
     EXPECT_EQ(views_after_eof("v", {131072, 0}), want);
 }
 
-TEST_F(Channels, ViewsStayIntactWhateverTheReadSizes) {
+TEST_F(LineReading, ViewsStayIntactWhateverTheReadSizes) {
     // LF line ends followed by CRs give reads that hold nothing but CRs after a line
     const std::string text = "DW;CHAT;a\r\nab\n\r\r\r\r\r\r\r\r*SIG*\r\n\r\n" + std::string(40, 'q') +
                              "\n\r\r\r\r/ES\r\nlast";
@@ -99,7 +105,7 @@ TEST_F(Channels, ViewsStayIntactWhateverTheReadSizes) {
     }
 }
 
-TEST_F(Channels, ViewsStayIntactAcrossRunsOfCarriageReturns) {
+TEST_F(LineReading, ViewsStayIntactAcrossRunsOfCarriageReturns) {
     // the look-ahead for the next byte must pass the whole run, refilling as it goes
     for (std::size_t buffer : {std::size_t{16}, kBufferSize}) {
         for (std::size_t times : {1u, 2u, 4u}) {
@@ -111,7 +117,7 @@ TEST_F(Channels, ViewsStayIntactAcrossRunsOfCarriageReturns) {
     }
 }
 
-TEST_F(Channels, TextAfterACtrlZIsRefusedWhenAsked) {
+TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
     struct Case { std::string bytes; std::string error; };  // error empty: the text ends at the Ctrl-Z
     const Case cases[] = {
         {"A\r\nB\r\n\x1A", ""},
@@ -123,9 +129,9 @@ TEST_F(Channels, TextAfterACtrlZIsRefusedWhenAsked) {
     for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
         for (const Case& c : cases) {
             fs.put("z", c.bytes);
-            LineReader in = chan_open_read(fs, "z", {limit ? 16 : kBufferSize, limit});
+            LineReader in = LineReader::open(fs, "z", {limit ? 16 : kBufferSize, limit});
             in.refuse_text_after_ctrl_z();
-            auto read_to_end = [&] { while (!chan_eof(in)) chan_read_text(in); };
+            auto read_to_end = [&] { while (!in.eof()) in.read_text(); };
             if (c.error.empty()) {
                 read_to_end();
             } else {
@@ -136,19 +142,19 @@ TEST_F(Channels, TextAfterACtrlZIsRefusedWhenAsked) {
     }
 }
 
-TEST_F(Channels, ReadingAfterTheEndGivesEmptyTexts) {
+TEST_F(LineReading, ReadingAfterTheEndGivesEmptyTexts) {
     fs.put("a", "x\n");
-    LineReader in = chan_open_read(fs, "a");
+    LineReader in = LineReader::open(fs, "a");
     std::string line;
-    chan_read_line(in, line);
-    chan_read_line(in, line);
+    read_line(in, line);
+    read_line(in, line);
     EXPECT_EQ(line, "");
-    EXPECT_TRUE(chan_eof(in));
-    chan_read_line(in, line);
+    EXPECT_TRUE(in.eof());
+    read_line(in, line);
     EXPECT_EQ(line, "");
 }
 
-TEST_F(Channels, LengthInUnitsOf256) {
+TEST_F(LineReading, LengthInUnitsOf256) {
     struct Case { std::string bytes; std::uint64_t want; };
     std::string with_z_at_255 = std::string(255, 'a') + "\x1A" + "b";
     std::string z_early = std::string(100, 'a') + "\x1A" + std::string(499, 'b');
@@ -162,117 +168,64 @@ TEST_F(Channels, LengthInUnitsOf256) {
         fs.read_size = read_size;  // a short read must not hide a Ctrl-Z in the tail
         for (const Case& c : cases) {
             fs.put("len", c.bytes);
-            LineReader in = chan_open_read(fs, "len");
-            EXPECT_EQ(chan_length(in), c.want) << c.bytes.size();
+            LineReader in = LineReader::open(fs, "len");
+            EXPECT_EQ(in.length_units(), c.want) << c.bytes.size();
         }
     }
 }
 
-TEST_F(Channels, LengthLeavesThePositionAlone) {
+TEST_F(LineReading, LengthLeavesThePositionAlone) {
     fs.put("p", "first\r\nsecond\r\n" + std::string(300, 'x'));
-    LineReader in = chan_open_read(fs, "p");
+    LineReader in = LineReader::open(fs, "p");
     std::string line;
-    chan_read_line(in, line);
-    EXPECT_EQ(chan_length(in), 1u);
-    chan_read_line(in, line);
+    read_line(in, line);
+    EXPECT_EQ(in.length_units(), 1u);
+    read_line(in, line);
     EXPECT_EQ(line, "second\n");
 }
 
-TEST_F(Channels, WritingAddsCrLf) {
-    LineWriter out = chan_open_write(fs, "out");
-    chan_write_line(out, "ABC");
-    chan_write_line(out, "");
-    chan_write_line(out, "a\nb");
-    chan_write_text(out, "text");
-    chan_write_text(out, std::string(300000, 'z'));  // larger than the buffer
-    chan_close(out);
-    EXPECT_EQ(fs.bytes("out"), "ABC\r\n\r\na\r\nb\r\ntext\r\n" + std::string(300000, 'z') + "\r\n");
-    EXPECT_EQ(fs.open_handles(), 0u);
-}
-
-TEST_F(Channels, WriteTruncatesAndUnwrittenOutputOfAFailedRunIsDropped) {
-    fs.put("old", "old text that is long");
-    {
-        LineWriter out = chan_open_write(fs, "old");
-        chan_write_line(out, "new");
-        chan_close(out);
-    }
-    EXPECT_EQ(fs.bytes("old"), "new\r\n");
-    {
-        LineWriter out = chan_open_write(fs, "old");
-        chan_write_line(out, "never written");
-    }  // destroyed without close: a run that failed
-    EXPECT_EQ(fs.bytes("old"), "");
-    EXPECT_EQ(fs.open_handles(), 0u);
-}
-
-TEST_F(Channels, FailedOpensNameTheFile) {
-    Fatal f = expect_fatal([&] { chan_open_read(fs, "missing"); }, kExitFile);
+TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
+    Fatal f = expect_fatal([&] { LineReader::open(fs, "missing"); }, kExitFile);
     EXPECT_EQ(f.text, "File not found --- missing\n");
     EXPECT_EQ(f.diagnostic, "telka: missing: No such file or directory\n");
     EXPECT_EQ(f.stream, Stream::err);
-    fs.fail_at("open_truncate", 1);
-    f = expect_fatal([&] { chan_open_write(fs, "out"); }, kExitFile);
-    EXPECT_EQ(f.text, "File can not created --- out\n");
-    f = expect_fatal([&] { chan_open_read(fs, "LPT1:"); }, kExitFile);
-    EXPECT_EQ(f.text, "File not found --- PRN\n");
     fs.put_folder("dir");
-    f = expect_fatal([&] { chan_open_read(fs, "dir"); }, kExitFile);
+    f = expect_fatal([&] { LineReader::open(fs, "dir"); }, kExitFile);
     EXPECT_EQ(f.text, "File not found --- dir\n");
-}
 
-TEST_F(Channels, FailedReadsAndWritesEndTheRun) {
     fs.put("in", std::string(1000, 'x'));
     fs.fail_at("read", 1);
-    LineReader in = chan_open_read(fs, "in");
-    Fatal f = expect_fatal([&] { chan_read_text(in); }, kExitFile);
+    LineReader in = LineReader::open(fs, "in");
+    f = expect_fatal([&] { in.read_text(); }, kExitFile);
     EXPECT_EQ(f.text, "telka: in: read failed: injected failure of read\n");
-
-    fs.fail_at("write", 1);
-    LineWriter out = chan_open_write(fs, "out");
-    f = expect_fatal([&] {
-        for (int i = 0; i < 100000; ++i) chan_write_line(out, "some text for a full disk");
-        chan_close(out);
-    }, kExitFile);
-    EXPECT_EQ(f.text, "telka: out: write failed: injected failure of write\n");
 }
 
-TEST_F(Channels, DevicesAndFilesOfTheirNames) {
-    LineWriter nul = chan_open_write(fs, "NUL:");
-    chan_write_line(nul, "gone");
-    chan_close(nul);
-    LineReader empty = chan_open_read(fs, "NUL:");
-    EXPECT_TRUE(chan_eof(empty));
-    LineWriter con = chan_open_write(fs, "SCRN:");
-    chan_write_line(con, "shown");
-    chan_close(con);
-    EXPECT_EQ(fs.out, "shown\r\n");
-    // without the colon they are ordinary file names
-    for (const char* name : {"CON", "NUL", "PRN"}) {
+// Names that were devices once are files like any other.
+TEST_F(LineReading, DeviceNamesAreFiles) {
+    for (const char* name : {"CON", "NUL", "PRN", "NUL:", "CON:"}) {
         fs.put(name, "a file\r\n");
-        LineReader in = chan_open_read(fs, name);
+        LineReader in = LineReader::open(fs, name);
         std::string line;
-        chan_read_line(in, line);
+        read_line(in, line);
         EXPECT_EQ(line, "a file\n") << name;
     }
-    EXPECT_EQ(fs.paths(), (std::vector<std::string>{"CON", "NUL", "PRN"}));
 }
 
 // On the system's files, a file of more than one buffer is read ahead on a thread of its own.
 // Whatever the buffer and read sizes, it must read exactly as the same file in memory.
-struct ChannelsOnDisk : ::testing::Test {
+struct LineReadingOnDisk : ::testing::Test {
     testing::TempDir dir;
     MemoryPlatform memory;
 
     // Every line as the scanner reads it, then the Fatal that ended the reading, if one did.
-    static std::vector<std::string> read_through(Platform& p, const std::string& path, const ChannelTuning& tuning) {
+    static std::vector<std::string> read_through(Platform& p, const std::string& path, const BufferTuning& tuning) {
         std::vector<std::string> got;
         try {
-            LineReader in = chan_open_read(p, path, tuning);
+            LineReader in = LineReader::open(p, path, tuning);
             in.refuse_text_after_ctrl_z();
             for (;;) {
-                std::string_view line = chan_read_text(in);
-                bool end = chan_eof(in);
+                std::string_view line = in.read_text();
+                bool end = in.eof();
                 got.emplace_back(line);  // after the look-ahead, which may have refilled
                 if (end) break;
             }
@@ -286,8 +239,8 @@ struct ChannelsOnDisk : ::testing::Test {
         const std::string path = dir.file("in.txt");
         testing::write_file(path, bytes);
         memory.put(path, bytes);
-        const ChannelTuning tunings[] = {{16, 3}, {64, 7}, {64, 0}, {4096, 0}, {4096, 1000}, {kBufferSize, 0}};
-        for (const ChannelTuning& t : tunings) {
+        const BufferTuning tunings[] = {{16, 3}, {64, 7}, {64, 0}, {4096, 0}, {4096, 1000}, {kBufferSize, 0}};
+        for (const BufferTuning& t : tunings) {
             std::vector<std::string> want = read_through(memory, path, t);
             std::vector<std::string> got = read_through(system_platform(), path, t);
             ASSERT_EQ(got.size(), want.size()) << what << ", buffer " << t.buffer_size << ", reads of " << t.read_limit;
@@ -297,7 +250,7 @@ struct ChannelsOnDisk : ::testing::Test {
     }
 };
 
-TEST_F(ChannelsOnDisk, ReadsAsInMemory) {
+TEST_F(LineReadingOnDisk, ReadsAsInMemory) {
     // lines of every length up to a few buffers, runs of CRs inside and after them, LF and CR LF ends
     std::uint32_t seed = 99;
     auto next = [&](std::uint32_t n) {
@@ -317,12 +270,6 @@ TEST_F(ChannelsOnDisk, ReadsAsInMemory) {
     early_z.push_back('\x1A');
     early_z.append(text, text.size() / 3);
     expect_same_as_memory(early_z, "text after a Ctrl-Z");
-}
-
-TEST_F(Channels, FileDelete) {
-    fs.put("d", "x");
-    EXPECT_EQ(file_delete(fs, "d"), 0);
-    EXPECT_EQ(file_delete(fs, "d"), -1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "support/channels.h"
+#include "support/line_reader.h"
 
 #include <algorithm>
 #include <new>
@@ -10,20 +10,9 @@ namespace telka {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-// A durable file starts its way to the disk while the rest is produced, so that the final sync
-// has little left to wait for.
-constexpr std::uint64_t kWriteBehind = 4 * 1024 * 1024;
-
-[[noreturn]] void open_failed(bool reading, const std::string& name, std::string_view reason) {
-    std::string text = reading ? "File not found --- " : "File can not created --- ";
-    text += name;
-    text += '\n';
-    std::string diagnostic = "telka: " + name + ": " + std::string(reason) + "\n";
-    throw Fatal(std::move(text), false, Stream::err, kExitFile, std::move(diagnostic));
-}
 
 // Appends bytes to the line, leaving out every CR.
-void append_without_cr(channel_detail::SpillBuffer& line, const char* p, std::size_t len) {
+void append_without_cr(line_reader_detail::SpillBuffer& line, const char* p, std::size_t len) {
     while (len > 0) {
         const void* cr = std::memchr(p, '\r', len);
         std::size_t run = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : len;
@@ -41,17 +30,9 @@ std::size_t ctrl_z_offset(const char* buf, long long n) {
     return z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf) : static_cast<std::size_t>(n);
 }
 
-// Only these names are devices: a file of the user's that is called CON stays a file.
-std::string_view device_of(std::string_view name) {
-    if (name == "SCRN:" || name == "CON:" || name == "KYBD:") return "CON";
-    if (name == "LPT1:") return "PRN";
-    if (name == "NUL:") return "NUL";
-    return {};
-}
-
 }  // namespace
 
-namespace channel_detail {
+namespace line_reader_detail {
 
 void SpillBuffer::append(const char* p, std::size_t n) {
     if (n == 0) return;
@@ -66,26 +47,27 @@ void SpillBuffer::append(const char* p, std::size_t n) {
     size_ += n;
 }
 
-bool FileSink::write(const char* data, std::size_t len, Status& st) {
-    if (!platform->write(h, data, len, st)) return false;
-    written += len;
-    if (durable && written - started >= kWriteBehind) {
-        platform->write_behind(h, started, written - started);
-        started = written;
-    }
-    return true;
+}  // namespace line_reader_detail
+
+LineReader LineReader::open(Platform& platform, const std::string& path, const BufferTuning& tuning) {
+    Status st;
+    Handle h = platform.open_read(path, st);
+    if (h == kNoHandle)
+        throw Fatal("File not found --- " + path + "\n", false, Stream::err, kExitFile,
+                    "telka: " + path + ": " + st.reason + "\n");
+    // A small file needs no large buffer; one that grows meanwhile only takes more reads.
+    BufferTuning sized = tuning;
+    FileIdentity id;
+    if (platform.identity(h, id, st) && id.size < sized.buffer_size)
+        sized.buffer_size = std::max<std::size_t>(static_cast<std::size_t>(id.size) + 1, 4096);
+    if (sized.read_limit > sized.buffer_size) sized.read_limit = sized.buffer_size;
+    return LineReader(platform, h, path, true, sized);
 }
 
-}  // namespace channel_detail
-
-LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const ChannelTuning& tuning)
+LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)
     : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
       bufs_{std::unique_ptr<char[]>(new char[cap_]), nullptr, nullptr}, buf_(bufs_[0].get()) {}
-
-LineReader::LineReader(std::string name)
-    : name_(std::move(name)), cap_(1), read_limit_(1), bufs_{std::unique_ptr<char[]>(new char[1]), nullptr, nullptr},
-      buf_(bufs_[0].get()), ended_(true) {}
 
 void LineReader::close() {
     worker_.reset();  // a read under way ends before its file is closed
@@ -249,134 +231,6 @@ std::uint64_t LineReader::length_units() {
 bool LineReader::identity(FileIdentity& id) {
     Status st;
     return file_.platform && file_.h != kNoHandle && file_.platform->identity(file_.h, id, st);
-}
-
-LineWriter::LineWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
-                       const ChannelTuning& tuning)
-    : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
-      buf_(new char[cap_]), sink_(new channel_detail::FileSink{&platform, h, durable}) {}
-
-LineWriter::LineWriter(std::string name) : discard_(true), name_(std::move(name)), cap_(kBufferSize), buf_(new char[cap_]) {}
-
-void LineWriter::write_failed(const Status& st) {
-    failed_ = true;
-    pos_ = 0;
-    fail(kExitFile, name_ + ": write failed: " + st.reason);
-}
-
-// Writes now: after the writes behind, if they have begun.
-void LineWriter::write_all(const char* data, std::size_t len) {
-    if (discard_ || failed_ || len == 0) return;
-    Status st;
-    bool ok = behind_ ? behind_->hand_over(data, len, st) && behind_->wait(st) : sink_->write(data, len, st);
-    if (!ok) write_failed(st);
-}
-
-// A full buffer. A work file's is written behind while the other buffer fills: a work file
-// that fills one buffer is likely to fill many.
-void LineWriter::pass_on() {
-    if (!behind_ && !behind_tried_ && sink_ && sink_->durable) {
-        behind_tried_ = true;
-        behind_ = BackgroundWrites::start(*file_.platform, [sink = sink_.get()](const char* data, std::size_t len,
-                                                                                  Status& st) {
-            return sink->write(data, len, st);
-        });
-        if (behind_) spare_.reset(new char[cap_]);
-    }
-    if (!behind_) return flush();
-    std::size_t waiting = pos_;  // never 0: a full buffer is what calls this
-    pos_ = 0;
-    Status st;
-    if (!behind_->hand_over(buf_.get(), waiting, st)) write_failed(st);
-    std::swap(buf_, spare_);
-}
-
-void LineWriter::flush() {
-    std::size_t waiting = pos_;
-    pos_ = 0;
-    write_all(buf_.get(), waiting);
-}
-
-void LineWriter::put(const char* data, std::size_t len) {
-    if (discard_ || failed_ || len == 0) return;
-    if (len > cap_ - pos_) {
-        if (len >= cap_) {
-            flush();
-            write_all(data, len);
-            return;
-        }
-        pass_on();
-    }
-    std::memcpy(buf_.get() + pos_, data, len);
-    pos_ += len;
-}
-
-void LineWriter::write_line_slow(std::string_view text) {
-    static constexpr char kLineEnd[] = "\r\n";
-    if (discard_) {
-        pos_ = 0;
-        return;
-    }
-    const char* p = text.data();
-    std::size_t len = text.size();
-    while (const void* lf = len ? std::memchr(p, '\n', len) : nullptr) {
-        std::size_t run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-        put(p, run);
-        put(kLineEnd, 2);
-        p += run + 1;
-        len -= run + 1;
-    }
-    put(p, len);
-    put(kLineEnd, 2);
-}
-
-void LineWriter::close() {
-    flush();
-    behind_.reset();
-    Status st;
-    if (!file_.release(&st)) fail(kExitFile, name_ + ": close failed: " + st.reason);
-}
-
-LineReader chan_open_read(Platform& platform, std::string_view name_given, const ChannelTuning& tuning) {
-    std::string name(name_given);
-    std::string_view device = device_of(name);
-    if (device == "CON") return LineReader(platform, platform.standard(StdStream::in), "standard input", false, tuning);
-    if (device == "NUL") return LineReader("NUL");
-    if (device == "PRN") open_failed(true, "PRN", "no printer on this system");
-    Status st;
-    Handle h = platform.open_read(name, st);
-    if (h == kNoHandle) open_failed(true, name, st.reason);
-    // A small file needs no large buffer; one that grows meanwhile only takes more reads.
-    ChannelTuning sized = tuning;
-    FileIdentity id;
-    if (platform.identity(h, id, st) && id.size < sized.buffer_size)
-        sized.buffer_size = std::max<std::size_t>(static_cast<std::size_t>(id.size) + 1, 4096);
-    if (sized.read_limit > sized.buffer_size) sized.read_limit = sized.buffer_size;
-    return LineReader(platform, h, name, true, sized);
-}
-
-LineWriter chan_open_write(Platform& platform, std::string_view name_given) {
-    std::string name(name_given);
-    std::string_view device = device_of(name);
-    if (device == "CON") return LineWriter(platform, platform.standard(StdStream::out), "standard output", false, false);
-    if (device == "NUL") return LineWriter("NUL");
-    if (device == "PRN") open_failed(false, "PRN", "no printer on this system");
-    Status st;
-    Handle h = platform.open_truncate(name, st);
-    if (h == kNoHandle) open_failed(false, name, st.reason);
-    return LineWriter(platform, h, name, true, false);
-}
-
-void chan_read_line(LineReader& in, std::string& line) {
-    std::string_view text = in.read_text();
-    line.reserve(text.size() + 1);  // the LF must not make a long line grow again
-    line.assign(text.data(), text.size());
-    if (in.had_lf()) line += '\n';
-}
-
-int file_delete(Platform& platform, const std::string& name) {
-    Status st;
-    return platform.remove(name, st) ? 0 : -1;
 }
 
 }  // namespace telka

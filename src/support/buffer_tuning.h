@@ -1,0 +1,17 @@
+// How large the line reader's and writer's buffers are, and how much one read asks for: a test
+// or fuzz target makes them small, so that ordinary inputs cross buffer boundaries and reads
+// come back short, as from NFS, FUSE or a pipe.
+#pragma once
+
+#include <cstddef>
+
+namespace telka {
+
+inline constexpr std::size_t kBufferSize = 1024 * 1024;
+
+struct BufferTuning {
+    std::size_t buffer_size = kBufferSize;
+    std::size_t read_limit = 0;  // the most one read asks for; 0: the whole buffer
+};
+
+}  // namespace telka

@@ -1,0 +1,156 @@
+// Reads a text file line by line in text mode: CRs are dropped and a Ctrl-Z ends the text.
+// The file is read through large buffers, and one that fills them is read ahead on a worker
+// thread while the caller scans. A line is handed out as a view that stays valid until the
+// next read. The per-line operations are inline because they run once for every line.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "support/background_writes.h"
+#include "support/buffer_tuning.h"
+#include "support/open_file.h"
+#include "support/platform.h"
+
+namespace telka {
+
+namespace line_reader_detail {
+
+// A line too long for the read buffer, or split by a refill. It grows by realloc, which the C
+// library can do for a large block without copying it, so a line of N bytes costs about N.
+class SpillBuffer {
+public:
+    SpillBuffer() = default;
+    SpillBuffer(SpillBuffer&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) { o.data_ = nullptr; }
+    SpillBuffer(const SpillBuffer&) = delete;
+    SpillBuffer& operator=(const SpillBuffer&) = delete;
+    ~SpillBuffer() { std::free(data_); }
+
+    void clear() { size_ = 0; }
+    void append(const char* p, std::size_t n);
+    std::string_view view() const { return {data_ ? data_ : "", size_}; }  // never a null pointer
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
+// The offset of the first CR or LF in p[0..n), or n: one pass instead of a search for each.
+inline std::size_t find_cr_or_lf(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    return n;
+}
+
+}  // namespace line_reader_detail
+
+class LineReader {
+public:
+    // Opens the file `path` for reading; a failure ends the run with status 1 ("File not found").
+    static LineReader open(Platform& platform, const std::string& path, const BufferTuning& tuning = {});
+    // Reads the open file `h` (closed with the reader when `owns`); `name` is what messages say.
+    LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning = {});
+    LineReader(LineReader&&) noexcept = default;
+    LineReader& operator=(LineReader&&) = delete;
+
+    // The next line without its LF, as a view that stays valid until the next read; eof()
+    // may come between, whatever it has to read.
+    std::string_view read_text() {
+        const char* start = buf_ + pos_;
+        std::size_t avail = end_ - pos_;
+        std::size_t at = line_reader_detail::find_cr_or_lf(start, avail);
+        if (at < avail && start[at] == '\n') {
+            pos_ += at + 1;
+        } else if (at + 1 < avail && start[at + 1] == '\n') {
+            pos_ += at + 2;
+        } else {
+            return read_text_slow();
+        }
+        had_lf_ = true;
+        ++lines_done_;
+        view_buf_ = buf_;
+        return {start, at};
+    }
+    // Whether the line last read ended with an LF (the last line of a file may not).
+    bool had_lf() const { return had_lf_; }
+
+    // True when no further byte can be read (CRs are passed over, a Ctrl-Z counts as the end).
+    bool eof() {
+        if (pos_ < end_ && buf_[pos_] != '\r') return false;
+        return eof_slow();
+    }
+
+    // From now on a Ctrl-Z that text follows ends the run (status 2, "PATH:LINE: a Ctrl-Z ends
+    // the text here, but N bytes follow it") instead of cutting the text short; blanks, control
+    // codes and more Ctrl-Zs after it are the padding of old editors and end the text quietly.
+    void refuse_text_after_ctrl_z() { check_ctrl_z_ = true; }
+
+    // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
+    std::uint64_t length_units();
+    // What the open file is (its handle's identity, not its name's).
+    bool identity(FileIdentity& id);
+    // The name that messages about the file say.
+    const std::string& name() const { return name_; }
+    void close();
+
+private:
+    // A read under way on the worker's thread, and what it got.
+    struct Ahead {
+        char* buf = nullptr;  // null: none under way
+        long long n = 0;
+        std::size_t ctrl_z = 0;  // the offset of the first Ctrl-Z, or n
+        Status st;
+        std::uint64_t offset = 0;   // where the reads ahead have come to in the file
+        std::uint64_t dropped = 0;  // the cached bytes before it that are given up, from 0
+    };
+
+    std::string_view read_text_slow();
+    bool eof_slow();
+    bool fill();
+    void read_ahead();
+    char* free_buffer(const char* besides);
+    void check_after_ctrl_z(std::size_t z, std::size_t got);
+
+    OpenFile file_;
+    std::string name_;
+    std::size_t cap_;
+    std::size_t read_limit_;
+    // Three buffers: a refill never goes into the one that holds the line last handed out as a
+    // view, however many refills eof() needs to pass a run of CRs, nor into the one being read.
+    std::unique_ptr<char[]> bufs_[3];
+    char* buf_;
+    const char* view_buf_ = nullptr;  // the buffer the last view points into; null: none or spill
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    bool had_lf_ = false;
+    bool check_ctrl_z_ = false;
+    bool ahead_tried_ = false;
+    std::uint64_t fills_ = 0;
+    std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
+    std::uint64_t lines_done_ = 0;  // LFs handed out, for the line of a Ctrl-Z
+    line_reader_detail::SpillBuffer spill_;
+    std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it
+    std::unique_ptr<Worker> worker_;  // last: stopped before the buffers go
+};
+
+}  // namespace telka

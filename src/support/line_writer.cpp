@@ -1,0 +1,101 @@
+#include "support/line_writer.h"
+
+#include <utility>
+
+#include "support/fatal.h"
+
+namespace telka {
+
+namespace {
+
+// A durable file starts its way to the disk while the rest is produced, so that the final sync
+// has little left to wait for.
+constexpr std::uint64_t kWriteBehind = 4 * 1024 * 1024;
+
+}  // namespace
+
+void LineWriter::flush() {
+    std::size_t waiting = pos_;
+    pos_ = 0;
+    write_all(buf_.get(), waiting);
+}
+
+void LineWriter::put(const char* data, std::size_t len) {
+    if (failed_ || len == 0) return;
+    if (len > cap_ - pos_) {
+        if (len >= cap_) {
+            flush();
+            write_all(data, len);
+            return;
+        }
+        pass_on();
+    }
+    std::memcpy(buf_.get() + pos_, data, len);
+    pos_ += len;
+}
+
+void LineWriter::write_text_slow(std::string_view text) {
+    put(text.data(), text.size());
+    put("\r\n", 2);
+}
+
+namespace line_writer_detail {
+
+bool FileSink::write(const char* data, std::size_t len, Status& st) {
+    if (!platform->write(h, data, len, st)) return false;
+    written += len;
+    if (durable && written - started >= kWriteBehind) {
+        platform->write_behind(h, started, written - started);
+        started = written;
+    }
+    return true;
+}
+
+}  // namespace line_writer_detail
+
+FileWriter::FileWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
+                       const BufferTuning& tuning)
+    : LineWriter(std::move(name), tuning.buffer_size), file_(&platform, h, owns),
+      sink_(new line_writer_detail::FileSink{&platform, h, durable}) {}
+
+void FileWriter::write_failed(const Status& st) {
+    failed_ = true;
+    pos_ = 0;
+    fail(kExitFile, name_ + ": write failed: " + st.reason);
+}
+
+// Writes now: after the writes behind, if they have begun.
+void FileWriter::write_all(const char* data, std::size_t len) {
+    if (failed_ || len == 0) return;
+    Status st;
+    bool ok = behind_ ? behind_->hand_over(data, len, st) && behind_->wait(st) : sink_->write(data, len, st);
+    if (!ok) write_failed(st);
+}
+
+// A full buffer. A work file's is written behind while the other buffer fills: a work file
+// that fills one buffer is likely to fill many.
+void FileWriter::pass_on() {
+    if (!behind_ && !behind_tried_ && sink_->durable) {
+        behind_tried_ = true;
+        behind_ = BackgroundWrites::start(*file_.platform, [sink = sink_.get()](const char* data, std::size_t len,
+                                                                                  Status& st) {
+            return sink->write(data, len, st);
+        });
+        if (behind_) spare_.reset(new char[cap_]);
+    }
+    if (!behind_) return flush();
+    std::size_t waiting = pos_;  // never 0: a full buffer is what calls this
+    pos_ = 0;
+    Status st;
+    if (!behind_->hand_over(buf_.get(), waiting, st)) write_failed(st);
+    std::swap(buf_, spare_);
+}
+
+void FileWriter::close() {
+    flush();
+    behind_.reset();
+    Status st;
+    if (!file_.release(&st)) fail(kExitFile, name_ + ": close failed: " + st.reason);
+}
+
+}  // namespace telka

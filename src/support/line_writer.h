@@ -1,0 +1,113 @@
+// Writes lines in text mode: each line gets CR LF. Lines are gathered in a large buffer, and a
+// full buffer goes where the kind of writer sends it: FileWriter to a file (a work file from
+// a thread of its own), DiscardingWriter nowhere. The per-line operations are inline because
+// they run once for every line of a message file.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "support/background_writes.h"
+#include "support/buffer_tuning.h"
+#include "support/open_file.h"
+#include "support/platform.h"
+
+namespace telka {
+
+class LineWriter {
+public:
+    virtual ~LineWriter() = default;
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // The text, which holds no LF (as every line a reader hands out), and CR LF.
+    void write_text(std::string_view text) {
+        if (!put_line(text)) write_text_slow(text);
+    }
+    // Bytes as they are, their line ends included.
+    void write_bytes(std::string_view bytes) {
+        if (bytes.size() <= cap_ - pos_) {
+            if (!bytes.empty()) std::memcpy(buf_.get() + pos_, bytes.data(), bytes.size());
+            pos_ += bytes.size();
+            return;
+        }
+        put(bytes.data(), bytes.size());
+    }
+    // Writes what the buffer holds.
+    void flush();
+    // Flushes, and ends what the writer writes to; a failure ends the run.
+    virtual void close() { flush(); }
+
+protected:
+    LineWriter(std::string name, std::size_t buffer_size)
+        : name_(std::move(name)), cap_(buffer_size), buf_(new char[cap_]) {}
+    LineWriter(LineWriter&&) noexcept = default;
+
+    // A full buffer, pos_ bytes of it: written now unless the writer does better.
+    virtual void pass_on() { flush(); }
+    // Writes data[0, len) now, after whatever was passed on before it.
+    virtual void write_all(const char* data, std::size_t len) = 0;
+
+    std::string name_;  // what messages say
+    std::size_t cap_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;  // a write failed: nothing more is written
+
+private:
+    bool put_line(std::string_view text) {
+        std::size_t len = text.size();
+        if (len + 2 > cap_ - pos_) return false;
+        if (len) std::memcpy(buf_.get() + pos_, text.data(), len);  // an empty view may hold no pointer
+        buf_[pos_ + len] = '\r';
+        buf_[pos_ + len + 1] = '\n';
+        pos_ += len + 2;
+        return true;
+    }
+    void write_text_slow(std::string_view text);
+    void put(const char* data, std::size_t len);
+};
+
+namespace line_writer_detail {
+
+// Where a file writer's bytes go; a durable file is pushed towards the disk as it is written.
+struct FileSink {
+    Platform* platform;
+    Handle h;
+    bool durable;
+    std::uint64_t written = 0;
+    std::uint64_t started = 0;  // bytes already on their way to the disk
+    bool write(const char* data, std::size_t len, Status& st);
+};
+
+}  // namespace line_writer_detail
+
+class FileWriter final : public LineWriter {
+public:
+    // Writes to the open file `h`, closed with the writer when `owns`. A `durable` file (a work
+    // file, to be synced) is pushed towards the disk as it is written, and once it has filled a
+    // buffer it is written on a thread of its own, where the platform gives one.
+    FileWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
+               const BufferTuning& tuning = {});
+    // Destroyed without close(), it drops unwritten output: the run is ending on a failure.
+    FileWriter(FileWriter&&) noexcept = default;
+    ~FileWriter() override = default;
+
+    void close() override;
+
+private:
+    void pass_on() override;
+    void write_all(const char* data, std::size_t len) override;
+    [[noreturn]] void write_failed(const Status& st);
+
+    OpenFile file_;
+    bool behind_tried_ = false;
+    std::unique_ptr<char[]> spare_;  // the buffer being written behind, once writes go behind
+    std::unique_ptr<line_writer_detail::FileSink> sink_;  // on the heap: the writing thread holds it
+    std::unique_ptr<BackgroundWrites> behind_;            // last: stopped before the buffers go
+};
+
+}  // namespace telka

@@ -1,0 +1,30 @@
+// Line readers and writers on bytes held by the test: what a scan reads, and what it wrote.
+#pragma once
+
+#include <string>
+
+#include "support/line_reader.h"
+#include "support/line_writer.h"
+#include "support/platform_memory.h"
+
+namespace telka::testing {
+
+// Collects what is written; text() holds it all once flushed or closed.
+class StringWriter final : public LineWriter {
+public:
+    explicit StringWriter(std::size_t buffer_size = kBufferSize) : LineWriter("out", buffer_size) {}
+    const std::string& text() const { return text_; }
+
+private:
+    void write_all(const char* data, std::size_t len) override { text_.append(data, len); }
+    std::string text_;
+};
+
+// A reader of `bytes`, put in `fs` under `name`.
+inline LineReader reader_of(MemoryPlatform& fs, const std::string& name, std::string bytes,
+                            const BufferTuning& tuning = {}) {
+    fs.put(name, std::move(bytes));
+    return LineReader::open(fs, name, tuning);
+}
+
+}  // namespace telka::testing
