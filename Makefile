@@ -1,11 +1,13 @@
 # The test command is `make test`; `make demo` shows telka at work on examples/.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test demo sanitize fuzz bench gbench package windows windows-test deps clean update-po
+.PHONY: all build test demo sanitize fuzz bench gbench package windows windows-test deps clean update-po \
+        install uninstall package-reproducible
 
 all: build
 
@@ -62,15 +64,29 @@ windows-test: windows
 	cd build-win && WINEDEBUG=-all ctest --output-on-failure -j $(JOBS)
 	cd build-win && cpack
 
-# A Debian package (build-pkg/telka_VERSION_ARCH.deb), checked with lintian.
+# The Debian package of debian/ (build-pkg/telka_VERSION_ARCH.deb), built by dpkg-buildpackage
+# from a copy of the sources, and checked with lintian.
 package:
-	@scripts/deps dpkg-dev lintian
-	cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-	  "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=-pie -Wl,-z,relro -Wl,-z,now"
-	cmake --build build-pkg -j $(JOBS)
-	cd build-pkg && cpack
+	@scripts/deps dpkg-dev debhelper lintian
+	scripts/build-package build-pkg
 	scripts/check-package build-pkg/telka_*.deb
+
+# Two builds of the package in two folders: the same bytes.
+package-reproducible:
+	@scripts/deps dpkg-dev debhelper
+	scripts/check-reproducible build-pkg/reproducible
+
+# Under PREFIX (/usr/local), below DESTDIR when set (a staging folder); uninstall removes what
+# install put there.
+install: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
+
+uninstall:
+	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "nothing installed from $(BUILD_DIR)" >&2; exit 1; }
+	while IFS= read -r f; do rm -f "$$f"; done < $(BUILD_DIR)/install_manifest.txt
+	rm -f $(BUILD_DIR)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench build-pkg build-win

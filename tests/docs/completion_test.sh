@@ -1,0 +1,37 @@
+#!/bin/sh
+# The zsh and fish completions offer the options, and the message files of the folder but not
+# TELKA.CFG or a work file.
+# Usage: completion_test.sh PACKAGING_DIR
+set -eu
+packaging=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+touch HOB.TXT OLD.TXT TELKA.CFG HOB.TMP
+fails=0
+expect() {  # shell, what was typed, what it offered, what it must offer
+    if [ "$3" != "$4" ]; then
+        printf 'FAIL %s "%s":\n%s\nexpected:\n%s\n' "$1" "$2" "$3" "$4"
+        fails=$((fails + 1))
+    fi
+}
+options='--check
+--dry-run
+--help
+--quiet
+--seed
+--verbose
+--version'
+files='HOB.TXT
+OLD.TXT'
+zsh_offers() { timeout 60 zsh -f "$here/zsh_complete.zsh" "$packaging" "$1"; }
+fish_offers() { fish --no-config -c "source $packaging/telka.fish; complete -C '$1'" | cut -f1 | sort; }
+expect zsh "telka --" "$(zsh_offers 'telka --')" "$options"
+expect zsh "telka " "$(zsh_offers 'telka ')" "$files"
+expect zsh "telka --ch" "$(zsh_offers 'telka --ch')" "--check"
+expect fish "telka --" "$(fish_offers 'telka --')" "$options"
+expect fish "telka " "$(fish_offers 'telka ')" "$files"
+expect fish "telka --ch" "$(fish_offers 'telka --ch')" "--check"
+[ "$fails" -eq 0 ] && echo "zsh and fish completions: ok"
+[ "$fails" -eq 0 ]
