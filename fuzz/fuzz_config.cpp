@@ -8,7 +8,7 @@
 #include "support/platform_memory.h"
 #include "support/random.h"
 #include "support/fatal.h"
-#include "support/normalise.h"
+#include "support/sjis.h"
 
 using namespace telka;
 

@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string seed_text = std::to_string(input.seed);
     const char* argv[] = {"telka", "--seed", seed_text.c_str(), "HOB.TXT", nullptr};
     Console console;
-    console.platform = &fs;
     int status = run_guarded(4, argv, {fs, console, tuning});
 
     FUZZ_CHECK(status == kExitOk || status == kExitInput, "status " + std::to_string(status));

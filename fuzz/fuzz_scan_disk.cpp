@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BufferTuning tuning{std::size_t{8} << (input.seed % 8), (input.seed >> 3) % 8};
     std::string seed_text = std::to_string(input.seed);
     const char* argv[] = {"telka", "--seed", seed_text.c_str(), msg_path.c_str(), nullptr};
-    Console console;  // its texts go nowhere
+    Console console;
+    console.mute = true;  // its texts go nowhere
     int status = run_guarded(4, argv, {system_platform(), console, tuning});
 
     FUZZ_CHECK(status == kExitOk || status == kExitInput, "status " + std::to_string(status));

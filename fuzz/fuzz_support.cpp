@@ -2,7 +2,7 @@
 
 #include "config/config_reader.h"
 #include "support/fatal.h"
-#include "support/normalise.h"
+#include "support/sjis.h"
 #include "support/random.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/i18n.h"
-#include "support/normalise.h"
+#include "support/sjis.h"
 #include "support/random.h"
 #include "support/text.h"
 

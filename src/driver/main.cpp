@@ -5,15 +5,17 @@
 
 #include "driver/run.h"
 #include "support/i18n.h"
+#include "support/encoding.h"
 #include "support/platform.h"
+#include "support/signals.h"
 
 namespace {
 
 int run(int argc, const char* const* argv, telka::Console console) {
     telka::install_signal_handlers();
-    telka::i18n_start(console.utf8);
-    console.platform = &telka::system_platform();
-    return telka::run_guarded(argc, argv, {telka::system_platform(), console});
+    telka::Platform& platform = telka::system_platform();
+    telka::i18n_start(console.utf8, platform.encoding());
+    return telka::run_guarded(argc, argv, {platform, console});
 }
 
 }  // namespace

@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
-#include "support/console.h"
-#include "support/normalise.h"
+#include "support/sjis.h"
 #include "support/text.h"
 
 namespace telka {
 
 RunNames run_derive_names(std::string_view argument) {
-    // The second byte of a Shift-JIS character is never a separator, though "表" ends in 0x5C.
-    // A name in UTF-8 (on Linux) is read byte by byte: none of its bytes beyond ASCII is one.
-    const bool sjis = !utf8_multibyte(argument);
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < argument.size(); ++i) {
-        if (sjis && is_sjis_lead(static_cast<unsigned char>(argument[i]))) {
-            ++i;
-            continue;
-        }
-        if (argument[i] == ':' || argument[i] == '\\' || argument[i] == '/') p = i + 1;
-    }
+    // a name in UTF-8 (on Linux) is no Shift-JIS
+    const std::size_t p = after_last_separator(argument, !utf8_multibyte(argument));
 
     RunNames names;
     names.dir_prefix = text_left(argument, p);

@@ -11,6 +11,7 @@
 #include "driver/options.h"
 #include "rewrite/scanner.h"
 #include "support/discarding_writer.h"
+#include "support/encoding.h"
 #include "support/line_reader.h"
 #include "support/line_writer.h"
 #include "support/fatal.h"
@@ -18,6 +19,7 @@
 #include "support/files.h"
 #include "support/i18n.h"
 #include "support/random.h"
+#include "support/sjis.h"
 #include "support/work_file.h"
 #include "support/text.h"
 
@@ -127,11 +129,12 @@ void report_fatal(Console& console, const Fatal& fatal) {
 
 // The profile to look for. A name typed in UTF-8 (a Japanese name on Linux) is looked for in
 // its Shift-JIS form, the encoding of TELKA.CFG; the names on disk stay as they are.
-std::string profile_to_search(const std::string& file, const RunNames& names, const Console& console) {
+std::string profile_to_search(Platform& platform, const std::string& file, const RunNames& names,
+                              const Console& console) {
     if (!console.utf8) return names.profile_name;
     std::string typed_name = file.substr(names.dir_prefix.size());
     std::string sjis;
-    if (!utf8_multibyte(typed_name) || !utf8_to_sjis(typed_name, sjis)) return names.profile_name;
+    if (!utf8_multibyte(typed_name) || !platform.encoding().utf8_to_sjis(typed_name, sjis)) return names.profile_name;
     return run_derive_names(sjis).profile_name;
 }
 
@@ -184,7 +187,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     std::vector<ConfigWarning> warnings;
     SignatureTables tables;
     try {
-        tables = config_load(platform, rng, names.dir_prefix, profile_to_search(file, names, console), &console,
+        tables = config_load(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), &console,
                              &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake
@@ -245,11 +248,11 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
     FileIdentity out;
     Status st;
-    if (!platform.identity(platform.standard(StdStream::out), out, st) || !out.regular) return;
+    if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return;
     for (const std::string& file : options.files) {
         if (file.empty()) continue;
         FileIdentity named;
-        if (platform.lookup(find_message_file(platform, file, run_derive_names(file)), named, st) &&
+        if (platform.identity_of_name(find_message_file(platform, file, run_derive_names(file)), named, st) &&
             named.same_file(out))
             throw Fatal("telka: " + file + _(": input file is output file\n"), false, Stream::err, kExitInput);
     }
@@ -259,6 +262,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
 
 int run_main(int argc, const char* const* argv, const RunContext& run) {
     Console& console = run.console;
+    console.attach(run.platform);
     Options options = parse_options(argc, argv);
     console.out_to_err = options.dry_run;
     if (options.version) {
@@ -308,6 +312,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
 
 int run_guarded(int argc, const char* const* argv, const RunContext& run) {
     Console& console = run.console;
+    console.attach(run.platform);
     int status;
     try {
         status = run_main(argc, argv, run);

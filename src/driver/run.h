@@ -10,7 +10,8 @@
 
 namespace telka {
 
-// What a run works through: the system (or a test's stand-in) and the console.
+// What a run works through: the system (or a test's stand-in) and the console, which the run
+// attaches to that platform.
 struct RunContext {
     Platform& platform;
     Console& console;

@@ -5,7 +5,7 @@
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
 #include "support/fatal.h"
-#include "support/normalise.h"
+#include "support/sjis.h"
 #include "support/random.h"
 
 namespace telka {

@@ -1,27 +1,13 @@
 #include "support/console.h"
 
+#include "support/encoding.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 
 namespace telka {
-
-bool utf8_multibyte(std::string_view text) { return utf8_kind(text) > 0; }
-
-int utf8_kind(std::string_view text) {
-    bool multibyte = false;
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > text.size() || (len == 2 && b < 0xC2)) return -1;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return -1;
-        multibyte |= len > 1;
-        i += len;
-    }
-    return multibyte ? 1 : 0;
-}
 
 Console Console::from_locale_names(const char* lc_all, const char* lc_ctype, const char* lang) {
     const char* name = "";
@@ -43,24 +29,24 @@ Console Console::from_locale_names(const char* lc_all, const char* lc_ctype, con
 std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
     bool ascii = true;
     for (char c : sjis) ascii &= static_cast<unsigned char>(c) < 0x80;
-    return utf8 && !ascii ? sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
+    return utf8 && !ascii && platform_ ? platform_->encoding().sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
 }
 
 void Console::write_raw(Stream stream, std::string_view bytes) {
-    if (!platform) return;
+    if (!platform_) return;
     if (stream == Stream::out && !out_to_err) {
         out_ += bytes;
         if (out_.size() >= 64 * 1024) flush_out();
         return;
     }
     Status st;
-    platform->write(platform->standard(StdStream::err), bytes.data(), bytes.size(), st);
+    platform_->write(platform_->standard(StdStream::err), bytes.data(), bytes.size(), st);
 }
 
 std::string Console::flush_out() {
-    if (!platform || out_.empty()) return out_failure_;
+    if (!platform_ || out_.empty()) return out_failure_;
     Status st;
-    if (out_failure_.empty() && !platform->write(platform->standard(StdStream::out), out_.data(), out_.size(), st))
+    if (out_failure_.empty() && !platform_->write(platform_->standard(StdStream::out), out_.data(), out_.size(), st))
         out_failure_ = st.reason.empty() ? "write failed" : st.reason;
     out_.clear();
     return out_failure_;

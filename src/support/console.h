@@ -9,21 +9,21 @@
 
 namespace telka {
 
-// True when the text is valid UTF-8 and holds at least one character beyond ASCII: the mark of
-// a UTF-8 text, which Shift-JIS Japanese almost never is.
-bool utf8_multibyte(std::string_view text);
-// -1: not valid UTF-8; 0: ASCII only; 1: valid UTF-8 beyond ASCII.
-int utf8_kind(std::string_view text);
-
 struct Console {
     bool utf8 = false;        // the locale's character set is UTF-8
     bool out_to_err = false;  // standard output is reserved for a file's bytes
-    Platform* platform = nullptr;  // where the texts go; none: nowhere
+    bool mute = false;        // its texts go nowhere, whatever it is attached to
 
     // The console encoding from the names of the environment's locale (LC_ALL, then LC_CTYPE,
     // then LANG: the first that is set and not empty), without loading any locale data, so
     // that a locale the C library does not have still gets the encoding its name says.
     static Console from_locale_names(const char* lc_all, const char* lc_ctype, const char* lang);
+
+    // Where the texts go, and the converters they go through; given by the run. Until then the
+    // texts go nowhere, and stay Shift-JIS.
+    void attach(Platform& platform) {
+        if (!mute) platform_ = &platform;
+    }
 
     // Shift-JIS text as the terminal wants it. ASCII is the same in both, and needs no converter.
     std::string encode(std::string_view sjis, bool escape_invalid = false) const;
@@ -41,6 +41,7 @@ struct Console {
     bool finish() { return flush_out().empty(); }
 
 private:
+    Platform* platform_ = nullptr;
     std::string out_;
     std::string out_failure_;
 };

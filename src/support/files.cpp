@@ -5,20 +5,21 @@
 #include <vector>
 
 #include "support/fatal.h"
-#include "support/normalise.h"
+#include "support/sjis.h"
 
 namespace telka {
 
 bool file_exists(Platform& platform, const std::string& path) {
     FileIdentity id;
     Status st;
-    return platform.lookup(path, id, st);
+    return platform.identity_of_name(path, id, st);
 }
 
 std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, std::string_view wanted,
                              bool strip_blanks) {
     std::vector<std::string> names;
-    if (!platform.list_folder(dir_prefix, names)) return {};
+    Status st;
+    if (!platform.list_folder(dir_prefix, names, st)) return {};  // then nothing matches
     std::vector<std::string> matches;
     for (const std::string& entry : names) {
         std::string name = entry;

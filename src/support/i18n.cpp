@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "support/encoding.h"
 #include "support/platform.h"
 
 namespace telka {
@@ -10,6 +11,7 @@ namespace telka {
 namespace {
 
 bool console_utf8 = true;
+Encoding* converter = nullptr;
 
 // A catalogue's UTF-8 text converted once for a Shift-JIS console; the pointers stay valid.
 const char* in_console_encoding(const char* english, const char* text) {
@@ -20,14 +22,15 @@ const char* in_console_encoding(const char* english, const char* text) {
     auto it = converted.find(text);
     if (it != converted.end()) return it->second.c_str();
     std::string sjis;
-    if (!utf8_to_sjis(text, sjis)) return english;
+    if (!converter || !converter->utf8_to_sjis(text, sjis)) return english;
     return converted.emplace(text, std::move(sjis)).first->second.c_str();
 }
 
 }  // namespace
 
-void i18n_start(bool utf8) {
+void i18n_start(bool utf8, Encoding& encoding) {
     console_utf8 = utf8;
+    converter = &encoding;
     catalogue_open(utf8);
 }
 

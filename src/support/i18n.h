@@ -8,9 +8,12 @@
 
 namespace telka {
 
+class Encoding;
+
 // Opens the catalogue for the user's language; the texts come out in UTF-8 or, for a
 // Shift-JIS console, in Shift-JIS. Until then (and in tests) every text is its English self.
-void i18n_start(bool console_utf8);
+// `encoding` converts them, and must outlive the run.
+void i18n_start(bool console_utf8, Encoding& encoding);
 
 const char* translate(const char* msgid);
 const char* translate_plural(const char* singular, const char* plural, unsigned long n);

@@ -58,7 +58,7 @@ LineReader LineReader::open(Platform& platform, const std::string& path, const B
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
     FileIdentity id;
-    if (platform.identity(h, id, st) && id.size < sized.buffer_size)
+    if (platform.identity_of_open(h, id, st) && id.size < sized.buffer_size)
         sized.buffer_size = std::max<std::size_t>(static_cast<std::size_t>(id.size) + 1, 4096);
     if (sized.read_limit > sized.buffer_size) sized.read_limit = sized.buffer_size;
     return LineReader(platform, h, path, true, sized);
@@ -211,7 +211,7 @@ std::uint64_t LineReader::length_units() {
     FileIdentity id;
     if (!file_.platform || file_.h == kNoHandle) return 0;
     Status st;
-    if (!file_.platform->identity(file_.h, id, st)) fail(kExitFile, name_ + ": cannot read its size: " + st.reason);
+    if (!file_.platform->identity_of_open(file_.h, id, st)) fail(kExitFile, name_ + ": cannot read its size: " + st.reason);
     if (!id.regular) return 0;
     std::uint64_t logical = id.size;
     char tail[128];
@@ -230,7 +230,7 @@ std::uint64_t LineReader::length_units() {
 
 bool LineReader::identity(FileIdentity& id) {
     Status st;
-    return file_.platform && file_.h != kNoHandle && file_.platform->identity(file_.h, id, st);
+    return file_.platform && file_.h != kNoHandle && file_.platform->identity_of_open(file_.h, id, st);
 }
 
 }  // namespace telka

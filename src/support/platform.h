@@ -2,6 +2,12 @@
 // attributes, the console, signals and the clock. POSIX and Win32 implementations are picked at
 // build time (platform_posix.cpp, platform_win32.cpp); MemoryPlatform serves tests and fuzzing.
 // Nothing outside these files includes a system header.
+//
+// Threads: every call comes from the program's own thread, except these, which the worker
+// threads of the line reader and writer make on a file handed to them, while the program's
+// thread makes no call on that file: read() and drop_cached() (the reads ahead of a message
+// file), write() and write_behind() (the writes behind of a work file). An implementation
+// keeps them free of shared state, or guards it.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +49,8 @@ struct Status {
     explicit operator bool() const { return code == ok; }
 };
 
+class Encoding;
+
 using Handle = int;  // an open file; -1: none
 inline constexpr Handle kNoHandle = -1;
 
@@ -63,7 +71,7 @@ public:
     // Up to n bytes; 0 at the end; -1 on an error.
     virtual long long read(Handle h, char* buf, std::size_t n, Status& st) = 0;
     virtual long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) = 0;
-    virtual bool identity(Handle h, FileIdentity& id, Status& st) = 0;
+    virtual bool identity_of_open(Handle h, FileIdentity& id, Status& st) = 0;
 
     // A new file, private to its owner, failing (exists) if the name is taken by anything, a
     // link included. While it is open it can be locked against other runs.
@@ -90,17 +98,18 @@ public:
     virtual Handle standard(StdStream s) = 0;
 
     // What has the name (a link itself, not its target).
-    virtual bool lookup(const std::string& path, FileIdentity& id, Status& st) = 0;
+    virtual bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) = 0;
     virtual bool remove(const std::string& path, Status& st) = 0;
     // Removes the file `h` that this run holds open (and locked) under `path`, and closes it,
     // in the order that never removes another run's file.
     virtual bool remove_open(Handle h, const std::string& path, Status& st) = 0;
     // Renames the open file `h`, named `from`, over `to` in one step.
     virtual bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) = 0;
-    // True unless the user may not write the file (permissions, a read-only file system).
-    virtual bool may_write(const std::string& path) = 0;
+    // True unless the user may not write the file: then not_permitted (permissions, a read-only
+    // file system). A file whose permission cannot be asked counts as writable.
+    virtual bool may_write(const std::string& path, Status& st) = 0;
     // The names in a folder ("" is the current one); false when it cannot be read.
-    virtual bool list_folder(const std::string& folder, std::vector<std::string>& names) = 0;
+    virtual bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) = 0;
     // The folder that holds `path`, as the file system names it.
     virtual std::string folder_of(const std::string& path) = 0;
     virtual bool sync_folder(const std::string& folder, Status& st) = 0;
@@ -113,9 +122,10 @@ public:
     virtual void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
 
-    // The file a signal that ends the process removes first, until end_guard().
-    virtual void guard(const std::string& path) = 0;
-    virtual void end_guard() = 0;
+    // From now on a signal that ends the process removes the file `path` first (the run's work
+    // file); keep_on_signal() ends that, once the file is gone or in its place.
+    virtual void remove_on_signal(const std::string& path) = 0;
+    virtual void keep_on_signal() = 0;
     // Holds back the signals that end the process (nested calls count).
     virtual void hold_signals(bool hold) = 0;
     // Runs `job` on a thread of its own, to which no signal is delivered: the caller's thread
@@ -124,6 +134,9 @@ public:
     virtual std::unique_ptr<Thread> start_thread(std::function<void()> job) = 0;
 
     virtual void local_time(int& hour, int& minute, int& second) = 0;
+
+    // The converters between Shift-JIS and UTF-8, which the platform owns.
+    virtual Encoding& encoding() = 0;
 };
 
 // The platform the program runs on.
@@ -134,16 +147,6 @@ Platform& system_platform();
 // the program's entry, before anything else is opened.
 void open_missing_standard_streams();
 
-// Signals whose default action ends the process remove the guarded file first; SIGPIPE is
-// ignored, so that a closed pipe is a write failure. For the program's entry only.
-void install_signal_handlers();
-
-// Console encodings, with the system's own converters. Shift-JIS is code page 932.
-// sjis_to_utf8: a byte that does not begin a valid character is shown as \xNN when
-// escape_invalid, else passed through. utf8_to_sjis: false when a character has no Shift-JIS form.
-std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid);
-bool utf8_to_sjis(std::string_view utf8, std::string& sjis);
-
 // The catalogue of telka's messages in the user's language: GNU gettext's on POSIX (LANGUAGE,
 // LC_ALL, LC_MESSAGES, LANG), on Windows the same variables or else the user's UI language.
 // The texts are UTF-8, or the English text itself where there is no translation; the system's
@@ -151,21 +154,5 @@ bool utf8_to_sjis(std::string_view utf8, std::string& sjis);
 void catalogue_open(bool console_utf8);
 const char* catalogue_text(const char* msgid);
 const char* catalogue_plural(const char* singular, const char* plural, unsigned long n);
-
-// Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; false when a
-// character has no Shift-JIS form.
-bool wide_to_sjis(const wchar_t* text, std::string& sjis);
-
-// Blocks the signals that end the process for as long as it lives.
-class SignalsHeld {
-public:
-    explicit SignalsHeld(Platform& p) : p_(p) { p_.hold_signals(true); }
-    ~SignalsHeld() { p_.hold_signals(false); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    Platform& p_;
-};
 
 }  // namespace telka

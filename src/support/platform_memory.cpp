@@ -15,7 +15,7 @@ bool set(Status& st, Status::Code code, std::string reason) {
 
 }  // namespace
 
-MemoryPlatform::MemoryPlatform() {
+MemoryPlatform::MemoryPlatform() : encoding_(system_encoding()) {
     for (int i = 0; i < 3; ++i) {
         Open o;
         o.std_stream = true;
@@ -135,9 +135,9 @@ long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint6
     return static_cast<long long>(k);
 }
 
-bool MemoryPlatform::identity(Handle h, FileIdentity& id, Status& st) {
+bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     Open* o = handle(h, st);
-    if (!o || hit("identity", o->path, st)) return false;
+    if (!o || hit("identity_of_open", o->path, st)) return false;
     if (o->std_stream) return set(st, Status::other, "a console");
     id = identity_of(*o->file);
     return true;
@@ -223,8 +223,8 @@ bool MemoryPlatform::close(Handle h, Status& st) {
 
 Handle MemoryPlatform::standard(StdStream s) { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
-bool MemoryPlatform::lookup(const std::string& path, FileIdentity& id, Status& st) {
-    if (hit("lookup", path, st)) return false;
+bool MemoryPlatform::identity_of_name(const std::string& path, FileIdentity& id, Status& st) {
+    if (hit("identity_of_name", path, st)) return false;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     id = identity_of(*it->second);
@@ -253,15 +253,15 @@ bool MemoryPlatform::rename_over(Handle, const std::string& from, const std::str
     return true;
 }
 
-bool MemoryPlatform::may_write(const std::string& path) {
-    Status st;
-    hit("may_write", path, st);
+bool MemoryPlatform::may_write(const std::string& path, Status& st) {
+    if (hit("may_write", path, st)) return false;
     auto it = files_.find(path);
-    return it == files_.end() || it->second->writable;
+    if (it == files_.end() || it->second->writable) return true;
+    st = {Status::not_permitted, "Permission denied"};
+    return false;
 }
 
-bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::string>& names) {
-    Status st;
+bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) {
     if (hit("list_folder", folder, st)) return false;
     for (const auto& [path, file] : files_) {
         if (path.rfind(folder, 0) != 0) continue;
@@ -318,15 +318,15 @@ bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
     return true;
 }
 
-void MemoryPlatform::guard(const std::string& path) {
+void MemoryPlatform::remove_on_signal(const std::string& path) {
     Status st;
-    hit("guard", path, st);
+    hit("remove_on_signal", path, st);
     guarded_ = path;
 }
 
-void MemoryPlatform::end_guard() {
+void MemoryPlatform::keep_on_signal() {
     Status st;
-    hit("end_guard", "", st);
+    hit("keep_on_signal", "", st);
     guarded_.clear();
 }
 

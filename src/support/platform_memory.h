@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/encoding.h"
 #include "support/platform.h"
 
 namespace telka {
@@ -59,7 +60,7 @@ public:
     Handle open_read(const std::string& path, Status& st) override;
     long long read(Handle h, char* buf, std::size_t n, Status& st) override;
     long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override;
-    bool identity(Handle h, FileIdentity& id, Status& st) override;
+    bool identity_of_open(Handle h, FileIdentity& id, Status& st) override;
     Handle create_new(const std::string& path, Status& st) override;
     Handle open_truncate(const std::string& path, Status& st) override;
     Handle open_to_lock(const std::string& path, Status& st) override;
@@ -72,23 +73,25 @@ public:
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;
-    bool lookup(const std::string& path, FileIdentity& id, Status& st) override;
+    bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override;
     bool remove(const std::string& path, Status& st) override;
     bool remove_open(Handle h, const std::string& path, Status& st) override;
     bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) override;
-    bool may_write(const std::string& path) override;
-    bool list_folder(const std::string& folder, std::vector<std::string>& names) override;
+    bool may_write(const std::string& path, Status& st) override;
+    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override;
     std::string folder_of(const std::string& path) override;
     bool sync_folder(const std::string& folder, Status& st) override;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
     void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
-    void guard(const std::string& path) override;
-    void end_guard() override;
+    void remove_on_signal(const std::string& path) override;
+    void keep_on_signal() override;
     void hold_signals(bool hold) override;
     std::unique_ptr<Thread> start_thread(std::function<void()>) override { return nullptr; }
     void local_time(int& hour, int& minute, int& second) override;
+    // The system's own converters: what is converted is the same on every platform.
+    Encoding& encoding() override { return *encoding_; }
 
     // The path a signal would remove now, or empty.
     const std::string& guarded() const { return guarded_; }
@@ -118,6 +121,7 @@ private:
     std::int64_t clock_ = 1;
     std::string guarded_;
     int held_ = 0;
+    std::unique_ptr<Encoding> encoding_;
 };
 
 }  // namespace telka

@@ -1,5 +1,8 @@
 // The platform on Linux and other POSIX systems.
 #include "support/platform.h"
+#include "support/signals.h"
+
+#include "support/encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -118,7 +121,7 @@ public:
         }
     }
 
-    bool identity(Handle h, FileIdentity& id, Status& st) override {
+    bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
         struct stat s{};
         if (::fstat(h, &s) != 0) return failed(st);
         id = identity_of(s);
@@ -201,7 +204,7 @@ public:
         return s == StdStream::in ? STDIN_FILENO : s == StdStream::out ? STDOUT_FILENO : STDERR_FILENO;
     }
 
-    bool lookup(const std::string& path, FileIdentity& id, Status& st) override {
+    bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override {
         struct stat s{};
         if (::lstat(path.c_str(), &s) != 0) return failed(st);
         id = identity_of(s);
@@ -221,13 +224,17 @@ public:
         return std::rename(from.c_str(), to.c_str()) == 0 || failed(st);
     }
 
-    bool may_write(const std::string& path) override {
-        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS);
+    bool may_write(const std::string& path, Status& st) override {
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS))
+            return true;
+        failed(st);
+        st.code = Status::not_permitted;  // EACCES or EROFS: the one answer callers act on
+        return false;
     }
 
-    bool list_folder(const std::string& folder, std::vector<std::string>& names) override {
+    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override {
         DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-        if (!dir) return false;
+        if (!dir) return failed(st);
         while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
         ::closedir(dir);
         return true;
@@ -279,14 +286,14 @@ public:
         return ::fchmod(h, static_cast<mode_t>(mode)) == 0 || failed(st);
     }
 
-    void guard(const std::string& path) override {
+    void remove_on_signal(const std::string& path) override {
         pending = 0;
         if (path.size() >= sizeof pending_path) return;
         std::memcpy(pending_path, path.c_str(), path.size() + 1);
         pending = 1;
     }
 
-    void end_guard() override { pending = 0; }
+    void keep_on_signal() override { pending = 0; }
 
     void hold_signals(bool hold) override {
         if (hold) {
@@ -319,6 +326,11 @@ public:
         minute = tm.tm_min;
         second = tm.tm_sec;
     }
+
+    Encoding& encoding() override { return *encoding_; }
+
+private:
+    std::unique_ptr<Encoding> encoding_ = system_encoding();
 };
 
 }  // namespace
@@ -372,50 +384,75 @@ void install_signal_handlers() {
     ::signal(SIGXFSZ, SIG_IGN);  // a size limit ends the run with a message, not midway
 }
 
-std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) {
-    // One converter for the process: a run may show millions of lines.
-    static iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(sjis);
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    out.reserve(sjis.size() * 3 / 2 + 16);
-    char* in = const_cast<char*>(sjis.data());
-    std::size_t in_left = sjis.size();
-    char chunk[1024];
-    while (in_left > 0) {
-        char* o = chunk;
-        std::size_t o_left = sizeof chunk;
-        std::size_t rc = ::iconv(cd, &in, &in_left, &o, &o_left);
-        out.append(chunk, static_cast<std::size_t>(o - chunk));
-        if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // an invalid or truncated character: show its first byte and go on after it
-        if (escape_invalid) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(*in));
-            out += esc;
-        } else {
-            out += *in;
-        }
-        ++in;
-        --in_left;
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
-}
+namespace {
 
-bool utf8_to_sjis(std::string_view utf8, std::string& sjis) {
-    iconv_t cd = ::iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    sjis.assign(utf8.size() + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t in_left = utf8.size();
-    char* out = sjis.data();
-    std::size_t out_left = sjis.size();
-    bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
-    ::iconv_close(cd);
-    sjis.resize(sjis.size() - out_left);
-    return ok;
-}
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+class IconvEncoding final : public Encoding {
+public:
+    IconvEncoding() = default;
+    IconvEncoding(const IconvEncoding&) = delete;
+    IconvEncoding& operator=(const IconvEncoding&) = delete;
+    ~IconvEncoding() override {
+        if (to_utf8_ != kNoConverter) ::iconv_close(to_utf8_);
+        if (to_sjis_ != kNoConverter) ::iconv_close(to_sjis_);
+    }
+
+    std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) override {
+        // One converter for the run, opened when first wanted: a run may show millions of lines.
+        if (to_utf8_ == kNoConverter) to_utf8_ = ::iconv_open("UTF-8", "CP932");
+        iconv_t cd = to_utf8_;
+        if (cd == kNoConverter) return std::string(sjis);
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        out.reserve(sjis.size() * 3 / 2 + 16);
+        char* in = const_cast<char*>(sjis.data());
+        std::size_t in_left = sjis.size();
+        char chunk[1024];
+        while (in_left > 0) {
+            char* o = chunk;
+            std::size_t o_left = sizeof chunk;
+            std::size_t rc = ::iconv(cd, &in, &in_left, &o, &o_left);
+            out.append(chunk, static_cast<std::size_t>(o - chunk));
+            if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            // an invalid or truncated character: show its first byte and go on after it
+            if (escape_invalid) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(*in));
+                out += esc;
+            } else {
+                out += *in;
+            }
+            ++in;
+            --in_left;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+    bool utf8_to_sjis(std::string_view utf8, std::string& sjis) override {
+        if (to_sjis_ == kNoConverter) to_sjis_ = ::iconv_open("CP932", "UTF-8");
+        iconv_t cd = to_sjis_;
+        if (cd == kNoConverter) return false;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        sjis.assign(utf8.size() + 16, '\0');
+        char* in = const_cast<char*>(utf8.data());
+        std::size_t in_left = utf8.size();
+        char* out = sjis.data();
+        std::size_t out_left = sjis.size();
+        bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+        sjis.resize(sjis.size() - out_left);
+        return ok;
+    }
+
+private:
+    iconv_t to_utf8_ = kNoConverter;
+    iconv_t to_sjis_ = kNoConverter;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoding> system_encoding() { return std::make_unique<IconvEncoding>(); }
 
 void catalogue_open(bool console_utf8) {
     // LC_MESSAGES alone: the rest of the program reads bytes, whatever the locale says of them

@@ -1,8 +1,12 @@
 // The platform on Windows. Names reach it as Shift-JIS (code page 932) bytes, the encoding of
 // the name rules and of TELKA.CFG, and go to the system through the wide (UTF-16) API.
 #include "support/platform.h"
+#include "support/signals.h"
+
+#include "support/encoding.h"
 
 #include "support/mo_catalog.h"
+#include "support/sjis.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -86,29 +90,10 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
     return id;
 }
 
-// The Shift-JIS-aware position after the last separator ("\", "/" or a drive's ":"): the
-// second byte of a double-byte character is never one, though "表" ends in 0x5C.
-std::size_t after_last_separator(std::string_view path) {
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        auto b = static_cast<unsigned char>(path[i]);
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-            ++i;
-            continue;
-        }
-        if (b == '\\' || b == '/' || b == ':') p = i + 1;
-    }
-    return p;
-}
-
-// The run's one guarded work file, for the console's Ctrl-C handler, which runs in a thread of
-// its own; the lock keeps it from running while the work file changes hands.
-CRITICAL_SECTION guard_lock;
-HANDLE pending = INVALID_HANDLE_VALUE;
-bool lock_ready = [] {
-    ::InitializeCriticalSection(&guard_lock);
-    return true;
-}();
+class Win32Platform;
+// The platform whose work file the console's Ctrl-C handler removes: the handler runs in a
+// thread of its own and is given nothing, so this is the one thing here that is process-wide.
+Win32Platform* signalled = nullptr;
 
 // Marks an open file (with DELETE access) for removal when its last handle closes.
 bool delete_on_close(HANDLE h) {
@@ -117,35 +102,32 @@ bool delete_on_close(HANDLE h) {
     return ::SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-BOOL WINAPI on_console_event(DWORD) {
-    ::EnterCriticalSection(&guard_lock);
-    if (pending != INVALID_HANDLE_VALUE) {
-        delete_on_close(pending);
-        ::CloseHandle(pending);
-        pending = INVALID_HANDLE_VALUE;
-    }
-    ::LeaveCriticalSection(&guard_lock);
-    // ended here, with the status Windows gives an interrupted program: never a success
-    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
+BOOL WINAPI on_console_event(DWORD);
 
-// Retries a call that antivirus or an indexer may briefly hold up (a sharing violation).
+// A call that antivirus or an indexer may briefly hold up (a sharing violation) is tried this
+// many times more, this long apart: about a second in all.
+constexpr int kRetries = 20;
+constexpr DWORD kRetryPauseMs = 50;
+
 template <typename F>
 bool patiently(F call) {
     for (int i = 0;; ++i) {
         if (call()) return true;
         DWORD err = ::GetLastError();
-        if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION) || i == 20) {
+        if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION) ||
+            i == kRetries) {
             ::SetLastError(err);
             return false;
         }
-        ::Sleep(50);
+        ::Sleep(kRetryPauseMs);
     }
 }
 
 class Win32Platform final : public Platform {
 public:
     Win32Platform() {
+        ::InitializeCriticalSection(&guard_lock_);
+        signalled = this;
         handles_.push_back(::GetStdHandle(STD_INPUT_HANDLE));
         handles_.push_back(::GetStdHandle(STD_OUTPUT_HANDLE));
         handles_.push_back(::GetStdHandle(STD_ERROR_HANDLE));
@@ -197,7 +179,7 @@ public:
         return got;
     }
 
-    bool identity(Handle h, FileIdentity& id, Status& st) override {
+    bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(get(h), &info)) return failed(st);
         id = identity_of(info);
@@ -271,7 +253,7 @@ public:
 
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
-    bool lookup(const std::string& path, FileIdentity& id, Status& st) override {
+    bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override {
         HANDLE h = ::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
@@ -342,16 +324,18 @@ public:
                failed(st);
     }
 
-    bool may_write(const std::string& path) override {
+    bool may_write(const std::string& path, Status& st) override {
         DWORD attrs = ::GetFileAttributesW(wide(path).c_str());
-        return attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY);
+        if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
+        st = {Status::not_permitted, "the file has the read-only attribute"};
+        return false;
     }
 
-    bool list_folder(const std::string& folder, std::vector<std::string>& names) override {
+    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override {
         std::wstring pattern = wide(folder) + L"*";
         WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND || failed(st);
         do {
             std::string name;
             if (narrow(found.cFileName, name)) names.push_back(name);  // a name Shift-JIS cannot hold is no match
@@ -388,23 +372,23 @@ public:
 
     bool set_mode(Handle, std::uint32_t, Status&) override { return true; }
 
-    void guard(const std::string& path) override {
-        ::EnterCriticalSection(&guard_lock);
-        pending = INVALID_HANDLE_VALUE;
+    void remove_on_signal(const std::string& path) override {
+        ::EnterCriticalSection(&guard_lock_);
+        pending_ = INVALID_HANDLE_VALUE;
         for (std::size_t i = 3; i < handles_.size(); ++i)
-            if (paths_.size() > i && paths_[i] == path) pending = handles_[i];
-        ::LeaveCriticalSection(&guard_lock);
+            if (paths_.size() > i && paths_[i] == path) pending_ = handles_[i];
+        ::LeaveCriticalSection(&guard_lock_);
     }
 
-    void end_guard() override {
-        ::EnterCriticalSection(&guard_lock);
-        pending = INVALID_HANDLE_VALUE;
-        ::LeaveCriticalSection(&guard_lock);
+    void keep_on_signal() override {
+        ::EnterCriticalSection(&guard_lock_);
+        pending_ = INVALID_HANDLE_VALUE;
+        ::LeaveCriticalSection(&guard_lock_);
     }
 
     void hold_signals(bool hold) override {
-        if (hold) ::EnterCriticalSection(&guard_lock);
-        else ::LeaveCriticalSection(&guard_lock);
+        if (hold) ::EnterCriticalSection(&guard_lock_);
+        else ::LeaveCriticalSection(&guard_lock_);
     }
 
     // One thread: the console's Ctrl-C handler already runs beside the program's.
@@ -418,7 +402,21 @@ public:
         second = t.wSecond;
     }
 
-    // The path a handle was created for, so that guard() finds the work file's handle.
+    Encoding& encoding() override { return *encoding_; }
+
+    // What a Ctrl-C does: the work file goes, whatever the program's thread is doing, unless it
+    // holds the signals back.
+    void remove_pending() {
+        ::EnterCriticalSection(&guard_lock_);
+        if (pending_ != INVALID_HANDLE_VALUE) {
+            delete_on_close(pending_);
+            ::CloseHandle(pending_);
+            pending_ = INVALID_HANDLE_VALUE;
+        }
+        ::LeaveCriticalSection(&guard_lock_);
+    }
+
+    // The path a handle was created for, so that remove_on_signal() finds the work file's handle.
     void remember(Handle h, const std::string& path) {
         if (paths_.size() <= static_cast<std::size_t>(h)) paths_.resize(static_cast<std::size_t>(h) + 1);
         paths_[static_cast<std::size_t>(h)] = path;
@@ -442,7 +440,18 @@ private:
 
     std::vector<HANDLE> handles_;
     std::vector<std::string> paths_;
+    std::unique_ptr<Encoding> encoding_ = system_encoding();
+    // The run's one work file to remove on a Ctrl-C; the lock keeps the handler from running
+    // while it changes hands.
+    CRITICAL_SECTION guard_lock_;
+    HANDLE pending_ = INVALID_HANDLE_VALUE;
 };
+
+BOOL WINAPI on_console_event(DWORD) {
+    if (signalled) signalled->remove_pending();
+    // ended here, with the status Windows gives an interrupted program: never a success
+    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
 
 }  // namespace
 
@@ -464,39 +473,49 @@ void open_missing_standard_streams() {
 
 void install_signal_handlers() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
 
-std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) {
-    std::string out;
-    for (std::size_t i = 0; i < sjis.size();) {
-        auto b = static_cast<unsigned char>(sjis[i]);
-        std::size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < sjis.size() ? 2 : 1;
-        wchar_t w[2];
-        int n = ::MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, sjis.data() + i, static_cast<int>(len), w, 2);
-        std::string piece;
-        if (n > 0 && narrow(std::wstring_view(w, static_cast<std::size_t>(n)), piece, CP_UTF8)) {
-            out += piece;
-            i += len;
-            continue;
-        }
-        if (escape_invalid) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", b);
-            out += esc;
-        } else {
-            out += static_cast<char>(b);
-        }
-        ++i;
-    }
-    return out;
-}
+namespace {
 
-bool utf8_to_sjis(std::string_view utf8, std::string& sjis) {
-    if (utf8.empty()) return sjis.clear(), true;
-    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return false;
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-    return narrow(w, sjis);
-}
+// Windows' own converters for code page 932; they keep no state.
+class CodePageEncoding final : public Encoding {
+public:
+    std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) override {
+        std::string out;
+        for (std::size_t i = 0; i < sjis.size();) {
+            auto b = static_cast<unsigned char>(sjis[i]);
+            std::size_t len = is_sjis_lead(b) && i + 1 < sjis.size() ? 2 : 1;
+            wchar_t w[2];
+            int n = ::MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, sjis.data() + i, static_cast<int>(len), w, 2);
+            std::string piece;
+            if (n > 0 && narrow(std::wstring_view(w, static_cast<std::size_t>(n)), piece, CP_UTF8)) {
+                out += piece;
+                i += len;
+                continue;
+            }
+            if (escape_invalid) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\x%02X", b);
+                out += esc;
+            } else {
+                out += static_cast<char>(b);
+            }
+            ++i;
+        }
+        return out;
+    }
+
+    bool utf8_to_sjis(std::string_view utf8, std::string& sjis) override {
+        if (utf8.empty()) return sjis.clear(), true;
+        int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        if (n <= 0) return false;
+        std::wstring w(static_cast<std::size_t>(n), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+        return narrow(w, sjis);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Encoding> system_encoding() { return std::make_unique<CodePageEncoding>(); }
 
 bool wide_to_sjis(const wchar_t* text, std::string& sjis) { return narrow(text ? text : L"", sjis); }
 

@@ -1,6 +1,7 @@
 #include "support/work_file.h"
 
 #include "support/fatal.h"
+#include "support/signals.h"
 
 namespace telka {
 
@@ -28,7 +29,7 @@ constexpr std::uint32_t kSetGid = 02000;
 bool still_named(Platform& p, Handle h, const std::string& path) {
     FileIdentity held, named;
     Status st;
-    return p.identity(h, held, st) && p.lookup(path, named, st) && held.same_file(named);
+    return p.identity_of_open(h, held, st) && p.identity_of_name(path, named, st) && held.same_file(named);
 }
 
 // Takes the lock, or false when a live run holds it.
@@ -45,7 +46,7 @@ bool lock(Platform& p, Handle h, const std::string& path) {
 void clear_leftover(Platform& p, const std::string& path) {
     FileIdentity id;
     Status st;
-    if (!p.lookup(path, id, st)) {
+    if (!p.identity_of_name(path, id, st)) {
         if (st.code == Status::not_found) return;
         not_created(path, st.reason);
     }
@@ -81,7 +82,10 @@ void check_replaceable(Platform& platform, const std::string& message_path, cons
         not_replaced(message_path, "has " + std::to_string(id.nlink) +
                                        " links (hard links); replacing it would leave the other names with the old "
                                        "text");
-    if (id.read_only || !platform.may_write(message_path)) not_replaced(message_path, "the file is read-only");
+    Status st;
+    if (id.read_only) not_replaced(message_path, "the file is read-only");
+    if (!platform.may_write(message_path, st))
+        not_replaced(message_path, st.code == Status::not_permitted ? "the file is read-only" : st.reason);
 }
 
 }  // namespace
@@ -93,7 +97,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
     work.message_path_ = message_path;
     work.read_ = read;
     Status looked;
-    if (!p.lookup(message_path, work.checked_, looked)) not_replaced(message_path, looked.reason);
+    if (!p.identity_of_name(message_path, work.checked_, looked)) not_replaced(message_path, looked.reason);
     check_replaceable(p, message_path, work.checked_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         Status st;
@@ -104,7 +108,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
             if (h != kNoHandle) {
                 work.path_ = path;
                 work.h_ = h;
-                p.guard(path);
+                p.remove_on_signal(path);
             } else if (st.code != Status::exists) {
                 not_created(path, st.reason);
             }
@@ -114,7 +118,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
             // removes it, and this run must not go on with a file that has no name.
             bool locked = lock(p, work.h_, path);
             if (locked && still_named(p, work.h_, path)) return work;
-            p.end_guard();
+            p.keep_on_signal();
             p.close(work.h_, st);
             work.h_ = kNoHandle;
             if (!locked) live_run(path);
@@ -166,7 +170,7 @@ void WorkFile::remove() {
             Status ignored;
             platform_->write(platform_->standard(StdStream::err), text.data(), text.size(), ignored);
         }
-        platform_->end_guard();
+        platform_->keep_on_signal();
     }
     h_ = kNoHandle;
 }
@@ -184,14 +188,14 @@ std::vector<std::string> WorkFile::commit() {
     std::vector<std::string> warnings;
     Status st;
     FileIdentity now;
-    if (!p.lookup(message_path, now, st)) not_replaced(message_path, st.reason);
+    if (!p.identity_of_name(message_path, now, st)) not_replaced(message_path, st.reason);
     if (!unchanged(now)) not_replaced(message_path, "the file changed while telka ran; run telka again");
 
     // Owner and group first (changing them clears the set-id bits), then the attributes, the
     // mode last. A set-id bit whose owner or group could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
-    if (!p.identity(h_, mine, st)) fail(kExitFile, path_ + ": " + st.reason);
+    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, path_ + ": " + st.reason);
     if (mine.uid != now.uid || mine.gid != now.gid) {
         if (!p.set_owner(h_, now.uid, now.gid, st)) {
             if (st.code != Status::not_permitted) fail(kExitFile, path_ + ": cannot set the owner: " + st.reason);
@@ -212,10 +216,10 @@ std::vector<std::string> WorkFile::commit() {
     {
         SignalsHeld held(p);
         // The last look: an editor's save or an append since the scan would be lost.
-        if (!p.lookup(message_path, now, st) || !unchanged(now))
+        if (!p.identity_of_name(message_path, now, st) || !unchanged(now))
             not_replaced(message_path, "the file changed while telka ran; run telka again");
         if (!p.rename_over(h_, path_, message_path, st)) not_replaced(message_path, st.reason);
-        p.end_guard();
+        p.keep_on_signal();
         p.close(h_, st);  // the lock goes with it
         h_ = kNoHandle;
     }

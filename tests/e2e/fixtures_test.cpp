@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(std::vector<std::st
 }  // namespace telka
 
 #include "support/console.h"
+#include "support/encoding.h"
+#include "support/platform.h"
 
 namespace telka {
 namespace {
@@ -108,7 +110,7 @@ TEST(Examples, RewriteUnderSeed1) {
         "DW;BOOKS;最近読んだ本\r\n"
         "署名のない書き込みです。\r\n"
         "/ES\r\n";
-    EXPECT_EQ(sjis_to_utf8(read_file((dir.path() / "HOB.TXT").string()), true), want);
+    EXPECT_EQ(system_platform().encoding().sjis_to_utf8(read_file((dir.path() / "HOB.TXT").string()), true), want);
 }
 
 }  // namespace

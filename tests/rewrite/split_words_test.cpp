@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/normalise.h"
+#include "support/sjis.h"
 
 namespace telka {
 namespace {

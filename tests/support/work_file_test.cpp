@@ -31,7 +31,6 @@ struct WriteBack : ::testing::Test {
     }
     static int run(MemoryPlatform& p) {
         Console console;
-        console.platform = &p;
         const char* argv[] = {"telka", "--seed", "1", "HOB.TXT", nullptr};
         return run_guarded(4, argv, {p, console});
     }
@@ -53,7 +52,7 @@ TEST_F(WriteBack, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
     // the guard goes only once the work file is in place, and no signal falls in between
     std::size_t last_end_guard = 0;
     for (std::size_t i = 0; i < fs.log.size(); ++i)
-        if (fs.log[i] == "end_guard") last_end_guard = i;
+        if (fs.log[i] == "keep_on_signal") last_end_guard = i;
     EXPECT_GT(last_end_guard, rename);
     std::size_t held = rename, released = rename;
     while (held > 0 && fs.log[held] != "hold_signals") --held;

@@ -1,0 +1,41 @@
+// Shift-JIS text as the program reads it: which bytes begin a double-byte character, the two
+// normalisations every line passes before it is compared with anything, where a path's folder
+// ends, and how a UTF-8 text is told from it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace telka {
+
+// Shift-JIS first bytes (code page 932's): the byte after one of these is part of the same
+// character. Every other byte is a character of its own.
+constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Upper-cases ASCII letters in place, stepping over both bytes of each double-byte character.
+void text_upper(std::string& s);
+
+// Drops trailing bytes of code 0x20 or less (blanks, tabs, CR, LF, NUL and other controls).
+void text_rtrim(std::string& s);
+inline std::string_view text_rtrim_view(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20) --n;
+    return s.substr(0, n);
+}
+
+// The first two bytes as text_upper leaves them, without copying the line.
+std::array<char, 2> text_upper_first2(std::string_view s);
+
+// The position after the last "\\", "/" or drive ":" of a path, 0 when it has none. The second
+// byte of a double-byte character is never one, though "表" ends in 0x5C; with sjis false (a
+// name typed in UTF-8) the path is read byte by byte, as no byte of UTF-8 beyond ASCII is one.
+std::size_t after_last_separator(std::string_view path, bool sjis = true);
+
+// True when the text is valid UTF-8 and holds at least one character beyond ASCII: the mark of
+// a UTF-8 text, which Shift-JIS Japanese almost never is.
+bool utf8_multibyte(std::string_view text);
+// -1: not valid UTF-8; 0: ASCII only; 1: valid UTF-8 beyond ASCII.
+int utf8_kind(std::string_view text);
+
+}  // namespace telka

@@ -1,0 +1,92 @@
+#include "support/sjis.h"
+
+#include <gtest/gtest.h>
+
+namespace telka {
+namespace {
+
+std::string upper(std::string s) {
+    text_upper(s);
+    return s;
+}
+std::string rtrim(std::string s) {
+    text_rtrim(s);
+    return s;
+}
+
+TEST(TextUpper, ChangesOnlyAsciiLetters) {
+    EXPECT_EQ(upper("dw board"), "DW BOARD");
+    EXPECT_EQ(upper("DW"), "DW");
+    // 0x82 0x61 is a full-width letter whose second byte is the code of 'a'.
+    EXPECT_EQ(upper("a\x82" "ab"), "A\x82" "aB");
+    // half-width katakana is a character of its own
+    EXPECT_EQ(upper("a\xB1" "b"), "A\xB1" "B");
+    // bytes that code page 932 never uses as first bytes are characters of their own
+    EXPECT_EQ(upper("\x80" "a\xA0" "b\xFD" "c\xFF" "d"), "\x80" "A\xA0" "B\xFD" "C\xFF" "D");
+    // a lone first byte at the end stays and ends the walk
+    EXPECT_EQ(upper("ab\x82"), "AB\x82");
+    EXPECT_EQ(upper(std::string("a\0b", 3)), std::string("A\0B", 3));
+}
+
+TEST(TextUpper, FirstTwoBytesAgreeWithTheWholeLine) {
+    for (std::string line : {"dw;x", "dM", "d", "", "\x82" "a;", "a\x82", "Dj", "\xB1" "b"}) {
+        std::string whole = upper(line);
+        std::array<char, 2> first = text_upper_first2(line);
+        EXPECT_EQ(std::string(first.data(), std::min<std::size_t>(2, line.size())), whole.substr(0, 2)) << line;
+    }
+}
+
+TEST(Sjis, FirstBytesAreCodePage932s) {
+    for (int b = 0; b < 256; ++b) {
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(is_sjis_lead(static_cast<unsigned char>(b)), lead) << std::hex << b;
+        // the same rule in upper-casing: the letter after a first byte is its second byte
+        EXPECT_EQ(upper(std::string(1, static_cast<char>(b)) + "a")[1], lead ? 'a' : 'A') << std::hex << b;
+    }
+}
+
+TEST(Sjis, TheFolderEndsAfterTheLastSeparator) {
+    struct Case { std::string path; bool sjis; std::size_t want; };
+    const Case cases[] = {
+        {"HOB.TXT", true, 0},
+        {"B:HOB.TXT", true, 2},
+        {"B:\\QRZ\\TEXT\\HOB.TXT", true, 12},
+        {"msgs/sub/hob.txt", true, 9},
+        {"\x95\x5C.TXT", true, 0},              // "表": its second byte is a backslash
+        {"\x95\x5C\\\x95\x5C.TXT", true, 3},
+        {"\x95\x5C.TXT", false, 2},             // byte by byte, as a UTF-8 name is read
+        {"\xE8\xA1\xA8/x.txt", false, 4},
+        {"\x80\\a", true, 2},                  // 0x80 is no first byte
+    };
+    for (const Case& c : cases) EXPECT_EQ(after_last_separator(c.path, c.sjis), c.want) << c.path;
+}
+
+TEST(Sjis, Utf8IsToldFromShiftJis) {
+    struct Case { std::string text; int kind; };
+    const Case cases[] = {
+        {"", 0}, {"ascii only", 0},
+        {"\xE8\xA1\xA8.TXT", 1},           // 表 in UTF-8
+        {"\x95\x5C.TXT", -1},               // 表 in Shift-JIS
+        {"\xC3\xA9", 1}, {"\xC0\x80", -1},  // an overlong form is not UTF-8
+        {"\xE8\xA1", -1},                   // cut short
+        {"\xF0\x9F\x98\x80", 1},
+        {"\x82\xA0\x82\xA2", -1},           // あい in Shift-JIS
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_kind(c.text), c.kind) << c.text;
+        EXPECT_EQ(utf8_multibyte(c.text), c.kind > 0) << c.text;
+    }
+}
+
+TEST(TextRtrim, DropsTrailingControlsAndBlanks) {
+    EXPECT_EQ(rtrim("abc \t\r\n"), "abc");
+    EXPECT_EQ(rtrim(" abc"), " abc");
+    EXPECT_EQ(rtrim(" \t \t"), "");
+    EXPECT_EQ(rtrim(""), "");
+    EXPECT_EQ(rtrim("abc\x81@"), "abc\x81@");  // a full-width space is not a blank byte
+    EXPECT_EQ(rtrim("abc\x7F"), "abc\x7F");
+    EXPECT_EQ(rtrim(std::string("a\0b\0\0", 5)), std::string("a\0b", 3));
+}
+
+}  // namespace
+}  // namespace telka
