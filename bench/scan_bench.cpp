@@ -1,7 +1,10 @@
-// Per-line costs of the scan, on a message file held in memory (tmpfs): reading lines alone,
-// and the whole scan into a sink, so a change that adds work per line shows up.
+// Per-line costs of the scan, on message files held in memory: reading lines alone, and the
+// whole scan into a writer whose bytes go nowhere once copied, so that a change that adds work
+// per line shows up. Two mixes of lines: bench/run's (45 bytes a line on average: commands,
+// Shift-JIS bodies with trailing blanks, markers, end lines) and one of short lines (15 bytes).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -9,9 +12,9 @@
 
 #include "config/config_reader.h"
 #include "rewrite/scanner.h"
-#include "support/discarding_writer.h"
 #include "support/line_reader.h"
 #include "support/line_writer.h"
+#include "support/platform_memory.h"
 #include "support/random.h"
 #include "support/work_file.h"
 
@@ -19,98 +22,150 @@ namespace {
 
 using namespace telka;
 
-std::string make_message(std::size_t bytes) {
+// bench/run's generator, byte for byte: 45.4 bytes a line.
+std::string mix45(std::size_t bytes) {
+    static const char* const boards[] = {"CHAT", "NEWS", "NOTICE", "BOOKS"};
+    const std::string sj = "\223\372\226\173\214\352\202\314\226\173\225\266\202\305\202\267\201\102";
     std::string m;
-    for (std::size_t i = 0; m.size() < bytes; ++i) {
-        m += "DW;CHAT;\x8C\x8F\x96\xBC " + std::to_string(i) + "  \r\n";
-        m += "\x96\x7B\x95\xB6\x82\xC5\x82\xB7\x81\x42 some body text of a usual length\t\r\n";
-        m += "a second body line, a little longer than the first one was\r\n";
-        m += "*SIG*\r\n/ES\r\nDM;someone;subject\r\nmail text\r\n*SIG*\r\n/es\r\n";
-        m += "an ordinary line outside any message\r\n";
+    for (std::size_t n = 0; m.size() < bytes; ++n) {
+        std::string line = n % 5 == 4 ? "DM;friend" + std::to_string(n) + ";\202\250\214\263\213\103\202\305\202\267\202\251"
+                                      : "DW;" + std::string(boards[n % 4]) + ";\214\217\226\274 " + std::to_string(n);
+        m += line + "  \r\n";
+        for (std::size_t i = 0; i < 2 + n % 7; ++i)
+            m += sj + " line " + std::to_string(i) + " of message " + std::to_string(n) + " with some ordinary text\t \r\n";
+        m += "*SIG*\r\n";
+        if (n % 3 == 0) m += "a closing remark after the marker\r\n*SIG*\r\n";
+        m += "/ES\r\n";
+        if (n % 4 == 0) m += "a line between messages\r\n";
     }
     return m;
 }
 
-struct Folder {
-    std::string dir;
-    std::string message;
+// Short lines, 15 bytes on average: chat-like bodies, a few with trailing blanks, markers and
+// end lines in the same share as above.
+std::string mix15(std::size_t bytes) {
+    static const char* const body[] = {"\202\261\202\361\202\311\202\277\202\315 everyone", "ok, see you at nine",
+                                       "\223\257\210\323\202\305\202\267 agreed ", "thanks for the news!",
+                                       "\202\273\202\244\202\305\202\267\202\313 I think", "me too, sounds good",
+                                       "\217\227\202\251\202\351\201\102 really", "later then, bye now\t"};
+    static const char* const boards[] = {"CHAT", "NEWS", "TALK", "BOOKS"};
+    std::string m;
+    for (std::size_t n = 0; m.size() < bytes; ++n) {
+        m += (n % 5 == 4 ? std::string("DM;pal") : "DW;" + std::string(boards[n % 4])) + ";" + std::to_string(n % 100) + "\r\n";
+        for (std::size_t i = 0; i < 2 + n % 7; ++i) m += std::string(body[(n + i) % 8]) + "\r\n";
+        m += "*SIG*\r\n";
+        if (n % 3 == 0) m += "bye\r\n*SIG*\r\n";
+        m += "/ES\r\n";
+        if (n % 4 == 0) m += "--\r\n";
+    }
+    return m;
+}
+
+const char kConfig[] =
+    "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- general signature one --\r\nSIGN_END\r\nSIGN_02\r\n"
+    "-- general signature two --\r\n   with a second line\r\nSIGN_END\r\nBOARD_01\r\n01CHAT\r\n"
+    "-- chat signature one --\r\nEND\r\n02CHAT\r\n-- chat signature two --\r\nsecond line\r\nEND\r\n"
+    "BOARD_END\r\nLINE_01\r\nNOTICE\r\nLINE_END\r\nEND\r\n";
+
+struct Mix {
+    MemoryPlatform fs;
     std::size_t bytes;
-    Folder() {
-        char pattern[] = "/dev/shm/telka-bench-XXXXXX";
-        char* made = ::mkdtemp(pattern);
-        dir = made ? made : "/tmp";
-        dir += "/";
-        std::string text = make_message(8 * 1024 * 1024);
+    std::size_t lines;
+    SignatureTables tables;
+    explicit Mix(std::string text) {
         bytes = text.size();
-        message = dir + "HOB.TXT";
-        write(message, text);
-        write(dir + "TELKA.CFG",
-              "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- one --\r\nSIGN_END\r\nBOARD_01\r\n01CHAT\r\n-- chat --\r\n"
-              "END\r\nBOARD_END\r\nLINE_01\r\nNOTICE\r\nLINE_END\r\nEND\r\n");
-    }
-    ~Folder() {
-        std::remove(message.c_str());
-        std::remove((dir + "TELKA.CFG").c_str());
-        ::rmdir(dir.c_str());
-    }
-    static void write(const std::string& path, const std::string& text) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        fs.keep_log = false;
+        fs.put("HOB.TXT", std::move(text));
+        fs.put("TELKA.CFG", kConfig);
+        Random rng;
+        tables = config_load(fs, rng, "", "HOB");
     }
 };
 
-Folder& folder() {
-    static Folder f;
-    return f;
+// Copies every line into a buffer of the size a file writer has, and sends a full one nowhere.
+class MemoryWriter final : public LineWriter {
+public:
+    MemoryWriter() : LineWriter("memory", kBufferSize) {}
+
+private:
+    void pass_on() override { pos_ = 0; }
+    void write_all(const char*, std::size_t) override {}
+};
+
+Mix& mix(int which) {
+    static Mix m45(mix45(8 * 1024 * 1024));
+    static Mix m15(mix15(8 * 1024 * 1024));
+    return which == 45 ? m45 : m15;
+}
+
+void report(benchmark::State& state, const Mix& m) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * m.lines), benchmark::Counter::kIsRate);
+    state.counters["lines"] = static_cast<double>(m.lines);
+    state.counters["bytes/line"] = static_cast<double>(m.bytes) / static_cast<double>(m.lines);
 }
 
 void BM_ReadLines(benchmark::State& state) {
+    Mix& m = mix(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        LineReader in = LineReader::open(system_platform(), folder().message);
-        std::size_t bytes = 0;
+        LineReader in = LineReader::open(m.fs, "HOB.TXT");
+        std::size_t lines = 0;
         do {
-            bytes += in.read_text().size();
+            benchmark::DoNotOptimize(in.read_text().size());
+            ++lines;
         } while (!in.eof());
         in.close();
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
+    report(state, m);
 }
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLines)->Arg(45)->Arg(15)->Unit(benchmark::kMillisecond);
 
+// The whole scan, read from memory, written into the writer's buffer and no further.
 void BM_Scan(benchmark::State& state) {
+    Mix& m = mix(static_cast<int>(state.range(0)));
     Random rng;
-    const SignatureTables tables = config_load(system_platform(), rng, folder().dir, "HOB");
     for (auto _ : state) {
         rnd_seed(rng, 1);
-        LineReader in = LineReader::open(system_platform(), folder().message);
-        DiscardingWriter nothing;
-        ScanCounts r = msg_scan(tables, in, nothing, rng);
+        LineReader in = LineReader::open(m.fs, "HOB.TXT");
+        MemoryWriter out;
+        ScanCounts r = msg_scan(m.tables, in, out, rng);
         benchmark::DoNotOptimize(r.markers_replaced);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
+    report(state, m);
 }
-BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Arg(45)->Arg(15)->Unit(benchmark::kMillisecond);
 
+// The same into a work file on tmpfs, through the system's calls.
 void BM_ScanToWorkFile(benchmark::State& state) {
+    Mix& m = mix(45);
+    char pattern[] = "/dev/shm/telka-bench-XXXXXX";
+    const std::string dir = std::string(::mkdtemp(pattern) ? pattern : "/tmp") + "/";
+    {
+        FILE* f = std::fopen((dir + "HOB.TXT").c_str(), "wb");
+        const std::string text = m.fs.bytes("HOB.TXT");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
     Random rng;
-    const SignatureTables tables = config_load(system_platform(), rng, folder().dir, "HOB");
+    Platform& p = system_platform();
     for (auto _ : state) {
         rnd_seed(rng, 1);
-        Platform& p = system_platform();
-        LineReader in = LineReader::open(p, folder().message);
+        LineReader in = LineReader::open(p, dir + "HOB.TXT");
         FileIdentity read;
         in.identity(read);
-        const std::string work_path = folder().dir + "HOB.TMP";
-        WorkFile work = WorkFile::begin(p, work_path, folder().message, read);
+        const std::string work_path = dir + "HOB.TMP";
+        WorkFile work = WorkFile::begin(p, work_path, dir + "HOB.TXT", read);
         work.reserve(read.size + read.size / 8);
         FileWriter out(p, work.handle(), work_path, false, true);
-        ScanCounts r = msg_scan(tables, in, out, rng);
+        ScanCounts r = msg_scan(m.tables, in, out, rng);
         out.close();
         benchmark::DoNotOptimize(r.markers_replaced);
     }  // the work file, never committed, is removed
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * folder().bytes));
+    report(state, m);
+    std::remove((dir + "HOB.TXT").c_str());
+    ::rmdir(dir.c_str());
 }
 BENCHMARK(BM_ScanToWorkFile)->Unit(benchmark::kMillisecond);
 
