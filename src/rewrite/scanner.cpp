@@ -1,6 +1,8 @@
 #include "rewrite/scanner.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
@@ -73,65 +75,154 @@ std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in) {
     return markers;
 }
 
-ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink) {
-    const std::string& message_path = in.name();
-    ScanCounts counts;
-    in.refuse_text_after_ctrl_z();
-    rnd_uniform(rng);
+namespace {
 
-    const auto boards = upper_cased(tables.board_name.data(), tables.board_count);
-    const auto excluded = upper_cased(tables.exclude_list.data(), tables.exclude_count);
-    const std::string_view marker = tables.marker_line;
-    const PreparedSignatures signatures = msg_prepare_signatures(tables);
-    std::string target;
-    std::uint64_t line_no = 0;
+// The state of the pass between lines, and what each kind of line does to it.
+class Scan {
+public:
+    Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
+         const ReplacementSink& sink)
+        : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
+          excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
+          marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
+          out_(out), rng_(rng), sink_(sink) {}
 
-    for (;;) {
-        rnd_uniform(rng);
-        std::string_view line = text_rtrim_view(in.read_text());
-        if (++line_no == 1) refuse_other_encoding(message_path, line);
-        out.write_text(line);
-        if (in.eof()) break;  // the last line is never taken as a command
+    const ScanCounts& counts() const { return counts_; }
+    std::uint64_t line_count() const { return line_no_; }
 
-        target = target_of(line);
-        if (target.empty()) continue;
-        if (find_name(excluded, target)) {
-            ++counts.messages_excluded;
-            continue;
+    // A line read on its own, trimmed, and whether the text ends after it; false when the scan
+    // has ended.
+    bool line(std::string_view text, bool ended) {
+        ++line_no_;
+        if (!body_) {
+            out_.write_text(text);
+            if (ended) return false;  // the last line is never taken as a command
+            command(text);
+            return true;
         }
-        ++counts.messages_followed;
-        const std::uint64_t command_line = line_no;
-
-        bool file_ended = false;
-        for (;;) {
-            rnd_uniform(rng);
-            line = text_rtrim_view(in.read_text());
-            ++line_no;
-            if (line == "/ES" || line == "/es") {
-                out.write_text(line);
-                file_ended = in.eof();
-                break;
-            }
-            if (in.eof()) unended_body(message_path, command_line, target);
-            if (line != marker) {
-                out.write_text(line);
-                continue;
-            }
-            int board = find_name(boards, target);
-            int entry = board ? msg_emit_board_signature(signatures, board, out, rng)
-                              : msg_emit_general_signature(signatures, out, rng);
-            ++counts.markers_replaced;
-            if (sink) {
-                const std::string& written = board ? signatures.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
-                                                   : signatures.general[static_cast<std::size_t>(entry)];
-                sink({line_no, target, board, entry, written.empty()});
-            }
+        if (end_line(text)) {
+            out_.write_text(text);
+            body_ = false;
+            return !ended;
         }
-        if (file_ended) break;
+        if (ended) unended_body(message_path_, command_line_, target_);
+        if (text == marker_) replace();
+        else out_.write_text(text);
+        return true;
     }
 
-    return counts;
+    // The same for lines of LineReader::whole_lines(), as long as they are plain, but never the
+    // last: whether the text ends after it is the reader's to tell. The lines that come out as
+    // they went in (a CR LF end, no trailing blank) are written as one copy. The bytes and the
+    // lines taken.
+    std::pair<std::size_t, std::uint64_t> lines(std::string_view whole) {
+        const char* const first = whole.data();
+        const char* const end = first + whole.size();
+        const char* p = first;
+        const char* unwritten = p;  // lines that come out unchanged, not yet written
+        std::uint64_t taken = 0;
+        for (;;) {
+            const line_reader_detail::LineEnd e = line_reader_detail::find_line_end(p);
+            const char* const next = p + e.lf + 1;
+            if (next == end || !e.plain) break;
+            rnd_uniform(rng_);
+            ++line_no_;
+            ++taken;
+            const std::size_t len = e.lf - (e.lf > 0 && p[e.lf - 1] == '\r');
+            std::size_t n = len;
+            while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
+            const std::string_view text(p, n);
+            if (body_ && !end_line(text) && text == marker_) {
+                write_unchanged(unwritten, p);
+                replace();
+                unwritten = next;
+            } else {
+                if (n != len || len == e.lf) {  // trailing blanks, or an LF alone
+                    write_unchanged(unwritten, p);
+                    out_.write_text(text);
+                    unwritten = next;
+                }
+                if (!body_) {
+                    if (n >= 2 && (p[0] == 'D' || p[0] == 'd')) command(text);
+                } else if (n == 3 && p[0] == '/' && end_line(text)) {
+                    body_ = false;
+                }
+            }
+            p = next;
+        }
+        write_unchanged(unwritten, p);
+        return {static_cast<std::size_t>(p - first), taken};
+    }
+
+private:
+    static bool end_line(std::string_view text) { return text == "/ES" || text == "/es"; }
+
+    void write_unchanged(const char* from, const char* to) {
+        if (to != from) out_.write_bytes({from, static_cast<std::size_t>(to - from)});
+    }
+
+    // A line outside a body: a command line may begin one.
+    void command(std::string_view text) {
+        target_ = target_of(text);
+        if (target_.empty()) return;
+        if (find_name(excluded_, target_)) {
+            ++counts_.messages_excluded;
+            return;
+        }
+        ++counts_.messages_followed;
+        body_ = true;
+        command_line_ = line_no_;
+    }
+
+    void replace() {
+        const int board = find_name(boards_, target_);
+        const int entry = board ? msg_emit_board_signature(signatures_, board, out_, rng_)
+                                : msg_emit_general_signature(signatures_, out_, rng_);
+        ++counts_.markers_replaced;
+        if (sink_) {
+            const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
+                                               : signatures_.general[static_cast<std::size_t>(entry)];
+            sink_({line_no_, target_, board, entry, written.empty()});
+        }
+    }
+
+    const std::vector<std::string> boards_;
+    const std::vector<std::string> excluded_;
+    const std::string_view marker_;
+    const PreparedSignatures signatures_;
+    const std::string& message_path_;
+    LineWriter& out_;
+    Random& rng_;
+    const ReplacementSink& sink_;
+    ScanCounts counts_;
+    std::string target_;
+    bool body_ = false;
+    std::uint64_t line_no_ = 0;
+    std::uint64_t command_line_ = 0;
+};
+
+}  // namespace
+
+ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
+                    const ReplacementSink& sink) {
+    in.refuse_text_after_ctrl_z();
+    rnd_uniform(rng);
+    Scan scan(tables, in.name(), out, rng, sink);
+    for (;;) {
+        // the first line is looked at for a byte-order mark
+        if (scan.line_count() > 0) {
+            const std::string_view whole = in.whole_lines();
+            if (!whole.empty()) {
+                const auto [bytes, lines] = scan.lines(whole);
+                in.take_lines(bytes, lines);
+            }
+        }
+        rnd_uniform(rng);
+        const std::string_view line = text_rtrim_view(in.read_text());
+        if (scan.line_count() == 0) refuse_other_encoding(in.name(), line);
+        if (!scan.line(line, in.eof())) break;
+    }
+    return scan.counts();
 }
 
 }  // namespace telka

@@ -30,6 +30,13 @@ std::size_t ctrl_z_offset(const char* buf, long long n) {
     return z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf) : static_cast<std::size_t>(n);
 }
 
+// A read buffer, with room for the searches that may look past whole lines.
+std::unique_ptr<char[]> new_buffer(std::size_t size) {
+    std::unique_ptr<char[]> b(new char[size + line_reader_detail::kWholeLinesSlack]);
+    std::memset(b.get() + size, 0, line_reader_detail::kWholeLinesSlack);
+    return b;
+}
+
 }  // namespace
 
 namespace line_reader_detail {
@@ -67,7 +74,7 @@ LineReader LineReader::open(Platform& platform, const std::string& path, const B
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)
     : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
-      bufs_{std::unique_ptr<char[]>(new char[cap_]), nullptr, nullptr}, buf_(bufs_[0].get()) {}
+      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()) {}
 
 void LineReader::close() {
     worker_.reset();  // a read under way ends before its file is closed
@@ -104,7 +111,7 @@ char* LineReader::free_buffer(const char* besides) {
         if (b && b.get() != view_buf_ && b.get() != besides) return b.get();
     for (auto& b : bufs_) {
         if (!b) {
-            b.reset(new char[cap_]);
+            b = new_buffer(cap_);
             return b.get();
         }
     }
@@ -158,11 +165,13 @@ bool LineReader::fill() {
         }
         if (n < 0) {
             ended_ = true;
-            pos_ = end_ = 0;
+            pos_ = end_ = whole_end_ = 0;
             fail(kExitFile, name_ + ": read failed: " + st.reason);
         }
         pos_ = 0;
         end_ = z;
+        whole_end_ = z;
+        while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
             if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));

@@ -61,6 +61,38 @@ inline std::size_t find_cr_or_lf(const char* p, std::size_t n) {
     return n;
 }
 
+// Bytes that may be read past the end of whole_lines(): its buffer is that much larger.
+inline constexpr std::size_t kWholeLinesSlack = 32;
+
+struct LineEnd {
+    std::size_t lf;  // the offset of the line's LF
+    bool plain;      // no CR in the line but one just before its LF
+};
+
+// The end of the line at p, which whole_lines() holds: one pass of 16 bytes at a time, which
+// also tells the lines whose CRs only the reader's own path may drop.
+inline LineEnd find_line_end(const char* p) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    unsigned lone_cr = 0;  // a CR that no LF follows
+    for (std::size_t i = 0;; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        lone_cr |= static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr)))) &
+                   (lfs ? (lfs & (0u - lfs)) - 1 : 0xFFFFu);
+        if (lfs) return {i + static_cast<std::size_t>(__builtin_ctz(lfs)), lone_cr == 0};
+    }
+#else
+    std::size_t i = 0;
+    bool plain = true;
+    for (; p[i] != '\n'; ++i)
+        if (p[i] == '\r' && p[i + 1] != '\n') plain = false;
+    return {i, plain};
+#endif
+}
+
 }  // namespace line_reader_detail
 
 class LineReader {
@@ -92,6 +124,22 @@ public:
     }
     // Whether the line last read ended with an LF (the last line of a file may not).
     bool had_lf() const { return had_lf_; }
+
+    // For a caller that walks many lines at once: the lines that the buffer holds whole from
+    // where reading stands, as the file has them (each with its LF, CRs and all), and that
+    // many more bytes readable after them (kWholeLinesSlack). Empty when the next line is not
+    // whole here; read it with read_text(). Valid until the next read.
+    std::string_view whole_lines() const {
+        return pos_ < whole_end_ ? std::string_view(buf_ + pos_, whole_end_ - pos_) : std::string_view();
+    }
+    // The first `bytes` of whole_lines(), which end with an LF and hold `lines` lines, are read.
+    // A line of them that is not plain (see find_line_end) must be read with read_text().
+    void take_lines(std::size_t bytes, std::uint64_t lines) {
+        pos_ += bytes;
+        lines_done_ += lines;
+        had_lf_ = true;
+        view_buf_ = buf_;
+    }
 
     // True when no further byte can be read (CRs are passed over, a Ctrl-Z counts as the end).
     bool eof() {
@@ -141,6 +189,7 @@ private:
     const char* view_buf_ = nullptr;  // the buffer the last view points into; null: none or spill
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::size_t whole_end_ = 0;  // just after the last LF before end_, or 0
     bool ended_ = false;
     bool had_lf_ = false;
     bool check_ctrl_z_ = false;

@@ -1,0 +1,164 @@
+// The fast scan against the plain one: every boundary of a buffer that a line, a CR LF, a run
+// of unchanged lines, trailing blanks or a Ctrl-Z can fall on, and random files of every kind
+// of line, read through tiny buffers and short reads.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "config/config_reader.h"
+#include "memory_io.h"
+#include "rewrite/reference_scan.h"
+
+namespace telka {
+namespace {
+
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+const std::string kConfig = crlf({
+    "HOB", "DEF_SIGN", "*SIG*",
+    "SIGN_01", "general", "SIGN_END",
+    "SIGN_02", "general two", "  second line", "SIGN_END",
+    "BOARD_01", "01CHAT", "chat one", "END", "02CHAT", "chat two", "END", "BOARD_END",
+    "LINE_01", "NOTICE", "LINE_END",
+    "END",
+});
+// No marker line: every blank line of a body is a marker.
+const std::string kNoMarker = crlf({"HOB", "SIGN_01", "general", "SIGN_END", "END"});
+// A marker that is also an end line: the end line wins.
+const std::string kEndMarker = crlf({"HOB", "DEF_SIGN", "/ES", "SIGN_01", "general", "SIGN_END", "END"});
+
+SignatureTables tables_of(const std::string& config) {
+    MemoryPlatform fs;
+    fs.put("TELKA.CFG", config);
+    Random rng;
+    return config_load(fs, rng, "", "HOB");
+}
+
+// What the fast scan makes of `file` through `tuning`, against the plain scan; empty if alike.
+std::string compare(const SignatureTables& tables, const std::string& file, const BufferTuning& tuning) {
+    Random want_rng, got_rng;
+    rnd_seed(want_rng, 7);
+    rnd_seed(got_rng, 7);
+    const reference::Result want = reference::scan(tables, file, want_rng);
+    const reference::Result got = reference::real_scan(tables, file, got_rng, tuning);
+    return reference::difference(want, want_rng, got, got_rng);
+}
+
+// Every buffer size from 4 to 48 bytes, each with whole reads and reads of 1, 2, 3 and 5 bytes.
+void expect_alike_at_every_boundary(const SignatureTables& tables, const std::string& file, const std::string& what) {
+    EXPECT_EQ(compare(tables, file, {}), "") << what;
+    for (std::size_t size = 4; size <= 48; ++size)
+        for (std::size_t limit : {0, 1, 2, 3, 5})
+            EXPECT_EQ(compare(tables, file, {size, limit}), "") << what << ", buffer " << size << ", reads of " << limit;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+TEST(ScanAgainstReference, TheReferenceWritesWhatTheDescriptionSays) {
+    const SignatureTables tables = tables_of(kConfig);
+    struct Case { const char* what; std::string in; std::string out; };
+    const Case cases[] = {
+        {"lines as they are", crlf({"a", "DW;NOTICE;x", "*SIG*", "/ES", "b"}), crlf({"a", "DW;NOTICE;x", "*SIG*", "/ES", "b"})},
+        {"trailing blanks, LF alone, CR CR LF, a CR inside", "a \t\r\nb\nc\r\r\nd\re\r\n", crlf({"a", "b", "c", "de"})},
+        {"a last line without its end, CRs after it", "a\r\nb\r\r", crlf({"a", "b"})},
+        {"a Ctrl-Z and its padding", "a\r\nb\x1A\r\n \x1A", crlf({"a", "b"})},
+        {"a marker replaced, the end line trimmed", crlf({"DW;CHAT;x", "*SIG* ", "/ES\t"}), crlf({"DW;CHAT;x", "chat two", "/ES"})},
+    };
+    for (const Case& c : cases) {
+        Random rng;
+        rnd_seed(rng, 7);
+        const reference::Result r = reference::scan(tables, c.in, rng);
+        EXPECT_FALSE(r.refused) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+    }
+    Random rng;
+    EXPECT_TRUE(reference::scan(tables, "a\r\n\x1A text", rng).refused);
+    EXPECT_TRUE(reference::scan(tables, crlf({"DM;x", "body"}), rng).refused);
+    EXPECT_TRUE(reference::scan(tables, "\xEF\xBB\xBFmessage\r\n", rng).refused);
+}
+
+TEST(ScanAgainstReference, EveryBufferBoundary) {
+    const SignatureTables tables = tables_of(kConfig);
+    const std::string unchanged = crlf({"DW;CHAT;subject", "a line of the body", "another one", "*SIG*", "more",
+                                        "/ES", "between messages", "DW;NOTICE;n", "*SIG*", "/ES"});
+    struct Case { const char* what; std::string in; };
+    const Case cases[] = {
+        {"a line that spans buffers", crlf({"DW;CHAT;s", std::string(100, 'x'), "*SIG*", std::string(70, 'y') + " ", "/ES"})},
+        {"CR LF across a boundary, at every offset", repeat(crlf({"DW;CHAT;s", "ab", "abc", "abcd", "*SIG*", "/ES"}), 3)},
+        {"runs of unchanged lines across boundaries", repeat(unchanged, 3)},
+        {"trailing blanks across boundaries", repeat(crlf({"DW;CHAT;s  ", "body \t ", " \t", "*SIG*\t\t", "/ES   "}), 3)},
+        {"LF alone", "DW;CHAT;s\nbody\n*SIG*\n/ES\nafter\n"},
+        {"CR CR LF and CRs inside lines", "DW;CHAT;s\r\r\nbo\rdy\r\n*SIG*\r\r\r\n/E\rS\r\nlast\r\n"},
+        {"a Ctrl-Z at the end", unchanged + "\x1A"},
+        {"a Ctrl-Z ending the last line, padding after it", unchanged + "tail\x1A\r\n\x1A \t\r\n"},
+        {"text after a Ctrl-Z", unchanged + "\x1A\r\nmore text\r\n"},
+        {"a last line without its end", unchanged + "DW;CHAT;last"},
+        {"only CRs after the last line", unchanged + "\r\r\r"},
+        {"empty lines", repeat("\r\n\n\r\n", 5) + unchanged},
+        {"a body that does not end", crlf({"DW;CHAT;s", "a", "b", "c", "d", "e", "f", "g"})},
+        {"a body that ends on the last line", crlf({"DW;CHAT;s", "a", "b", "c", "d", "e", "f", "/ES"})},
+        {"a byte-order mark", "\xEF\xBB\xBF" + unchanged},
+        {"NUL bytes", crlf({"DW;CHAT;s", std::string("a\0b", 3), std::string("*SIG*\0", 6), "/ES"})},
+    };
+    for (const Case& c : cases) expect_alike_at_every_boundary(tables, c.in, c.what);
+}
+
+TEST(ScanAgainstReference, EmptyMarkerAndAnEndLineForMarker) {
+    const std::string file = repeat(crlf({"DW;CHAT;s", "", "  ", "a", "/ES", "", "DM;x", "\t", "/ES"}), 3);
+    expect_alike_at_every_boundary(tables_of(kNoMarker), file, "no marker line");
+    expect_alike_at_every_boundary(tables_of(kEndMarker), file, "the marker /ES");
+}
+
+// Files made of every kind of line, with every kind of line end, at random.
+std::string random_file(std::mt19937& random) {
+    static const char* const lines[] = {
+        "DW;CHAT;subject", "dw;chat;x", "DR;CHAT", "DJ;a;b;CHAT", "DM;pal;subject", "dm", "DW;NOTICE;n",
+        "DW", "DW;;CHAT", "DX;CHAT", "\x82\xA0;CHAT", "D", "body text", "\x93\xFA\x96\x7B\x8C\xEA", "", " ",
+        "x\t ", "*SIG*", "*SIG* \t", "*sig*", " *SIG*", "/ES", "/es", "/Es", " /ES", "/ES \t", "/esx",
+        "a longer line of a message body, longer than the smallest buffers are",
+    };
+    static const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r\r\n", " \r\n", "\t\n"};
+    std::string file;
+    const int count = std::uniform_int_distribution<int>(1, 60)(random);
+    for (int i = 0; i < count; ++i) {
+        std::string line = lines[random() % std::size(lines)];
+        if (random() % 40 == 0 && !line.empty()) line.insert(random() % line.size(), random() % 2 ? "\r" : std::string(1, '\0'));
+        file += line;
+        file += ends[random() % std::size(ends)];
+    }
+    switch (random() % 8) {
+        case 0: file += "no end"; break;
+        case 1: file += "\r\r"; break;
+        case 2: file += "\x1A"; break;
+        case 3: file += "\x1A\r\n \x1A"; break;
+        case 4: file += "\x1A text"; break;
+        default: break;
+    }
+    return file;
+}
+
+TEST(ScanAgainstReference, RandomFiles) {
+    const SignatureTables all[] = {tables_of(kConfig), tables_of(kNoMarker), tables_of(kEndMarker)};
+    std::mt19937 random(20);
+    for (int n = 0; n < 1500; ++n) {
+        const SignatureTables& tables = all[n % 3];
+        const std::string file = random_file(random);
+        const BufferTuning tunings[] = {{}, {4 + random() % 60, random() % 8}, {4 + random() % 12, 1 + random() % 3}};
+        for (const BufferTuning& t : tunings) {
+            const std::string diff = compare(tables, file, t);
+            ASSERT_EQ(diff, "") << "file " << n << " (" << ::testing::PrintToString(file) << "), buffer "
+                                << t.buffer_size << ", reads of " << t.read_limit;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace telka
