@@ -21,13 +21,16 @@ int run(int argc, const char* const* argv, telka::Console console) {
 }  // namespace
 
 #ifdef _WIN32
-// Windows hands the arguments over in UTF-16; the name rules and TELKA.CFG work in Shift-JIS,
-// whatever the system's code page. The console texts are Shift-JIS too.
+// Windows hands the arguments over in UTF-16, wildcards unexpanded; the name rules and
+// TELKA.CFG work in Shift-JIS, whatever the system's code page. The console texts are
+// Shift-JIS too, their lines ended by CR LF.
 int wmain(int argc, wchar_t** wargv) {
     telka::open_missing_standard_streams();
-    std::vector<std::string> args(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) {
-        if (!telka::wide_to_sjis(wargv[i], args[static_cast<std::size_t>(i)])) {
+    const std::vector<std::wstring> typed = telka::expand_wildcards(argc, wargv);
+    argc = static_cast<int>(typed.size());
+    std::vector<std::string> args(typed.size());
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (!telka::wide_to_sjis(typed[i].c_str(), args[i])) {
             std::fputs("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n", stderr);
             return 2;
         }
@@ -35,7 +38,9 @@ int wmain(int argc, wchar_t** wargv) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    return run(argc, argv.data(), telka::Console{});
+    telka::Console console;
+    console.crlf = true;
+    return run(argc, argv.data(), console);
 }
 #else
 int main(int argc, char** argv) {

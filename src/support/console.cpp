@@ -32,8 +32,17 @@ std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
     return utf8 && !ascii && platform_ ? platform_->encoding().sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
 }
 
-void Console::write_raw(Stream stream, std::string_view bytes) {
+void Console::write_raw(Stream stream, std::string_view text) {
     if (!platform_) return;
+    std::string lines;
+    if (crlf && text.find('\n') != std::string_view::npos) {
+        for (char c : text) {
+            if (c == '\n') lines += '\r';
+            lines += c;
+        }
+        text = lines;
+    }
+    std::string_view bytes = text;
     if (stream == Stream::out && !out_to_err) {
         out_ += bytes;
         if (out_.size() >= 64 * 1024) flush_out();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telka {
 
@@ -24,5 +25,10 @@ std::unique_ptr<Encoding> system_encoding();
 // Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; false when a
 // character has no Shift-JIS form.
 bool wide_to_sjis(const wchar_t* text, std::string& sjis);
+
+// Windows: the program's arguments, with the wildcards (* and ?) of each operand typed outside
+// quotes expanded to the names that match in the operand's folder, sorted by name; an operand
+// that matches nothing stays as typed. Windows hands them over as typed.
+std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv);
 
 }  // namespace telka

@@ -117,9 +117,11 @@ public:
     // Of a file being written: not_permitted when the user may not give it away.
     virtual bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) = 0;
     virtual bool set_group(Handle h, std::uint32_t gid, Status& st) = 0;
-    // Copies the extended attributes (ACLs among them) or file attributes of `from`; what cannot
-    // be kept is described in `warnings`.
-    virtual void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) = 0;
+    // Copies the extended attributes (ACLs among them) of `from`, or on Windows its alternate
+    // data streams, attributes, creation time and security descriptor. What is lost is
+    // described in `warnings`; false (st says what) when a loss forbids the replacement.
+    virtual bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings,
+                                 Status& st) = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
 
     // From now on a signal that ends the process removes the file `path` first (the run's work

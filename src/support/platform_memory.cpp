@@ -295,20 +295,19 @@ bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
     return true;
 }
 
-void MemoryPlatform::copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) {
-    Status st;
+bool MemoryPlatform::copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings,
+                                     Status& st) {
     Open* o = handle(to, st);
-    if (!o || hit("copy_attributes", from + " " + o->path, st)) {
-        warnings.push_back("its attributes are not kept: " + st.reason);
-        return;
-    }
+    // a failure here stands for what Windows cannot keep (a stream, the permissions): no replace
+    if (!o || hit("copy_attributes", from + " " + o->path, st)) return false;
     auto it = files_.find(from);
-    if (it == files_.end()) return;
+    if (it == files_.end()) return true;
     if (!attributes_supported && !it->second->attributes.empty()) {
         warnings.push_back("the attributes are not kept: Operation not supported");
-        return;
+        return true;
     }
     o->file->attributes = it->second->attributes;
+    return true;
 }
 
 bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {

@@ -83,7 +83,7 @@ public:
     bool sync_folder(const std::string& folder, Status& st) override;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
-    void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) override;
+    bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings, Status& st) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(const std::string& path) override;
     void keep_on_signal() override;

@@ -262,12 +262,12 @@ public:
         return ::fchown(h, static_cast<uid_t>(-1), gid) == 0 || failed(st);
     }
 
-    void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) override {
+    bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings, Status&) override {
         ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
         if (size < 0) {
             if (errno != ENOTSUP && errno != ENOSYS)
                 warnings.push_back("its attributes are not kept: " + std::string(std::strerror(errno)));
-            return;
+            return true;
         }
         std::string names(static_cast<std::size_t>(size), '\0');
         size = ::llistxattr(from.c_str(), names.data(), names.size());
@@ -280,6 +280,7 @@ public:
             if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
                 warnings.push_back("the attribute " + std::string(name) + " is not kept: " + std::strerror(errno));
         }
+        return true;  // a lost attribute is said, and the replacement goes on
     }
 
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override {

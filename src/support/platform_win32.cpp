@@ -4,7 +4,7 @@
 #include "support/signals.h"
 
 #include "support/encoding.h"
-
+#include "support/i18n.h"
 #include "support/mo_catalog.h"
 #include "support/sjis.h"
 
@@ -12,8 +12,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <aclapi.h>
+#include <restartmanager.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -24,6 +27,22 @@ namespace telka {
 namespace {
 
 constexpr UINT kShiftJis = 932;
+
+// A scanner, an indexer or a backup holds a file for moments: a call that meets one of them
+// tries again for up to this long before it gives up.
+constexpr DWORD kRetryPauseMs = 50;
+constexpr DWORD kRetryTotalMs = 2000;
+// Paths from this length on go to the system in their \\?\ form, which has no MAX_PATH limit.
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+// SetFileInformationByHandle's class for FILE_RENAME_INFO with flags (Windows 10 1607 on);
+// the headers name it only for a newer target.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplace = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kRenamePosix = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
+// The attributes a new file takes from the old; read-only is refused before, and compression
+// and encryption are not attributes one sets.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
 
 std::wstring wide(std::string_view sjis) {
     if (sjis.empty()) return {};
@@ -46,6 +65,50 @@ bool narrow(std::wstring_view w, std::string& out, UINT code_page = kShiftJis) {
     return !used_default;
 }
 
+// The full path, as long as it is.
+std::wstring full_path(const std::wstring& path) {
+    DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    while (n > 0) {
+        std::wstring full(n, L'\0');
+        DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+        if (got == 0) break;
+        if (got < n) return full.substr(0, got);
+        n = got;
+    }
+    return {};
+}
+
+std::wstring long_form(const std::wstring& path) {
+    if (path.size() >= 4 && path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    std::wstring full = full_path(path);
+    if (full.size() < kLongPath) return path;
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// A name for the wide API.
+std::wstring system_name(const std::string& sjis) { return long_form(wide(sjis)); }
+
+// The system's text for an error, in the user's language where Windows has it, with its number.
+std::string error_text(DWORD err) {
+    wchar_t* text = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    for (DWORD language : {DWORD(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)),
+                           DWORD(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US))}) {
+        if (::FormatMessageW(flags, nullptr, err, language, reinterpret_cast<LPWSTR>(&text), 0, nullptr)) break;
+        text = nullptr;
+    }
+    std::string reason;
+    if (text) {
+        narrow(text, reason);
+        ::LocalFree(text);
+    }
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
+                               reason.back() == ' '))
+        reason.pop_back();
+    return (reason.empty() ? "error" : reason) + " (error " + std::to_string(err) + ")";
+}
+
 bool failed(Status& st, DWORD err = ::GetLastError()) {
     switch (err) {
     case ERROR_FILE_NOT_FOUND:
@@ -56,25 +119,115 @@ bool failed(Status& st, DWORD err = ::GetLastError()) {
     case ERROR_LOCK_VIOLATION: st.code = Status::busy; break;
     default: st.code = Status::other; break;
     }
-    wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, err, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&text), 0,
-                     nullptr);
-    std::string reason;
-    if (text) {
-        narrow(text, reason);
-        ::LocalFree(text);
-    }
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
-    st.reason = reason.empty() ? "error " + std::to_string(err) : reason;
+    st.reason = error_text(err);
     return false;
+}
+
+bool refused(Status& st, const char* what, DWORD err = ::GetLastError()) {
+    failed(st, err);
+    st.code = Status::other;
+    st.reason = format(what, {st.reason});
+    return false;
+}
+
+// The programs that have a file open, as far as the Restart Manager tells.
+std::string holders(const std::wstring& path) {
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return _("Windows does not say which program holds it");
+    std::string names;
+    LPCWSTR files[] = {path.c_str()};
+    if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+        std::vector<RM_PROCESS_INFO> apps(4);
+        UINT needed = 0, count = static_cast<UINT>(apps.size());
+        DWORD reasons = 0, r;
+        while ((r = ::RmGetList(session, &needed, &count, apps.data(), &reasons)) == ERROR_MORE_DATA) {
+            apps.resize(needed);
+            count = needed;
+        }
+        for (UINT i = 0; r == ERROR_SUCCESS && i < count; ++i) {
+            std::string name;
+            narrow(apps[i].strAppName, name);
+            if (!names.empty()) names += ", ";
+            names += name + " (" + std::to_string(apps[i].Process.dwProcessId) + ")";
+        }
+    }
+    ::RmEndSession(session);
+    return names.empty() ? _("Windows does not say which program holds it") : format(_("held by %s"), {names});
+}
+
+// A failure of a call on `path`; a file that others held until the retries ran out says by whom.
+bool gave_up(Status& st, DWORD err, const std::wstring& path) {
+    failed(st, err);
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.reason += "; " + holders(path);
+    return false;
+}
+
+// Retries a call that another program may briefly hold up: a sharing violation, or, where
+// `pending_delete`, the access denied of a name whose file is being deleted.
+template <typename F>
+bool patiently(F call, bool pending_delete = false) {
+    for (DWORD waited = 0;; waited += kRetryPauseMs) {
+        if (call()) return true;
+        DWORD err = ::GetLastError();
+        bool transient = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+                         (pending_delete && err == ERROR_ACCESS_DENIED);
+        if (!transient || waited >= kRetryTotalMs) {
+            ::SetLastError(err);
+            return false;
+        }
+        ::Sleep(kRetryPauseMs);
+    }
+}
+
+bool unsupported(DWORD err) {
+    return err == ERROR_INVALID_PARAMETER || err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED ||
+           err == ERROR_CALL_NOT_IMPLEMENTED || err == ERROR_INVALID_LEVEL;
+}
+
+// Turns on a privilege the user holds (an administrator's); false when the user has not got it.
+bool enable_privilege(const wchar_t* name) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    bool ok = ::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid) &&
+              ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+              ::GetLastError() == ERROR_SUCCESS;
+    ::CloseHandle(token);
+    return ok;
+}
+
+// May this run copy auditing entries (the SACL)? Asked once; an administrator may also give
+// the new file another owner.
+bool may_copy_sacl() {
+    static const bool privileged = [] {
+        enable_privilege(L"SeRestorePrivilege");
+        return enable_privilege(L"SeSecurityPrivilege");
+    }();
+    return privileged;
 }
 
 std::int64_t file_time(const FILETIME& t) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
 }
 
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+// Only symbolic links and junctions are links; other reparse points (cloud placeholders,
+// deduplicated files) are files.
+bool is_link(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+DWORD reparse_tag(HANDLE h, DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    // a tag that cannot be read is taken for a link: refused rather than followed
+    if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return IO_REPARSE_TAG_SYMLINK;
+    return tag.ReparseTag;
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info, DWORD tag) {
     FileIdentity id;
     id.dev = info.dwVolumeSerialNumber;
     id.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -82,8 +235,8 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
     id.mtime_sec = file_time(info.ftLastWriteTime) / 10000000;
     id.mtime_nsec = file_time(info.ftLastWriteTime) % 10000000 * 100;
     id.nlink = info.nNumberOfLinks;
-    id.symlink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    id.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    id.symlink = is_link(info.dwFileAttributes, tag);
+    id.folder = !id.symlink && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     id.regular = !id.symlink && !id.folder;
     id.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     id.mode = id.read_only ? 0444 : 0644;
@@ -104,23 +257,124 @@ bool delete_on_close(HANDLE h) {
 
 BOOL WINAPI on_console_event(DWORD);
 
-// A call that antivirus or an indexer may briefly hold up (a sharing violation) is tried this
-// many times more, this long apart: about a second in all.
-constexpr int kRetries = 20;
-constexpr DWORD kRetryPauseMs = 50;
-
-template <typename F>
-bool patiently(F call) {
-    for (int i = 0;; ++i) {
-        if (call()) return true;
-        DWORD err = ::GetLastError();
-        if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION) ||
-            i == kRetries) {
-            ::SetLastError(err);
-            return false;
-        }
-        ::Sleep(kRetryPauseMs);
+// Copies one alternate data stream (":Zone.Identifier:$DATA") of the file `from` to `to`.
+bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
+    HANDLE in = INVALID_HANDLE_VALUE;
+    if (!patiently([&] {
+            in = ::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+            return in != INVALID_HANDLE_VALUE;
+        }))
+        return gave_up(st, ::GetLastError(), from);
+    HANDLE out = ::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        failed(st);
+        ::CloseHandle(in);
+        return false;
     }
+    std::vector<char> buf(64 * 1024);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0, done = 0;
+        if (!::ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
+            ok = failed(st);
+            break;
+        }
+        if (got == 0) break;
+        if (!::WriteFile(out, buf.data(), got, &done, nullptr) || done != got) {
+            ok = failed(st);
+            break;
+        }
+    }
+    ::CloseHandle(in);
+    ::CloseHandle(out);
+    return ok;
+}
+
+// The named streams of `from` onto `to`; a file system without streams has none to keep.
+bool copy_streams(const std::wstring& from, const std::wstring& to, Status& st) {
+    WIN32_FIND_STREAM_DATA data{};
+    HANDLE find = ::FindFirstStreamW(from.c_str(), FindStreamInfoStandard, &data, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD err = ::GetLastError();
+        return err == ERROR_HANDLE_EOF || unsupported(err) || refused(st, _("its alternate data streams cannot be kept: %s"), err);
+    }
+    bool ok = true;
+    do {
+        std::wstring stream = data.cStreamName;
+        if (stream == L"::$DATA") continue;
+        if (!copy_stream(from + stream, to + stream, st)) {
+            std::string name;
+            narrow(stream, name);
+            st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {name, st.reason});
+            ok = false;
+        }
+    } while (ok && ::FindNextStreamW(find, &data));
+    DWORD err = ::GetLastError();
+    ::FindClose(find);
+    return ok && (err == ERROR_HANDLE_EOF || refused(st, _("its alternate data streams cannot be kept: %s"), err));
+}
+
+// Attributes and creation time; the times of the writing are the new file's own.
+bool copy_basic_info(HANDLE from, HANDLE to, Status& st) {
+    FILE_BASIC_INFO old_info{}, info{};
+    if (!::GetFileInformationByHandleEx(from, FileBasicInfo, &old_info, sizeof old_info) ||
+        !::GetFileInformationByHandleEx(to, FileBasicInfo, &info, sizeof info))
+        return refused(st, _("its attributes and creation time cannot be kept: %s"));
+    if ((old_info.FileAttributes ^ info.FileAttributes) & FILE_ATTRIBUTE_COMPRESSED) {
+        USHORT compression = (old_info.FileAttributes & FILE_ATTRIBUTE_COMPRESSED) ? COMPRESSION_FORMAT_DEFAULT
+                                                                              : COMPRESSION_FORMAT_NONE;
+        DWORD done = 0;
+        if (!::DeviceIoControl(to, FSCTL_SET_COMPRESSION, &compression, sizeof compression, nullptr, 0, &done, nullptr))
+            return refused(st, _("its compression cannot be kept: %s"));
+    }
+    if ((old_info.FileAttributes ^ info.FileAttributes) & FILE_ATTRIBUTE_ENCRYPTED)
+        return refused(st, _("its encryption cannot be kept: %s"), ERROR_NOT_SUPPORTED);
+    FILE_BASIC_INFO set{};  // a time of 0 is left as it is
+    set.CreationTime = old_info.CreationTime;
+    set.FileAttributes = old_info.FileAttributes & kKeptAttributes;
+    if (set.FileAttributes == 0) set.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(to, FileBasicInfo, &set, sizeof set))
+        return refused(st, _("its attributes and creation time cannot be kept: %s"));
+    return true;
+}
+
+// The security descriptor, written as it was (inherited entries and their protection
+// included): the owner where the user may give the file to it, the group, the permissions
+// (DACL), and the auditing entries (SACL) where the run is privileged. A file system without
+// permissions (FAT, exFAT) has none to keep.
+bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
+    DWORD volume_flags = 0;
+    if (::GetVolumeInformationByHandleW(to, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0) &&
+        !(volume_flags & FILE_PERSISTENT_ACLS))
+        return true;
+    SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                  (sacl ? SACL_SECURITY_INFORMATION : 0);
+    PSID owner = nullptr, group = nullptr, my_owner = nullptr, my_group = nullptr;
+    PACL dacl = nullptr, audit = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr, mine = nullptr;
+    DWORD err = ::GetSecurityInfo(from, SE_FILE_OBJECT, wanted, &owner, &group, &dacl, &audit, &sd);
+    if (err != ERROR_SUCCESS) return unsupported(err) || refused(st, _("its permissions cannot be kept: %s"), err);
+    err = ::GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &my_owner,
+                            &my_group, nullptr, nullptr, &mine);
+    bool ok = err == ERROR_SUCCESS || refused(st, _("its permissions cannot be kept: %s"), err);
+    if (ok && owner && my_owner && !::EqualSid(owner, my_owner) &&
+        !::SetKernelObjectSecurity(to, OWNER_SECURITY_INFORMATION, sd)) {
+        // only an administrator may give a file to another user: the owner is then the user's
+        err = ::GetLastError();
+        if (err != ERROR_INVALID_OWNER && err != ERROR_ACCESS_DENIED && err != ERROR_PRIVILEGE_NOT_HELD)
+            ok = refused(st, _("its owner cannot be kept: %s"), err);
+    }
+    if (ok && group && my_group && !::EqualSid(group, my_group) &&
+        !::SetKernelObjectSecurity(to, GROUP_SECURITY_INFORMATION, sd))
+        ok = refused(st, _("its group cannot be kept: %s"));
+    if (ok && !::SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, sd))
+        ok = refused(st, _("its permissions cannot be kept: %s"));
+    if (ok && sacl && !::SetKernelObjectSecurity(to, SACL_SECURITY_INFORMATION, sd))
+        ok = refused(st, _("its auditing entries cannot be kept: %s"));
+    ::LocalFree(sd);
+    if (mine) ::LocalFree(mine);
+    return ok;
 }
 
 class Win32Platform final : public Platform {
@@ -128,23 +382,29 @@ public:
     Win32Platform() {
         ::InitializeCriticalSection(&guard_lock_);
         signalled = this;
-        handles_.push_back(::GetStdHandle(STD_INPUT_HANDLE));
-        handles_.push_back(::GetStdHandle(STD_OUTPUT_HANDLE));
-        handles_.push_back(::GetStdHandle(STD_ERROR_HANDLE));
+        for (DWORD s : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            handles_.push_back(::GetStdHandle(s));
+            sacl_.push_back(false);
+        }
     }
 
+    // Without write sharing: no other program changes the file while telka reads and replaces it.
     Handle open_read(const std::string& path, Status& st) override {
-        HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
+        std::wstring name = system_name(path);
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (!patiently([&] {
+                h = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                return h != INVALID_HANDLE_VALUE;
+            })) {
             DWORD err = ::GetLastError();
-            DWORD attrs = ::GetFileAttributesW(wide(path).c_str());
+            DWORD attrs = ::GetFileAttributesW(name.c_str());
             if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
                 st.code = Status::other;
                 st.reason = "is a directory";
                 return kNoHandle;
             }
-            return failed(st, err), kNoHandle;
+            return gave_up(st, err, name), kNoHandle;
         }
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             ::CloseHandle(h);
@@ -182,32 +442,59 @@ public:
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(get(h), &info)) return failed(st);
-        id = identity_of(info);
+        id = identity_of(info, reparse_tag(get(h), info.dwFileAttributes));
         return true;
     }
 
-    // Held without sharing for the run: that is the lock between two runs.
+    // Held without sharing for the run: that is the lock between two runs. It may be given the
+    // message file's owner and, where the run is privileged, its auditing entries.
     Handle create_new(const std::string& path, Status& st) override {
-        HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return failed(st), kNoHandle;
+        std::wstring name = system_name(path);
+        const bool sacl = may_copy_sacl();
+        DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER | (sacl ? ACCESS_SYSTEM_SECURITY : 0);
+        auto create = [&] {
+            return ::CreateFileW(name.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+        HANDLE h = create();
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD err = ::GetLastError();
+            if (err == ERROR_ACCESS_DENIED || err == ERROR_PRIVILEGE_NOT_HELD) {
+                access = GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC;  // the owner always has these
+                h = create();
+            }
+            // a leftover just removed may still be on its way out while another program holds it
+            if (h == INVALID_HANDLE_VALUE && !patiently([&] { return (h = create()) != INVALID_HANDLE_VALUE; }, true))
+                return gave_up(st, ::GetLastError(), name), kNoHandle;
+        }
         Handle handle = add(h);
         remember(handle, path);
+        sacl_[static_cast<std::size_t>(handle)] = (access & ACCESS_SYSTEM_SECURITY) != 0;
         return handle;
     }
 
     Handle open_truncate(const std::string& path, Status& st) override {
-        HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return failed(st), kNoHandle;
+        std::wstring name = system_name(path);
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (!patiently([&] {
+                h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                return h != INVALID_HANDLE_VALUE;
+            }))
+            return gave_up(st, ::GetLastError(), name), kNoHandle;
         return add(h);
     }
 
-    // Without sharing too: a live run's work file gives a sharing violation (busy).
+    // Without sharing too: a live run's work file gives a sharing violation (busy) once the
+    // retries have given it time to be a passing scanner's instead.
     Handle open_to_lock(const std::string& path, Status& st) override {
-        HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return failed(st), kNoHandle;
+        std::wstring name = system_name(path);
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (!patiently([&] {
+                h = ::CreateFileW(name.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                return h != INVALID_HANDLE_VALUE;
+            }))
+            return failed(st), kNoHandle;
         return add(h);
     }
 
@@ -238,9 +525,11 @@ public:
     void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
 
     bool sync(Handle h, Status& st) override {
-        if (::FlushFileBuffers(get(h))) return true;
-        DWORD err = ::GetLastError();
-        return err == ERROR_INVALID_HANDLE || err == ERROR_INVALID_FUNCTION || failed(st, err);  // a console or pipe
+        HANDLE handle = get(h);
+        if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return failed(st, ERROR_INVALID_HANDLE);
+        DWORD type = ::GetFileType(handle);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return true;  // a console or pipe keeps nothing
+        return ::FlushFileBuffers(handle) || failed(st);
     }
 
     bool close(Handle h, Status& st) override {
@@ -254,30 +543,35 @@ public:
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
     bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override {
-        HANDLE h = ::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        std::wstring name = system_name(path);
+        HANDLE h = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             DWORD err = ::GetLastError();
             if (err != ERROR_SHARING_VIOLATION) return failed(st, err);
             // held without sharing (a live run's work file): it exists all the same
-            WIN32_FILE_ATTRIBUTE_DATA data{};
-            if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return failed(st);
+            WIN32_FIND_DATAW data{};
+            HANDLE find = ::FindFirstFileW(name.c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE) return failed(st);
+            ::FindClose(find);
             id = FileIdentity();
-            id.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            id.regular = !id.folder;
+            id.symlink = is_link(data.dwFileAttributes, data.dwReserved0);
+            id.folder = !id.symlink && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            id.regular = !id.symlink && !id.folder;
             id.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
             return true;
         }
         BY_HANDLE_FILE_INFORMATION info{};
         bool ok = ::GetFileInformationByHandle(h, &info) != 0;
         if (!ok) failed(st);
+        else id = identity_of(info, reparse_tag(h, info.dwFileAttributes));
         ::CloseHandle(h);
-        if (ok) id = identity_of(info);
         return ok;
     }
 
     bool remove(const std::string& path, Status& st) override {
-        return patiently([&] { return ::DeleteFileW(wide(path).c_str()) != 0; }) || failed(st);
+        std::wstring name = system_name(path);
+        return patiently([&] { return ::DeleteFileW(name.c_str()) != 0; }, true) || gave_up(st, ::GetLastError(), name);
     }
 
     bool remove_open(Handle h, const std::string&, Status& st) override {
@@ -287,52 +581,57 @@ public:
         return ok;
     }
 
-    bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) override {
+    // Through the work file's handle, which is held until the rename has succeeded: with POSIX
+    // semantics where the system has them (a reader that has the old file open does not stop
+    // the replace), else the classic rename, for which the message file must be closed.
+    bool rename_over(Handle h, const std::string&, const std::string& to, Status& st) override {
         // The message file keeps its name as it is on disk, its letter case included.
         std::wstring target = wide(to);
         WIN32_FIND_DATAW found{};
-        HANDLE find = ::FindFirstFileW(target.c_str(), &found);
+        HANDLE find = ::FindFirstFileW(long_form(target).c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
             ::FindClose(find);
             std::size_t cut = target.find_last_of(L"\\/:");
             target = (cut == std::wstring::npos ? L"" : target.substr(0, cut + 1)) + found.cFileName;
         }
-        wchar_t full[MAX_PATH * 4];
-        DWORD len = ::GetFullPathNameW(target.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-        if (len == 0 || len >= std::size(full)) return failed(st);
-        std::vector<char> buf(sizeof(FILE_RENAME_INFO) + len * sizeof(wchar_t));
+        std::wstring full = full_path(target);
+        if (full.empty()) return failed(st);
+        if (full.size() >= kLongPath) full = long_form(full);
+        const std::size_t bytes = full.size() * sizeof(wchar_t);
+        std::vector<char> buf(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
-        info->ReplaceIfExists = TRUE;
+        info->Flags = kRenameReplace | kRenamePosix;
         info->RootDirectory = nullptr;
-        info->FileNameLength = len * sizeof(wchar_t);
-        std::memcpy(info->FileName, full, len * sizeof(wchar_t));
-        if (patiently([&] {
-                return ::SetFileInformationByHandle(get(h), FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
-            }))
+        info->FileNameLength = static_cast<DWORD>(bytes);
+        std::memcpy(info->FileName, full.data(), bytes);
+        const DWORD size = static_cast<DWORD>(buf.size());
+        if (patiently([&] { return ::SetFileInformationByHandle(get(h), kFileRenameInfoEx, info, size) != 0; }, true))
             return true;
         DWORD err = ::GetLastError();
-        if (err != ERROR_INVALID_PARAMETER && err != ERROR_CALL_NOT_IMPLEMENTED && err != ERROR_NOT_SUPPORTED)
-            return failed(st, err);
-        // a file system without renames through a handle: by name, once the handle is closed
-        Status ignored;
-        ::FlushFileBuffers(get(h));
-        close(h, ignored);
-        std::wstring source = wide(from);
-        return patiently([&] {
-                   return ::MoveFileExW(source.c_str(), full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-               }) ||
-               failed(st);
+        if (!unsupported(err)) return gave_up(st, err, full);
+        info->Flags = 0;
+        info->ReplaceIfExists = TRUE;
+        if (patiently([&] { return ::SetFileInformationByHandle(get(h), FileRenameInfo, info, size) != 0; }, true))
+            return true;
+        err = ::GetLastError();
+        if (unsupported(err)) {
+            // renaming by name would mean letting go of the work file first
+            failed(st, err);
+            st.reason = format(_("this drive cannot rename an open file: %s"), {st.reason});
+            return false;
+        }
+        return gave_up(st, err, full);
     }
 
     bool may_write(const std::string& path, Status& st) override {
-        DWORD attrs = ::GetFileAttributesW(wide(path).c_str());
+        DWORD attrs = ::GetFileAttributesW(system_name(path).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
         st = {Status::not_permitted, "the file has the read-only attribute"};
         return false;
     }
 
     bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override {
-        std::wstring pattern = wide(folder) + L"*";
+        std::wstring pattern = long_form(wide(folder) + L"*");
         WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND || failed(st);
@@ -349,25 +648,34 @@ public:
         return p == 0 ? "." : path.substr(0, p);
     }
 
-    // NTFS keeps its own journal of names; a folder cannot be flushed through the API here.
+    // No folder sync on Windows: flushing a folder needs a handle to the whole volume, which is
+    // an administrator's, and NTFS journals the rename itself.
     bool sync_folder(const std::string&, Status&) override { return true; }
 
     bool set_owner(Handle, std::uint32_t, std::uint32_t, Status&) override { return true; }
     bool set_group(Handle, std::uint32_t, Status&) override { return true; }
 
-    void copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings) override {
-        DWORD attrs = ::GetFileAttributesW(wide(from).c_str());
-        if (attrs == INVALID_FILE_ATTRIBUTES) return;
-        FILE_BASIC_INFO info{};
-        if (!::GetFileInformationByHandleEx(get(to), FileBasicInfo, &info, sizeof info)) return;
-        info.FileAttributes = attrs & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-        if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (!::SetFileInformationByHandle(get(to), FileBasicInfo, &info, sizeof info)) {
-            Status st;
-            failed(st);
-            warnings.push_back("its attributes are not kept: " + st.reason);
+    // Its alternate data streams, attributes and creation time, then its security descriptor
+    // (last: the permissions may keep this run from opening the streams).
+    bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>&, Status& st) override {
+        std::wstring source = system_name(from);
+        const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
+        HANDLE old_file = INVALID_HANDLE_VALUE;
+        if (!patiently([&] {
+                old_file = ::CreateFileW(source.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES | (sacl ? ACCESS_SYSTEM_SECURITY : 0),
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr);
+                return old_file != INVALID_HANDLE_VALUE;
+            })) {
+            gave_up(st, ::GetLastError(), source);
+            st.reason = format(_("its permissions cannot be kept: %s"), {st.reason});
+            return false;
         }
+        const std::string work = static_cast<std::size_t>(to) < paths_.size() ? paths_[static_cast<std::size_t>(to)] : "";
+        bool ok = copy_streams(source, system_name(work), st) && copy_basic_info(old_file, get(to), st) &&
+                  copy_security(old_file, get(to), sacl, st);
+        ::CloseHandle(old_file);
+        return ok;
     }
 
     bool set_mode(Handle, std::uint32_t, Status&) override { return true; }
@@ -427,10 +735,12 @@ private:
         for (std::size_t i = 3; i < handles_.size(); ++i) {
             if (handles_[i] == INVALID_HANDLE_VALUE) {
                 handles_[i] = h;
+                sacl_[i] = false;
                 return static_cast<Handle>(i);
             }
         }
         handles_.push_back(h);
+        sacl_.push_back(false);
         return static_cast<Handle>(handles_.size() - 1);
     }
     HANDLE get(Handle h) const {
@@ -440,6 +750,7 @@ private:
 
     std::vector<HANDLE> handles_;
     std::vector<std::string> paths_;
+    std::vector<bool> sacl_;  // the handle may write auditing entries
     std::unique_ptr<Encoding> encoding_ = system_encoding();
     // The run's one work file to remove on a Ctrl-C; the lock keeps the handler from running
     // while it changes hands.
@@ -453,7 +764,100 @@ BOOL WINAPI on_console_event(DWORD) {
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
+// Windows' own command-line rules (those of the C runtime): the arguments as typed, and
+// whether each holds a wildcard outside quotes.
+struct TypedArgument {
+    std::wstring text;
+    bool wildcard = false;
+};
+
+std::vector<TypedArgument> split_command_line(const wchar_t* line) {
+    std::vector<TypedArgument> args;
+    const wchar_t* p = line;
+    // the program's name: to the closing quote, or to a blank; no escapes
+    TypedArgument program;
+    if (*p == L'"') {
+        for (++p; *p && *p != L'"'; ++p) program.text += *p;
+        if (*p) ++p;
+    } else {
+        for (; *p && *p != L' ' && *p != L'\t'; ++p) program.text += *p;
+    }
+    args.push_back(program);
+    for (;;) {
+        while (*p == L' ' || *p == L'\t') ++p;
+        if (!*p) break;
+        TypedArgument arg;
+        bool quoted = false;
+        for (; *p && (quoted || (*p != L' ' && *p != L'\t'));) {
+            std::size_t slashes = 0;
+            while (*p == L'\\') ++slashes, ++p;
+            if (*p == L'"') {
+                arg.text.append(slashes / 2, L'\\');
+                if (slashes % 2) {
+                    arg.text += L'"';
+                } else if (quoted && p[1] == L'"') {
+                    arg.text += L'"';  // "" in quotes: a quote, and the quotes end
+                    ++p;
+                    quoted = false;
+                } else {
+                    quoted = !quoted;
+                }
+                ++p;
+                continue;
+            }
+            arg.text.append(slashes, L'\\');
+            if (!*p || (!quoted && (*p == L' ' || *p == L'\t'))) break;
+            if (!quoted && (*p == L'*' || *p == L'?')) arg.wildcard = true;
+            arg.text += *p++;
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+// The names in the pattern's folder that match its last part, sorted by name.
+std::vector<std::wstring> matches(const std::wstring& pattern) {
+    std::size_t cut = pattern.find_last_of(L"\\/:");
+    std::wstring folder = cut == std::wstring::npos ? L"" : pattern.substr(0, cut + 1);
+    if (folder.find_first_of(L"*?") != std::wstring::npos) return {};  // only the last part is expanded
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW(long_form(pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return {};
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE);
+        return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+    });
+    for (std::wstring& name : names) name = folder + name;
+    return names;
+}
+
 }  // namespace
+
+std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv) {
+    std::vector<std::wstring> out(argv, argv + argc);
+    std::vector<TypedArgument> typed = split_command_line(::GetCommandLineW());
+    // another start-up's split than the one read here: nothing is taken for a wildcard
+    if (typed.size() != out.size()) return out;
+    for (std::size_t i = 1; i < typed.size(); ++i)
+        if (typed[i].text != out[i]) return out;
+    out.resize(1);
+    bool options = true;
+    for (std::size_t i = 1; i < typed.size(); ++i) {
+        const std::wstring& arg = typed[i].text;
+        bool option = options && arg.size() > 1 && arg[0] == L'-';
+        if (options && arg == L"--") options = false;
+        std::vector<std::wstring> names = typed[i].wildcard && !option ? matches(arg) : std::vector<std::wstring>();
+        if (names.empty()) out.push_back(arg);  // no match: the operand as typed, a missing file
+        else out.insert(out.end(), names.begin(), names.end());
+    }
+    return out;
+}
 
 Platform& system_platform() {
     static Win32Platform platform;

@@ -117,7 +117,10 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
             // Another run may have taken the fresh file for a leftover: it holds the lock and
             // removes it, and this run must not go on with a file that has no name.
             bool locked = lock(p, work.h_, path);
-            if (locked && still_named(p, work.h_, path)) return work;
+            if (locked && still_named(p, work.h_, path)) {
+                work.hold();
+                return work;
+            }
             p.keep_on_signal();
             p.close(work.h_, st);
             work.h_ = kNoHandle;
@@ -131,8 +134,9 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
     : platform_(other.platform_), path_(std::move(other.path_)), message_path_(std::move(other.message_path_)),
-      read_(other.read_), checked_(other.checked_), h_(other.h_), reserved_(other.reserved_) {
+      read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_) {
     other.h_ = kNoHandle;
+    other.held_ = kNoHandle;
 }
 
 WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
@@ -144,8 +148,10 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         read_ = other.read_;
         checked_ = other.checked_;
         h_ = other.h_;
+        held_ = other.held_;
         reserved_ = other.reserved_;
         other.h_ = kNoHandle;
+        other.held_ = kNoHandle;
     }
     return *this;
 }
@@ -159,7 +165,25 @@ void WorkFile::reserve(std::uint64_t bytes) {
     reserved_ = true;
 }
 
+void WorkFile::hold() {
+    Platform& p = *platform_;
+    Status st;
+    held_ = p.open_read(message_path_, st);
+    if (held_ == kNoHandle) not_replaced(message_path_, st.reason);
+    FileIdentity now;
+    if (!p.identity_of_open(held_, now, st) || !now.same_file(read_))
+        not_replaced(message_path_, "the file changed while telka ran; run telka again");
+}
+
+void WorkFile::let_go() {
+    if (held_ == kNoHandle) return;
+    Status ignored;
+    platform_->close(held_, ignored);
+    held_ = kNoHandle;
+}
+
 void WorkFile::remove() {
+    let_go();
     if (h_ == kNoHandle) return;
     Status st;
     {
@@ -207,7 +231,7 @@ std::vector<std::string> WorkFile::commit() {
         }
     }
     std::vector<std::string> attributes;
-    p.copy_attributes(message_path, h_, attributes);
+    if (!p.copy_attributes(message_path, h_, attributes, st)) not_replaced(message_path, st.reason);
     for (const std::string& a : attributes) warnings.push_back("telka: " + message_path + ": " + a);
     if (!p.set_mode(h_, mode, st)) fail(kExitFile, path_ + ": cannot set permissions: " + st.reason);
     if (reserved_) p.trim(h_);
@@ -215,6 +239,7 @@ std::vector<std::string> WorkFile::commit() {
 
     {
         SignalsHeld held(p);
+        let_go();  // a rename that is not POSIX-like cannot replace a file that is open
         // The last look: an editor's save or an append since the scan would be lost.
         if (!p.identity_of_name(message_path, now, st) || !unchanged(now))
             not_replaced(message_path, "the file changed while telka ran; run telka again");

@@ -19,7 +19,10 @@ public:
     // with other names (hard links), a file its user may not write), then creates the work file
     // `path` exclusively and locks it. A leftover of a run that is no longer alive is removed
     // first; a live run's work file ends this run (status 1). `read` is what the message file's
-    // reader has open: the file that commit() replaces only if it is still so.
+    // reader has open: the file that commit() replaces only if it is still so. Until then the
+    // message file is held open too, so that (on Windows, which shares it with readers only)
+    // no other program writes it meanwhile: on a FAT drive, whose times have two seconds'
+    // resolution, a same-size edit would pass the check for changes.
     static WorkFile begin(Platform& platform, const std::string& path, const std::string& message_path,
                           const FileIdentity& read);
 
@@ -45,6 +48,8 @@ public:
 
 private:
     void remove();
+    void hold();
+    void let_go();
     bool unchanged(const FileIdentity& now) const;
 
     Platform* platform_ = nullptr;
@@ -53,6 +58,7 @@ private:
     FileIdentity read_;     // the message file as its reader has it open
     FileIdentity checked_;  // the message file's name as it was judged replaceable
     Handle h_ = kNoHandle;
+    Handle held_ = kNoHandle;  // the message file
     bool reserved_ = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include "driver/banner.h"
 #include "support/encoding.h"
+#include "driver/run.h"
+#include "support/platform_memory.h"
 
 namespace telka {
 namespace {
@@ -23,6 +25,36 @@ TEST(Console, AsciiNeedsNoConverter) {
     utf8.attach(system_platform());
     EXPECT_EQ(utf8.encode(ascii), ascii);
     EXPECT_EQ(utf8.encode("\x95\x5C.TXT"), "\xE8\xA1\xA8.TXT");  // 表.TXT
+}
+
+// On Windows the console texts end their lines with CR LF, as on MS-DOS; the bytes of a file
+// written to standard output are the file's own, and a CR LF there never becomes CR CR LF.
+TEST(Console, CrLfForTextsOnlyAndOnlyWhereAsked) {
+    std::string text = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n";
+    std::string body;
+    for (int i = 0; i < 12; ++i) body += "DW;CHAT;subject\r\ntext\r\n*SIG*\r\n/ES\r\n";
+    std::string out[2], err[2];
+    for (int crlf = 0; crlf < 2; ++crlf) {
+        MemoryPlatform p;
+        p.put("TELKA.CFG", text);
+        p.put("HOB.TXT", body);
+        Console console;
+        console.crlf = crlf == 1;
+        const char* argv[] = {"telka", "--dry-run", "--seed", "1", "HOB.TXT", "NONE.TXT", nullptr};
+        run_guarded(6, argv, {p, console});
+        out[crlf] = p.out;
+        err[crlf] = p.err;
+    }
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_NE(out[0].find("-- sig --\r\n"), std::string::npos) << out[0];
+    std::string want;
+    for (char c : err[0]) {
+        if (c == '\n') want += '\r';
+        want += c;
+    }
+    EXPECT_NE(err[0].find('\n'), std::string::npos);
+    EXPECT_EQ(err[0].find('\r'), std::string::npos);
+    EXPECT_EQ(err[1], want);
 }
 
 }  // namespace

@@ -64,6 +64,40 @@ TEST_F(WriteBack, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
     EXPECT_EQ(fs.open_handles(), 0u);
 }
 
+TEST_F(WriteBack, WhatTheFileHadIsCopiedWhileTheFileIsHeldAndBeforeTheRename) {
+    ASSERT_EQ(run(fs), 0) << fs.err;
+    const std::size_t copied = at("copy_attributes HOB.TXT HOB.TMP");
+    const std::size_t rename = at("rename HOB.TMP HOB.TXT");
+    EXPECT_LT(copied, at("sync HOB.TMP"));
+    // the message file is opened for the scan, and again to be held until the replacement
+    std::vector<std::size_t> opens, closes;
+    for (std::size_t i = 0; i < fs.log.size(); ++i) {
+        if (fs.log[i] == "open_read HOB.TXT") opens.push_back(i);
+        if (fs.log[i] == "close HOB.TXT") closes.push_back(i);
+    }
+    ASSERT_EQ(opens.size(), 2u);
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_LT(opens[1], closes[0]) << "held before the scan lets go";
+    EXPECT_GT(closes[1], copied);
+    EXPECT_GT(closes[1], at("sync HOB.TMP"));
+    EXPECT_LT(closes[1], rename);
+    // and the last look at it comes after it is let go
+    bool looked = false;
+    for (std::size_t i = closes[1]; i < rename; ++i) looked |= fs.log[i] == "identity_of_name HOB.TXT";
+    EXPECT_TRUE(looked);
+}
+
+TEST_F(WriteBack, WhatCannotBeKeptLeavesTheFileAsItWasAndIsSaid) {
+    fs.fail_at("copy_attributes", 1);
+    EXPECT_EQ(run(fs), 1);
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(fs.has("HOB.TMP"));
+    EXPECT_NE(fs.err.find("File can not created --- HOB.TXT\ntelka: HOB.TXT: injected failure of copy_attributes\n"),
+              std::string::npos) << fs.err;
+    EXPECT_EQ(fs.calls.count("rename"), 0u);
+    EXPECT_EQ(fs.open_handles(), 0u);
+}
+
 TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
     ASSERT_EQ(run(fs), 0);
     const std::string new_text = fs.bytes("HOB.TXT");

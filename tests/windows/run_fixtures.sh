@@ -2,8 +2,10 @@
 # Runs each end-to-end case (tests/e2e/cases) with telka.exe under Wine, in a copy of its
 # folder, and compares standard output, standard error, the exit status and the folder
 # afterwards with what the case records. A case whose file `platforms` says "posix" is
-# POSIX-only (it sets a locale, or names a POSIX error text) and is listed as such; a case may
-# record Windows' own standard error in stderr.windows.
+# POSIX-only (it sets a locale, or names a POSIX error text) and is listed as such. The console
+# texts end their lines with CR LF on Windows: a lone LF of what a case records is expected as
+# CR LF. A case may record what Windows writes, byte for byte, in stdout.windows or
+# stderr.windows (Windows' own error texts, or a file's bytes with lone LFs).
 # Usage: run_fixtures.sh TELKA_EXE CASES_DIR
 set -u
 exe=$1
@@ -16,6 +18,7 @@ wine "$exe" --version >/dev/null 2>&1
 wineserver -p >/dev/null 2>&1 || true
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+crlf() { perl -pe 's/(?<!\r)\n/\r\n/g' "$1"; }
 passed=0 failed=0 skipped=""
 for case in "$cases"/*/; do
     name=$(basename "$case")
@@ -29,13 +32,14 @@ for case in "$cases"/*/; do
     set --
     while IFS= read -r line || [ -n "$line" ]; do set -- "$@" "$line"; done <"$case/args"
     (cd "$work/run" && wine "$exe" "$@" >"$work/stdout" 2>"$work/stderr"; echo $? >"$work/status")
-    err_expected="$case/stderr"
-    [ -f "$case/stderr.windows" ] && err_expected="$case/stderr.windows"
     want="$case/out"
     [ -d "$want" ] || want="$case/in"
     problem=""
-    cmp -s "$work/stdout" "$case/stdout" || problem="$problem stdout"
-    cmp -s "$work/stderr" "$err_expected" || problem="$problem stderr"
+    for f in stdout stderr; do
+        if [ -f "$case/$f.windows" ]; then cp "$case/$f.windows" "$work/$f.want"; else crlf "$case/$f" >"$work/$f.want"; fi
+    done
+    cmp -s "$work/stdout" "$work/stdout.want" || problem="$problem stdout"
+    cmp -s "$work/stderr" "$work/stderr.want" || problem="$problem stderr"
     cmp -s "$work/status" "$case/status" || problem="$problem status($(cat "$work/status"))"
     if [ -d "$want" ]; then
         diff -r "$want" "$work/run" >/dev/null 2>&1 || problem="$problem folder"

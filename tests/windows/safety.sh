@@ -6,6 +6,8 @@
 set -u
 exe=$1
 export WINEDEBUG=-all
+# the Japanese and Korean names below are UTF-8, which Wine reads as such in a UTF-8 locale only
+export LC_ALL=C.UTF-8
 : "${WINEPREFIX:=$(dirname "$exe")/wineprefix-safety}"
 export WINEPREFIX
 # a fresh prefix is made on the first start, which says so: not in what is compared
@@ -77,25 +79,38 @@ expect_rewritten "leftover work file" "$tmp/left/HOB.TXT"
 check "a name Shift-JIS cannot hold" 2 $?
 
 # Ctrl-C (Wine turns SIGINT into it) while the work file is written: the work file goes, the
-# message file stays, and the status is not a success
+# message file stays, and the status is not a success. The run is stopped once its work file
+# exists and given the signal then, so that it cannot finish first; the process is found by its
+# id, never by its name.
 mkdir -p "$tmp/int"
 config HOB >"$tmp/int/TELKA.CFG"
 awk 'BEGIN { for (i = 0; i < 600000; i++) printf "DW;CHAT;subject %d\r\nsome text of the message body\r\n*SIG*\r\n/ES\r\n", i }' \
     >"$tmp/int/HOB.TXT"
 cp "$tmp/int/HOB.TXT" "$tmp/int.orig"
-(cd "$tmp/int" && wine "$exe" -q HOB.TXT >/dev/null 2>&1; echo $? >"$tmp/int.status") &
+(cd "$tmp/int" && exec wine "$exe" -q HOB.TXT >/dev/null 2>&1) &
+pid=$!
 i=0
-while [ ! -e "$tmp/int/HOB.TMP" ] && [ ! -e "$tmp/int.status" ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i + 1)); done
-pkill -INT -f "$exe -q HOB.TXT" 2>/dev/null
-wait
-if [ -e "$tmp/int/HOB.TMP" ]; then
-    echo "FAIL Ctrl-C: the work file was left"; failures=$((failures + 1))
-elif cmp -s "$tmp/int/HOB.TXT" "$tmp/int.orig"; then
-    status=$(cat "$tmp/int.status")
-    if [ "$status" -eq 0 ]; then echo "FAIL Ctrl-C: status 0 for an interrupted run"; failures=$((failures + 1))
-    else echo "ok   Ctrl-C: work file removed, message file unchanged, status $status"; fi
+while [ ! -e "$tmp/int/HOB.TMP" ] && kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+kill -STOP $pid 2>/dev/null
+if [ -e "$tmp/int/HOB.TMP" ] && kill -0 $pid 2>/dev/null; then
+    kill -INT $pid
+    kill -CONT $pid
+    wait $pid
+    status=$?
+    if [ -e "$tmp/int/HOB.TMP" ]; then
+        echo "FAIL Ctrl-C: the work file was left"; failures=$((failures + 1))
+    elif ! cmp -s "$tmp/int/HOB.TXT" "$tmp/int.orig"; then
+        echo "FAIL Ctrl-C: the message file was replaced by an interrupted run (status $status)"; failures=$((failures + 1))
+    elif [ "$status" -eq 0 ]; then
+        echo "FAIL Ctrl-C: status 0 for an interrupted run"; failures=$((failures + 1))
+    else
+        echo "ok   Ctrl-C: work file removed, message file unchanged, status $status"
+    fi
 else
-    echo "ok   Ctrl-C came too late: the run had finished (status $(cat "$tmp/int.status"))"
+    kill -CONT $pid 2>/dev/null
+    wait $pid
+    echo "FAIL Ctrl-C: the run ended (status $?) before its work file was seen: nothing was tested"
+    failures=$((failures + 1))
 fi
 
 [ "$failures" -eq 0 ]

@@ -1,0 +1,110 @@
+#!/bin/sh
+# telka.exe under Wine on what a Windows user meets: wildcards typed in cmd (expanded, sorted,
+# a quoted one kept as typed, one without a match a missing file), what the replaced file keeps
+# of the old (its permissions as Wine stores them, its hidden attribute), a path longer than
+# MAX_PATH, console texts ended by CR LF, and an error with the system's number and text.
+# Usage: keeps.sh TELKA_EXE
+set -u
+exe=$1
+export WINEDEBUG=-all
+export LC_ALL=C.UTF-8
+: "${WINEPREFIX:=$(dirname "$exe")/wineprefix-keeps}"
+export WINEPREFIX
+# a fresh prefix is made on the first start, which says so: not in what is compared
+wine "$exe" --version >/dev/null 2>&1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+pass() { printf 'ok   %s\n' "$1"; }
+fail() { printf 'FAIL %s\n' "$1"; failures=$((failures + 1)); }
+config() {  # profile names
+    for p in "$@"; do printf '%s\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- %s --\r\nSIGN_END\r\nEND\r\n' "$p" "$p"; done
+}
+message() {
+    i=0
+    while [ $i -lt 12 ]; do printf 'DW;CHAT;subject %d\r\ntext\r\n*SIG*\r\n/ES\r\n' $i; i=$((i + 1)); done
+}
+# cmd /c runs a batch file, so that the command line is exactly as a user types it
+in_cmd() {  # folder, command line
+    printf '@%s\r\n' "$2" >"$1/run.bat"
+    (cd "$1" && wine cmd /c run.bat >"$1/stdout" 2>"$1/stderr"; echo $? >"$1/status")
+    rm -f "$1/run.bat"
+}
+
+# wildcards: unquoted ones expanded in their folder and sorted; the names come in any order
+mkdir -p "$tmp/wild/SUB"
+cp "$exe" "$tmp/wild/telka.exe"
+config HOB A ZED >"$tmp/wild/SUB/TELKA.CFG"
+for n in ZED HOB A; do message >"$tmp/wild/SUB/$n.TXT"; done
+in_cmd "$tmp/wild" 'telka.exe -q -v SUB\*.TXT'
+if [ "$(cat "$tmp/wild/status")" = 0 ] &&
+    [ "$(grep -a 'markers replaced' "$tmp/wild/stderr" | cut -d: -f2 | tr -d '\r' | tr '\n' ' ')" = ' SUB\A.TXT  SUB\HOB.TXT  SUB\ZED.TXT ' ]; then
+    pass "SUB\\*.TXT: every match rewritten, in the order of their names"
+else
+    fail "SUB\\*.TXT: status $(cat "$tmp/wild/status"), said: $(cat "$tmp/wild/stderr")"
+fi
+for n in ZED HOB A; do
+    grep -q -- "-- $n --" "$tmp/wild/SUB/$n.TXT" || fail "SUB\\*.TXT: $n.TXT not rewritten"
+done
+message >"$tmp/wild/SUB/HOB.TXT"
+cp "$tmp/wild/SUB/HOB.TXT" "$tmp/hob.orig"
+in_cmd "$tmp/wild" 'telka.exe -q "SUB\H*.TXT"'
+if [ "$(cat "$tmp/wild/status")" = 2 ] && grep -q 'SUB\\H\*.TXT: no such message file' "$tmp/wild/stderr" &&
+    cmp -s "$tmp/wild/SUB/HOB.TXT" "$tmp/hob.orig"; then
+    pass "a quoted \"SUB\\H*.TXT\" is the name as typed: a missing file"
+else
+    fail "quoted wildcard: status $(cat "$tmp/wild/status"), said: $(cat "$tmp/wild/stderr")"
+fi
+in_cmd "$tmp/wild" 'telka.exe -q SUB\Q*.TXT'
+if [ "$(cat "$tmp/wild/status")" = 2 ] && grep -q 'SUB\\Q\*.TXT: no such message file' "$tmp/wild/stderr"; then
+    pass "a wildcard without a match is a missing file"
+else
+    fail "no match: status $(cat "$tmp/wild/status"), said: $(cat "$tmp/wild/stderr")"
+fi
+
+# what the file had: permissions that keep others out, the hidden attribute
+mkdir -p "$tmp/keep"
+config HOB >"$tmp/keep/TELKA.CFG"
+message >"$tmp/keep/HOB.TXT"
+chmod 600 "$tmp/keep/HOB.TXT"
+(cd "$tmp/keep" && wine cmd /c attrib +h HOB.TXT >/dev/null 2>&1)
+(cd "$tmp/keep" && wine "$exe" -q HOB.TXT >/dev/null 2>"$tmp/keep.err")
+status=$?
+if [ $status -ne 0 ] || ! grep -q -- '-- HOB --' "$tmp/keep/HOB.TXT"; then
+    fail "a private hidden file: status $status, not rewritten: $(cat "$tmp/keep.err")"
+else
+    # Wine keeps a DACL in the Unix mode: others had nothing, and have nothing
+    mode=$(stat -c %a "$tmp/keep/HOB.TXT")
+    case $mode in *0) pass "a file others could not read stays so (mode $mode)" ;;
+    *) fail "a private file became readable by others: mode $mode" ;; esac
+    attrs=$(cd "$tmp/keep" && wine cmd /c attrib HOB.TXT 2>/dev/null)
+    case $attrs in *H*) pass "the hidden attribute is kept" ;; *) fail "the hidden attribute is lost: $attrs" ;; esac
+fi
+[ -e "$tmp/keep/HOB.TMP" ] && fail "a work file was left"
+
+# a path beyond MAX_PATH (260), through the \\?\ form
+deep="$tmp/long"
+i=0
+while [ $i -lt 7 ]; do deep="$deep/folder-of-a-long-name-$i-abcdefghijklmnopqrstuvwxyz"; i=$((i + 1)); done
+mkdir -p "$deep"
+config HOB >"$deep/TELKA.CFG"
+message >"$deep/HOB.TXT"
+winpath="Z:$(echo "$deep/HOB.TXT" | sed 's|/|\\|g')"
+(cd "$tmp" && wine "$exe" -q "$winpath" >/dev/null 2>"$tmp/long.err")
+status=$?
+if [ $status -eq 0 ] && grep -q -- '-- HOB --' "$deep/HOB.TXT" && [ ! -e "$deep/HOB.TMP" ]; then
+    pass "a path of ${#winpath} characters"
+else
+    fail "a path of ${#winpath} characters: status $status: $(cat "$tmp/long.err")"
+fi
+
+# console texts end in CR LF; a failure says the system's number and text
+mkdir -p "$tmp/err"
+(cd "$tmp/err" && wine "$exe" -q HOB.TXT >"$tmp/err.out" 2>"$tmp/err.err")
+if grep -q "$(printf 'telka: TELKA.CFG: .* (error 2)\r$')" "$tmp/err.err" && ! grep -q "$(printf '[^\r]$')" "$tmp/err.err"; then
+    pass "a missing TELKA.CFG: the error's number and text, lines ended by CR LF"
+else
+    fail "a missing TELKA.CFG said: $(od -c "$tmp/err.err" | head -5)"
+fi
+
+[ "$failures" -eq 0 ]
