@@ -60,8 +60,10 @@ windows:
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	WINEDEBUG=-all cmake --build build-win -j $(JOBS)
 
-windows-test: windows
+# ... and the differential of telka.exe against the Linux build on 300 generated cases.
+windows-test: windows build
 	cd build-win && WINEDEBUG=-all ctest --output-on-failure -j $(JOBS)
+	sh tests/windows/differential.sh $(BUILD_DIR)/telka build-win/telka.exe 300
 	cd build-win && cpack
 
 # The Debian package of debian/ (build-pkg/telka_VERSION_ARCH.deb), built by dpkg-buildpackage
