@@ -945,12 +945,15 @@ bool wants_japanese() {
 // The catalogue ships beside telka.exe, in locale\ja\LC_MESSAGES\telka.mo.
 void catalogue_open(bool) {
     if (!wants_japanese()) return;
-    wchar_t exe[MAX_PATH];
-    DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    std::wstring path(exe, n);
+    // as long as the folder's path is: the buffer grows until the name fits
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n;
+    while ((n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
+        path.resize(path.size() * 2);
+    if (n == 0) return;
+    path.resize(n);
     path.erase(path.find_last_of(L"\\/") + 1);
-    path += L"locale\\ja\\LC_MESSAGES\\telka.mo";
+    path = long_form(path + L"locale\\ja\\LC_MESSAGES\\telka.mo");
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     std::string bytes;
