@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,7 +13,9 @@ namespace {
 int run(int argc, const char* const* argv, telka::Console console) {
     telka::install_signal_handlers();
     telka::Platform& platform = telka::system_platform();
+#ifndef _WIN32
     telka::i18n_start(console.utf8, platform.encoding());
+#endif
     return telka::run_guarded(argc, argv, {platform, console});
 }
 
@@ -26,12 +27,16 @@ int run(int argc, const char* const* argv, telka::Console console) {
 // Shift-JIS too, their lines ended by CR LF.
 int wmain(int argc, wchar_t** wargv) {
     telka::open_missing_standard_streams();
+    telka::i18n_start(false, telka::system_platform().encoding());
     const std::vector<std::wstring> typed = telka::expand_wildcards(argc, wargv);
     argc = static_cast<int>(typed.size());
     std::vector<std::string> args(typed.size());
     for (std::size_t i = 0; i < typed.size(); ++i) {
         if (!telka::wide_to_sjis(typed[i].c_str(), args[i])) {
-            std::fputs("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n", stderr);
+            telka::Console console;
+            console.attach(telka::system_platform());
+            console.write(telka::Stream::err,
+                          _("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n"));
             return 2;
         }
     }

@@ -3,23 +3,54 @@
 #include <string_view>
 
 #include "support/fatal.h"
+#include "support/i18n.h"
 
 namespace telka {
 
-const char* const kSynopsis = "usage: telka [-n] [-q] [-v] [--check] [--seed N] FILE...\n";
+const char* kSynopsis() { return _("usage: telka [-n] [-q] [-v] [--check] [--seed N] FILE...\n"); }
 
 namespace {
 
 [[noreturn]] void usage_error(const std::string& message) {
-    throw Fatal("telka: " + message + "\n" + kSynopsis + "Try 'telka --help'.\n", false, Stream::err, kExitInput);
+    throw Fatal("telka: " + message + "\n" + kSynopsis() + _("Try 'telka --help'.\n"), false, Stream::err,
+                kExitInput);
 }
 
 std::uint16_t parse_seed(std::string_view text) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        usage_error("--seed needs a whole number from 0 to 65535, not '" + std::string(text) + "'");
-    unsigned long value = std::stoul(std::string(text));
-    if (value > 65535) usage_error("--seed needs a whole number from 0 to 65535, not '" + std::string(text) + "'");
-    return static_cast<std::uint16_t>(value);
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::stoul(std::string(text)) > 65535)
+        usage_error(format(_("--seed needs a whole number from 0 to 65535, not '%s'"), {text}));
+    return static_cast<std::uint16_t>(std::stoul(std::string(text)));
+}
+
+struct LongOption {
+    std::string_view name;
+    bool Options::*flag;  // null: --seed, which takes a value
+};
+
+constexpr LongOption kLongOptions[] = {
+    {"check", &Options::check},     {"dry-run", &Options::dry_run}, {"help", &Options::help},
+    {"quiet", &Options::quiet},     {"seed", nullptr},              {"verbose", &Options::verbose},
+    {"version", &Options::version},
+};
+
+// As getopt_long: the option of that exact name, or else the one option the text begins; a
+// beginning that several share is refused, naming them.
+const LongOption& find_long(std::string_view typed, std::string_view shown) {
+    const LongOption* found = nullptr;
+    std::string candidates;
+    int matches = 0;
+    for (const LongOption& o : kLongOptions) {
+        if (o.name == typed) return o;
+        if (o.name.starts_with(typed)) {
+            found = &o;
+            ++matches;
+            candidates += " '--" + std::string(o.name) + "'";
+        }
+    }
+    if (matches == 1) return *found;
+    if (matches == 0) usage_error(format(_("unknown option %s"), {shown}));
+    usage_error(format(_("option '%s' is ambiguous; possibilities:%s"), {shown, candidates}));
 }
 
 }  // namespace
@@ -29,31 +60,29 @@ Options parse_options(int argc, const char* const* argv) {
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (arg == "-")
+            usage_error(_("'-' names no file: telka reads no standard input (a file named - is ./-)"));
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
             options.files.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
             options_ended = true;
-        } else if (arg == "--dry-run") {
-            options.dry_run = true;
-        } else if (arg == "--check") {
-            options.check = true;
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else if (arg == "--help") {
-            options.help = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--seed") {
-            if (i + 1 >= argc) usage_error("--seed needs a value");
-            options.seed = parse_seed(argv[++i]);
-        } else if (arg.starts_with("--seed=")) {
-            options.seed = parse_seed(arg.substr(7));
-        } else if (arg[1] == '-') {
-            usage_error("unknown option " + std::string(arg));
+        } else if (arg.starts_with("--")) {
+            const std::size_t eq = arg.find('=');
+            const std::string_view name = arg.substr(2, eq == std::string_view::npos ? eq : eq - 2);
+            const std::string_view shown = arg.substr(0, eq);
+            const LongOption& o = find_long(name, shown);
+            if (o.flag) {
+                if (eq != std::string_view::npos)
+                    usage_error(format(_("option '--%s' doesn't allow an argument"), {o.name}));
+                options.*o.flag = true;
+            } else if (eq != std::string_view::npos) {
+                options.seed = parse_seed(arg.substr(eq + 1));
+            } else {
+                if (i + 1 >= argc) usage_error(_("--seed needs a value"));
+                options.seed = parse_seed(argv[++i]);
+            }
         } else {
             for (char flag : arg.substr(1)) {
                 switch (flag) {
@@ -62,11 +91,13 @@ Options parse_options(int argc, const char* const* argv) {
                 case 'q': options.quiet = true; break;
                 case 'h': options.help = true; break;
                 case 'V': options.version = true; break;
-                default: usage_error("unknown option -" + std::string(1, flag));
+                default: usage_error(format(_("unknown option -%s"), {std::string(1, flag)}));
                 }
             }
         }
     }
+    if (options.check && options.dry_run && !options.help && !options.version)
+        usage_error(_("--check and --dry-run cannot be used together: --check changes nothing"));
     return options;
 }
 

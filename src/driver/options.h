@@ -21,9 +21,10 @@ struct Options {
 };
 
 // A bad command line ends the run with status 2, its message ending with a pointer to --help.
+// Long options may be shortened to any beginning no other has, as getopt_long allows.
 Options parse_options(int argc, const char* const* argv);
 
-// The one-line synopsis shown with a command-line error.
-extern const char* const kSynopsis;
+// The one-line synopsis shown with a command-line error, in the user's language.
+const char* kSynopsis();
 
 }  // namespace telka

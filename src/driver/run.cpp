@@ -18,6 +18,9 @@
 #include "driver/banner.h"
 #include "support/files.h"
 #include "support/i18n.h"
+#include "support/preview_writer.h"
+#include "support/i18n.h"
+#include "support/preview_writer.h"
 #include "support/random.h"
 #include "support/sjis.h"
 #include "support/work_file.h"
@@ -35,26 +38,38 @@ constexpr char kUsage[] =
     "\x81@\x81@\x81@\x83J\x83\x8C\x83\x93\x83g\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xC9 TELKA.CFG "
     "\x82\xAA\x95K\x97v\x82\xC5\x82\xB7\n";
 
-constexpr char kOptionsHelp[] =
-    "\n"
-    "usage: telka [options] FILE...\n"
-    "  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
-    "      --check     list what the profile of FILE holds in TELKA.CFG, with warnings\n"
-    "  -q, --quiet     no banner\n"
-    "  -v, --verbose   report each replaced marker on standard error\n"
-    "      --seed N    start the random sequence from N (0 to 65535)\n"
-    "  -h, --help      show this help\n"
-    "  -V, --version   show the version\n"
-    "\n"
-    "TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
-    "name without its extension (HOB.TXT: HOB).\n"
-    "\n"
-    "Exit status: 0 done (a file under 256 bytes is left alone); 1 a file could not be\n"
-    "read, written or replaced, or another run was using it; 2 a bad command line,\n"
-    "profile or message file. On 1 and 2 the message file is unchanged; with several\n"
-    "files, the highest status of them.\n"
-    "\n"
-    "See man telka for the configuration file and the message file.\n";
+// The options and what they mean, after the old usage text.
+std::string options_help() {
+    return std::string("\n") +
+           _("usage: telka [options] FILE...\n"
+             "  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
+             "      --check     list what the profile of FILE holds in TELKA.CFG, with warnings\n"
+             "  -q, --quiet     no banner\n"
+             "  -v, --verbose   report each replaced marker on standard error\n"
+             "      --seed N    start the random sequence from N (0 to 65535)\n"
+             "  -h, --help      show this help\n"
+             "  -V, --version   show the version\n"
+             "      --          end the options: what follows is a file name, even if it begins with -\n"
+             "A long option may be shortened to any beginning that no other has (--chec).\n") +
+           "\n" +
+           _("TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
+             "name without its extension (HOB.TXT: HOB).\n") +
+           "\n" +
+           _("Exit status: 0 done (a file under 256 bytes is left alone); 1 a file could not be\n"
+             "read, written or replaced, or another run was using it; 2 a bad command line,\n"
+             "profile or message file. On 1 and 2 the message file is unchanged; with several\n"
+             "files, the highest status of them.\n") +
+           "\n" + _("See man telka for the configuration file and the message file.\n") +
+           format(_("Report bugs to: %s\n"), {TELKA_BUGS});
+}
+
+// As GNU tools give it: the name and version, then the copyright and the licence.
+std::string version_text() {
+    return std::string("telka " TELKA_VERSION "\n") + "Copyright (C) 2026 The telka developers\n" +
+           _("License: MIT (Expat) <https://opensource.org/licenses/MIT>.\n"
+             "This is free software: you are free to change and redistribute it.\n"
+             "There is NO WARRANTY, to the extent permitted by law.\n");
+}
 
 // The file the user named, or failing that the entry of its folder that matches the
 // upper-cased name; the name as typed when there is neither.
@@ -84,9 +99,9 @@ public:
         out_ += ": ";
         out_ += shown_;
         out_ += " -> ";
-        out_ += r.board ? "board " + std::to_string(r.board) + " entry " + std::to_string(r.entry)
-                        : "general " + std::to_string(r.entry);
-        if (r.empty) out_ += " (empty)";
+        out_ += r.board ? format(_("board %s entry %s"), {std::to_string(r.board), std::to_string(r.entry)})
+                        : format(_("general %s"), {std::to_string(r.entry)});
+        if (r.empty) out_ += _(" (empty)");
         out_ += '\n';
         if (out_.size() >= kFlushAt) flush();
     }
@@ -105,10 +120,18 @@ private:
 };
 
 void report_summary(Console& console, const std::string& path, const ScanCounts& report) {
-    console.write_raw(Stream::err, "telka: " + path + ": " + std::to_string(report.messages_followed) +
-                                       " messages followed, " + std::to_string(report.markers_replaced) +
-                                       " markers replaced, " + std::to_string(report.messages_excluded) +
-                                       " excluded messages passed over\n");
+    auto n = [](std::uint64_t count) { return static_cast<unsigned long>(count); };
+    console.write_raw(
+        Stream::err,
+        format(_("telka: %s: %s, %s, %s\n"),
+               {path,
+                format(P_("%s message followed", "%s messages followed", n(report.messages_followed)),
+                       {std::to_string(report.messages_followed)}),
+                format(P_("%s marker replaced", "%s markers replaced", n(report.markers_replaced)),
+                       {std::to_string(report.markers_replaced)}),
+                format(P_("%s excluded message passed over", "%s excluded messages passed over",
+                          n(report.messages_excluded)),
+                       {std::to_string(report.messages_excluded)})}));
 }
 
 }  // namespace
@@ -134,7 +157,11 @@ std::string profile_to_search(Platform& platform, const std::string& file, const
     if (!console.utf8) return names.profile_name;
     std::string typed_name = file.substr(names.dir_prefix.size());
     std::string sjis;
-    if (!utf8_multibyte(typed_name) || !platform.encoding().utf8_to_sjis(typed_name, sjis)) return names.profile_name;
+    if (!utf8_multibyte(typed_name)) return names.profile_name;
+    if (!platform.encoding().utf8_to_sjis(typed_name, sjis))
+        fail(kExitInput, format(_("%s: the name holds a character that Shift-JIS cannot hold, so no profile in "
+                                  "TELKA.CFG can be named like it; rename the file"),
+                                {file}));
     return run_derive_names(sjis).profile_name;
 }
 
@@ -147,18 +174,28 @@ void report_warnings(Console& console, const std::vector<ConfigWarning>& warning
             console.write_raw(Stream::err, w.text + "\n");
 }
 
+// A dry run to a UTF-8 terminal is shown in UTF-8; to a pipe or a file it is the exact bytes.
+bool previewing(const RunContext& run, const Options& options) {
+    return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
+}
+
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
 void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
     Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
-    if (options.dry_run) file_copy_to_stdout(run.platform, in.name());
+    if (options.dry_run) file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
     if (markers > 0)
-        console.write_raw(Stream::err, "telka: " + in.name() + ": shorter than 256 bytes, so left alone; its " +
-                                           std::to_string(markers) + " marker lines were not replaced\n");
+        console.write_raw(Stream::err,
+                          format(P_("telka: %s: shorter than 256 bytes, so left alone; its %s marker line was not "
+                                    "replaced\n",
+                                    "telka: %s: shorter than 256 bytes, so left alone; its %s marker lines were not "
+                                    "replaced\n",
+                                    static_cast<unsigned long>(markers)),
+                                 {in.name(), std::to_string(markers)}));
     if (options.verbose)
-        console.write_raw(Stream::err, "telka: " + in.name() + ": shorter than 256 bytes; left alone\n");
+        console.write_raw(Stream::err, format(_("telka: %s: shorter than 256 bytes; left alone\n"), {in.name()}));
 }
 
 // The writer of the new text into the work file: its room is taken at once, since the new text
@@ -182,7 +219,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     const RunNames names = run_derive_names(file);
     const std::string work_path = work_path_of(names);
     if (names.file_name == names.profile_name + ".TMP")
-        fail(kExitFile, file + ": the message file has the name of its own work file; rename it");
+        fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
     std::vector<ConfigWarning> warnings;
     SignatureTables tables;
@@ -192,7 +229,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake
         if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
-            f.diagnostic = "telka: " + file + ": no such message file\n" + f.diagnostic;
+            f.diagnostic = format(_("telka: %s: no such message file\n"), {file}) + f.diagnostic;
         throw;
     }
     if (options.check) {
@@ -223,9 +260,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         in.close();
         LineReader again = LineReader::open(platform, message_path, run.tuning);
         FileWriter out(platform, platform.standard(StdStream::out), "standard output", false, false);
-        counts = msg_scan(tables, again, out, replay, sink);
+        PreviewWriter shown(out, platform.encoding());
+        LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
+        counts = msg_scan(tables, again, to, replay, sink);
         again.close();
-        out.close();
+        to.close();
     } else {
         WorkFile work = WorkFile::begin(platform, work_path, message_path, read);
         FileWriter out = work_file_writer(platform, work, work_path, read);
@@ -254,7 +293,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
         FileIdentity named;
         if (platform.identity_of_name(find_message_file(platform, file, run_derive_names(file)), named, st) &&
             named.same_file(out))
-            throw Fatal("telka: " + file + _(": input file is output file\n"), false, Stream::err, kExitInput);
+            throw Fatal(format(_("telka: %s: input file is output file\n"), {file}), false, Stream::err, kExitInput);
     }
 }
 
@@ -266,21 +305,21 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     Options options = parse_options(argc, argv);
     console.out_to_err = options.dry_run;
     if (options.version) {
-        console.write_raw(Stream::out, "telka " TELKA_VERSION "\n");
+        console.write_raw(Stream::out, version_text());
         return kExitOk;
     }
     if (!options.help && !options.check) refuse_output_into_input(run, options);
-    if (!options.quiet || options.help) {
+    if (!options.quiet) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, kBanner, kBannerUtf8);
         console.write(Stream::out, "\n");
     }
     // A standard output that cannot be written fails the run before any file is touched.
     if (std::string failure = console.flush_out(); !failure.empty())
-        fail(kExitFile, "standard output: write failed: " + failure);
+        fail(kExitFile, format(_("standard output: write failed: %s"), {failure}));
     if (options.help) {
         run_show_usage(console);
-        console.write_raw(Stream::out, kOptionsHelp);
+        console.write_raw(Stream::out, options_help());
         return kExitOk;
     }
     std::vector<std::string> files;
@@ -294,16 +333,24 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
     int status = kExitOk;
     for (const std::string& file : files) {
+        // as head(1) shows several files on a terminal
+        if (files.size() > 1 && previewing(run, options)) {
+            const std::string header = (&file == &files.front() ? "==> " : "\n==> ") + file + " <==\n";
+            Status st;
+            run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
+        }
         try {
             run_file(run, file, options, seed);
         } catch (const Fatal& fatal) {
             // among several files, say which one the messages are about
-            if (files.size() > 1) console.write_raw(Stream::err, "telka: " + file + ": left unchanged:\n");
+            if (files.size() > 1)
+                console.write_raw(Stream::err, options.check ? format(_("telka: %s:\n"), {file})
+                                                             : format(_("telka: %s: left unchanged:\n"), {file}));
             report_fatal(console, fatal);
             status = std::max(status, fatal.status);
         } catch (const std::bad_alloc&) {
             // like any other failure: the work file went as the stack unwound
-            console.write_raw(Stream::err, "telka: " + file + _(": out of memory; the file is left unchanged\n"));
+            console.write_raw(Stream::err, format(_("telka: %s: out of memory; the file is left unchanged\n"), {file}));
             status = std::max(status, kExitFile);
         }
     }
@@ -323,8 +370,8 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
         console.write_raw(Stream::err, _("telka: out of memory\n"));
         status = kExitFile;
     }
-    if (!console.finish() && status == kExitOk) {
-        std::fputs("telka: standard output: write failed\n", stderr);
+    if (std::string failure = console.flush_out(); !failure.empty() && status == kExitOk) {
+        console.write_raw(Stream::err, format(_("telka: standard output: write failed: %s\n"), {failure}));
         status = kExitFile;
     }
     return status;

@@ -48,6 +48,8 @@ void Console::write_raw(Stream stream, std::string_view text) {
         if (out_.size() >= 64 * 1024) flush_out();
         return;
     }
+    // what standard output holds goes first, so that the two keep their order where they meet
+    if (!out_.empty()) flush_out();
     Status st;
     platform_->write(platform_->standard(StdStream::err), bytes.data(), bytes.size(), st);
 }

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "support/encoding.h"
 #include "support/fatal.h"
+#include "support/i18n.h"
 #include "support/sjis.h"
 
 namespace telka {
@@ -31,26 +33,35 @@ std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, 
     return dir_prefix + *std::min_element(matches.begin(), matches.end());
 }
 
-void file_copy_to_stdout(Platform& platform, const std::string& path) {
+void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_utf8) {
     Status st;
     Handle h = platform.open_read(path, st);
     if (h == kNoHandle) fail(kExitFile, path + ": " + st.reason);
     constexpr std::size_t kChunk = 65536;
     std::unique_ptr<char[]> buf(new char[kChunk]);
     Handle out = platform.standard(StdStream::out);
+    std::string text;
     for (;;) {
         long long n = platform.read(h, buf.get(), kChunk, st);
         if (n < 0) {
             platform.close(h, st);
-            fail(kExitFile, path + ": read failed: " + st.reason);
+            fail(kExitFile, format(_("%s: read failed: %s"), {path, st.reason}));
         }
         if (n == 0) break;
+        if (as_utf8) {
+            text.append(buf.get(), static_cast<std::size_t>(n));
+            continue;
+        }
         if (!platform.write(out, buf.get(), static_cast<std::size_t>(n), st)) {
             platform.close(h, st);
-            fail(kExitFile, "standard output: write failed: " + st.reason);
+            fail(kExitFile, format(_("standard output: write failed: %s"), {st.reason}));
         }
     }
     platform.close(h, st);
+    if (!as_utf8) return;
+    text = platform.encoding().sjis_to_utf8(text, true);
+    if (!platform.write(out, text.data(), text.size(), st))
+        fail(kExitFile, format(_("standard output: write failed: %s"), {st.reason}));
 }
 
 }  // namespace telka

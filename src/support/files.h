@@ -18,7 +18,8 @@ bool file_exists(Platform& platform, const std::string& path);
 std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, std::string_view wanted,
                              bool strip_blanks);
 
-// Copies a file's bytes unchanged to standard output.
-void file_copy_to_stdout(Platform& platform, const std::string& path);
+// Copies a file's bytes unchanged to standard output; as_utf8, a Shift-JIS text converted to
+// UTF-8 for a terminal (the whole file at once: for small files).
+void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_utf8 = false);
 
 }  // namespace telka

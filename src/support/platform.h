@@ -96,6 +96,8 @@ public:
     virtual bool sync(Handle h, Status& st) = 0;
     virtual bool close(Handle h, Status& st) = 0;
     virtual Handle standard(StdStream s) = 0;
+    // True when the stream is a terminal (a console window), which a person reads.
+    virtual bool is_terminal(StdStream) { return false; }
 
     // What has the name (a link itself, not its target).
     virtual bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) = 0;

@@ -179,6 +179,7 @@ bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st
     if (!o || hit("write", o->std_stream ? (h == 1 ? "stdout" : "stderr") : o->path, st)) return false;
     if (o->std_stream) {
         (h == 1 ? out : err).append(data, n);
+        console.append(data, n);
         return true;
     }
     std::string& bytes = o->file->bytes;

@@ -52,6 +52,7 @@ public:
     bool keep_log = true;  // a fuzz target leaves the record of calls out, for speed
     // What the process wrote to its standard output and error, and what it may read.
     std::string out, err, in;
+    std::string console;  // standard output and error as one terminal shows them, in their order
     std::uint32_t uid = 1000;      // the user the run is, for ownership
     bool is_root = false;          // may give files away
     int time_hour = 7, time_minute = 5, time_second = 9;
@@ -74,6 +75,8 @@ public:
     bool close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;
     bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override;
+    bool is_terminal(StdStream s) override { return s == StdStream::out && stdout_terminal; }
+    bool stdout_terminal = false;  // a test's stand-in for a terminal on standard output
     bool remove(const std::string& path, Status& st) override;
     bool remove_open(Handle h, const std::string& path, Status& st) override;
     bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) override;

@@ -34,20 +34,54 @@ TEST(Options, DoubleDashEndsOptions) {
     Options o = parse({"--", "-x.txt", "--quiet"});
     EXPECT_EQ(o.files, (std::vector<std::string>{"-x.txt", "--quiet"}));
     EXPECT_FALSE(o.quiet);
-    o = parse({"-", "--dry-run"});
-    EXPECT_EQ(o.files, (std::vector<std::string>{"-"}));
+}
+
+// getopt_long's rules: an exact name, or a beginning only one option has
+TEST(Options, LongOptionsMayBeShortened) {
+    EXPECT_TRUE(parse({"--chec", "a"}).check);
+    EXPECT_TRUE(parse({"--ch", "a"}).check);
+    EXPECT_TRUE(parse({"--dry", "a"}).dry_run);
+    EXPECT_TRUE(parse({"--verb", "a"}).verbose);
+    EXPECT_TRUE(parse({"--vers"}).version);
+    EXPECT_TRUE(parse({"--h"}).help);
+    EXPECT_TRUE(parse({"--q", "a"}).quiet);
+    EXPECT_EQ(parse({"--se", "12", "a"}).seed, 12);
+    EXPECT_EQ(parse({"--s=13", "a"}).seed, 13);
+    EXPECT_EQ(parse({"--seed=14", "a"}).seed, 14);
+}
+
+TEST(Options, RefusalsSayWhatIsWrong) {
+    const struct {
+        std::vector<const char*> args;
+        const char* says;
+    } cases[] = {
+        {{"--ver"}, "telka: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n"},
+        {{"--v=1"}, "telka: option '--v' is ambiguous; possibilities: '--verbose' '--version'\n"},
+        {{"--check=yes", "a"}, "telka: option '--check' doesn't allow an argument\n"},
+        {{"--chex", "a"}, "telka: unknown option --chex\n"},
+        {{"--checks", "a"}, "telka: unknown option --checks\n"},
+        {{"-"}, "telka: '-' names no file: telka reads no standard input (a file named - is ./-)\n"},
+        {{"a", "--", "-"}, "telka: '-' names no file"},
+        {{"--check", "-n", "a"}, "telka: --check and --dry-run cannot be used together"},
+        {{"-n", "--chec", "a"}, "telka: --check and --dry-run cannot be used together"},
+    };
+    for (const auto& c : cases) {
+        Fatal f = testing::expect_fatal([&] { parse(c.args); }, kExitInput);
+        EXPECT_TRUE(f.text.starts_with(c.says)) << f.text;
+        EXPECT_TRUE(f.text.ends_with("Try 'telka --help'.\n")) << f.text;
+    }
 }
 
 TEST(Options, BadOnesAreRefusedWithStatus2) {
     const std::vector<std::vector<const char*>> bad = {
         {"--seed"}, {"--seed", "x"}, {"--seed", "65536"}, {"--seed=-1"}, {"--seed="},
-        {"--seed", "1.5"}, {"--frobnicate"}, {"-x"}, {"-nz"},
+        {"--seed", "1.5"}, {"--frobnicate"}, {"-x"}, {"-nz"}, {"--ver"}, {"--help=1"}, {"-"},
     };
     for (const auto& args : bad) {
         Fatal f = testing::expect_fatal([&] { parse(args); }, kExitInput);
         EXPECT_EQ(f.stream, Stream::err);
         EXPECT_NE(f.text.find("telka: "), std::string::npos);
-        EXPECT_NE(f.text.find(kSynopsis), std::string::npos);
+        EXPECT_NE(f.text.find(kSynopsis()), std::string::npos);
         EXPECT_TRUE(f.text.ends_with("Try 'telka --help'.\n")) << f.text;
     }
 }
