@@ -2,7 +2,8 @@
 # telka.exe under Wine on what a Windows user meets: wildcards typed in cmd (expanded, sorted,
 # a quoted one kept as typed, one without a match a missing file), what the replaced file keeps
 # of the old (its permissions as Wine stores them, its hidden attribute), a path longer than
-# MAX_PATH, console texts ended by CR LF, and an error with the system's number and text.
+# MAX_PATH, the message file held against writers while telka runs, a file another program
+# holds, console texts ended by CR LF, and an error with the system's number and text.
 # Usage: keeps.sh TELKA_EXE
 set -u
 exe=$1
@@ -96,6 +97,62 @@ if [ $status -eq 0 ] && grep -q -- '-- HOB --' "$deep/HOB.TXT" && [ ! -e "$deep/
     pass "a path of ${#winpath} characters"
 else
     fail "a path of ${#winpath} characters: status $status: $(cat "$tmp/long.err")"
+fi
+
+# while telka runs, no other program writes the message file: the run is stopped once its work
+# file exists, and cmd tries to append to the message file then
+mkdir -p "$tmp/held"
+config HOB >"$tmp/held/TELKA.CFG"
+awk 'BEGIN { for (i = 0; i < 300000; i++) printf "DW;CHAT;subject %d\r\nsome text of the message body\r\n*SIG*\r\n/ES\r\n", i }' \
+    >"$tmp/held/HOB.TXT"
+(cd "$tmp/held" && exec wine "$exe" -q HOB.TXT >/dev/null 2>"$tmp/held.err") &
+pid=$!
+i=0
+while [ ! -e "$tmp/held/HOB.TMP" ] && kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+kill -STOP $pid 2>/dev/null
+if [ -e "$tmp/held/HOB.TMP" ] && kill -0 $pid 2>/dev/null; then
+    size=$(stat -c %s "$tmp/held/HOB.TXT")
+    (cd "$tmp/held" && wine cmd /c 'echo appended>>HOB.TXT' >/dev/null 2>&1)
+    after=$(stat -c %s "$tmp/held/HOB.TXT")
+    kill -CONT $pid
+    wait $pid
+    status=$?
+    if [ "$after" != "$size" ]; then
+        fail "another program wrote the message file while telka ran"
+    elif [ $status -ne 0 ] || grep -q appended "$tmp/held/HOB.TXT" || ! grep -q -- '-- HOB --' "$tmp/held/HOB.TXT"; then
+        fail "the held run: status $status: $(cat "$tmp/held.err")"
+    else
+        pass "no other program writes the message file while telka runs"
+    fi
+else
+    kill -CONT $pid 2>/dev/null
+    wait $pid
+    fail "the run ended before its work file was seen: nothing was tested"
+fi
+
+# a message file that another program keeps open for writing: telka waits, then gives up,
+# saying so, and changes nothing (cmd holds the file while `set /p` waits for its input)
+mkdir -p "$tmp/busy"
+config HOB >"$tmp/busy/TELKA.CFG"
+message >"$tmp/busy/HOB.TXT"
+mkfifo "$tmp/busy.in"
+(cd "$tmp/busy" && exec wine cmd /c 'set /p x=held>>HOB.TXT' <"$tmp/busy.in" >/dev/null 2>&1) &
+holder=$!
+exec 3>"$tmp/busy.in"
+size=$(stat -c %s "$tmp/busy/HOB.TXT")
+i=0
+while [ "$(stat -c %s "$tmp/busy/HOB.TXT")" = "$size" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+cp "$tmp/busy/HOB.TXT" "$tmp/busy.orig"
+(cd "$tmp/busy" && wine "$exe" -q HOB.TXT >/dev/null 2>"$tmp/busy.err")
+status=$?
+echo >&3
+exec 3>&-
+wait $holder
+if [ $status -eq 1 ] && grep -q '(error 32); .*holds it' "$tmp/busy.err" && cmp -s "$tmp/busy/HOB.TXT" "$tmp/busy.orig" &&
+    [ ! -e "$tmp/busy/HOB.TMP" ]; then
+    pass "a file another program holds: waited for, then given up with who holds it"
+else
+    fail "a file another program holds: status $status: $(cat "$tmp/busy.err")"
 fi
 
 # console texts end in CR LF; a failure says the system's number and text
