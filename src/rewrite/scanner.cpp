@@ -7,6 +7,7 @@
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
 #include "support/fatal.h"
+#include "support/i18n.h"
 #include "support/sjis.h"
 #include "support/random.h"
 
@@ -52,17 +53,16 @@ std::string target_of(std::string_view line) {
 void refuse_other_encoding(const std::string& message_path, std::string_view first_line) {
     const char* what = nullptr;
     if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF"))
-        what = "a UTF-16 byte-order mark (a \"Unicode\" text)";
+        what = _("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n");
     else if (first_line.starts_with("\xEF\xBB\xBF"))
-        what = "a UTF-8 byte-order mark";
-    if (what)
-        throw Fatal(message_path + ": the file begins with " + what + "; telka reads Shift-JIS text\n", false,
-                    Stream::err, kExitInput);
+        what = _("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
+    if (what) throw Fatal(format(what, {message_path}), false, Stream::err, kExitInput);
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
-    std::string diagnostic = message_path + ":" + std::to_string(command_line) + ": the message to " + target +
-                             " begun here has no end line (/ES) before the end of the file\n";
+    std::string diagnostic =
+        format(_("%s:%s: the message to %s begun here has no end line (/ES) before the end of the file\n"),
+               {message_path, std::to_string(command_line), target});
     throw Fatal(" --- error ---\n", false, Stream::out, kExitInput, std::move(diagnostic));
 }
 

@@ -1,6 +1,7 @@
 #include "support/console.h"
 
 #include "support/encoding.h"
+#include "support/i18n.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -58,7 +59,7 @@ std::string Console::flush_out() {
     if (!platform_ || out_.empty()) return out_failure_;
     Status st;
     if (out_failure_.empty() && !platform_->write(platform_->standard(StdStream::out), out_.data(), out_.size(), st))
-        out_failure_ = st.reason.empty() ? "write failed" : st.reason;
+        out_failure_ = st.reason.empty() ? _("write failed") : st.reason;
     out_.clear();
     return out_failure_;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "support/fatal.h"
+#include "support/i18n.h"
 
 namespace telka {
 
@@ -59,9 +60,11 @@ void SpillBuffer::append(const char* p, std::size_t n) {
 LineReader LineReader::open(Platform& platform, const std::string& path, const BufferTuning& tuning) {
     Status st;
     Handle h = platform.open_read(path, st);
-    if (h == kNoHandle)
+    // the old program's line is for a missing file; one that is there but cannot be read is told as such
+    if (h == kNoHandle && st.code == Status::not_found)
         throw Fatal("File not found --- " + path + "\n", false, Stream::err, kExitFile,
-                    "telka: " + path + ": " + st.reason + "\n");
+                    format(_("telka: %s: %s\n"), {path, st.reason}));
+    if (h == kNoHandle) fail(kExitFile, format(_("%s: %s"), {path, st.reason}));
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
     FileIdentity id;
@@ -94,15 +97,17 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     for (;;) {
         Status st;
         long long n = file_.platform->read(file_.h, rest.get(), read_limit_, st);
-        if (n < 0) fail(kExitFile, name_ + ": read failed: " + st.reason);
+        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
         if (n == 0) break;
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
     if (!text) return;
     std::uint64_t line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(buf_, buf_ + z, '\n'));
-    throw Fatal(name_ + ":" + std::to_string(line) + ": a Ctrl-Z ends the text here, but " + std::to_string(after) +
-                    " bytes follow it\n",
+    throw Fatal(format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
+                          "%s:%s: a Ctrl-Z ends the text here, but %s bytes follow it\n",
+                          static_cast<unsigned long>(after)),
+                       {name_, std::to_string(line), std::to_string(after)}),
                 false, Stream::err, kExitInput);
 }
 
@@ -166,7 +171,7 @@ bool LineReader::fill() {
         if (n < 0) {
             ended_ = true;
             pos_ = end_ = whole_end_ = 0;
-            fail(kExitFile, name_ + ": read failed: " + st.reason);
+            fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
         }
         pos_ = 0;
         end_ = z;
@@ -220,7 +225,8 @@ std::uint64_t LineReader::length_units() {
     FileIdentity id;
     if (!file_.platform || file_.h == kNoHandle) return 0;
     Status st;
-    if (!file_.platform->identity_of_open(file_.h, id, st)) fail(kExitFile, name_ + ": cannot read its size: " + st.reason);
+    if (!file_.platform->identity_of_open(file_.h, id, st))
+        fail(kExitFile, format(_("%s: cannot read its size: %s"), {name_, st.reason}));
     if (!id.regular) return 0;
     std::uint64_t logical = id.size;
     char tail[128];
@@ -228,7 +234,7 @@ std::uint64_t LineReader::length_units() {
     std::size_t want = static_cast<std::size_t>(id.size - from), got = 0;
     while (got < want) {  // a read may come back short
         long long n = file_.platform->read_at(file_.h, tail + got, want - got, from + got, st);
-        if (n < 0) fail(kExitFile, name_ + ": read failed: " + st.reason);
+        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "support/fatal.h"
+#include "support/i18n.h"
 
 namespace telka {
 
@@ -61,7 +62,7 @@ FileWriter::FileWriter(Platform& platform, Handle h, std::string name, bool owns
 void FileWriter::write_failed(const Status& st) {
     failed_ = true;
     pos_ = 0;
-    fail(kExitFile, name_ + ": write failed: " + st.reason);
+    fail(kExitFile, format(_("%s: write failed: %s"), {name_, st.reason}));
 }
 
 // Writes now: after the writes behind, if they have begun.
@@ -95,7 +96,7 @@ void FileWriter::close() {
     flush();
     behind_.reset();
     Status st;
-    if (!file_.release(&st)) fail(kExitFile, name_ + ": close failed: " + st.reason);
+    if (!file_.release(&st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_, st.reason}));
 }
 
 }  // namespace telka

@@ -3,6 +3,7 @@
 #include "support/signals.h"
 
 #include "support/encoding.h"
+#include "support/i18n.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,7 @@ public:
         if (!S_ISREG(s.st_mode)) {
             ::close(fd);
             st.code = Status::other;
-            st.reason = S_ISDIR(s.st_mode) ? "is a directory" : "not a regular file";
+            st.reason = S_ISDIR(s.st_mode) ? _("is a directory") : _("not a regular file");
             return kNoHandle;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -267,7 +268,7 @@ public:
         ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
         if (size < 0) {
             if (errno != ENOTSUP && errno != ENOSYS)
-                warnings.push_back("its attributes are not kept: " + std::string(std::strerror(errno)));
+                warnings.push_back(format(_("its attributes are not kept: %s"), {std::strerror(errno)}));
             return true;
         }
         std::string names(static_cast<std::size_t>(size), '\0');
@@ -279,7 +280,7 @@ public:
             std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
             if (length > 0) length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
             if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
-                warnings.push_back("the attribute " + std::string(name) + " is not kept: " + std::strerror(errno));
+                warnings.push_back(format(_("the attribute %s is not kept: %s"), {name, std::strerror(errno)}));
         }
         return true;  // a lost attribute is said, and the replacement goes on
     }

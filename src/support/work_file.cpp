@@ -1,6 +1,7 @@
 #include "support/work_file.h"
 
 #include "support/fatal.h"
+#include "support/i18n.h"
 #include "support/signals.h"
 
 namespace telka {
@@ -12,17 +13,18 @@ constexpr std::uint32_t kSetGid = 02000;
 
 [[noreturn]] void not_created(const std::string& path, const std::string& reason) {
     throw Fatal("File can not created --- " + path + "\n", false, Stream::err, kExitFile,
-                "telka: " + path + ": " + reason + "\n");
+                format(_("telka: %s: %s\n"), {path, reason}));
 }
 
 [[noreturn]] void live_run(const std::string& path) {
-    not_created(path, "another telka run is using this work file (for this message file, or another of the same "
-                      "profile); run telka again when it has finished");
+    not_created(path, _("another telka run is using this work file (for this message file, or another of the same "
+                        "profile); run telka again when it has finished"));
 }
 
+// Nothing was to be created here, so the old program's "File can not created" line is not shown.
 [[noreturn]] void not_replaced(const std::string& message_path, const std::string& reason) {
-    throw Fatal("File can not created --- " + message_path + "\n", false, Stream::err, kExitFile,
-                "telka: " + message_path + ": " + reason + "\n");
+    throw Fatal(format(_("telka: %s: %s; it is left unchanged\n"), {message_path, reason}), false, Stream::err,
+                kExitFile);
 }
 
 // True when `h`, which this run has locked, is still the file that `path` names.
@@ -38,7 +40,7 @@ bool lock(Platform& p, Handle h, const std::string& path) {
     if (p.try_lock(h, st)) return true;
     if (st.code == Status::busy) return false;
     p.close(h, st);
-    not_created(path, "cannot lock the work file: " + st.reason);
+    not_created(path, format(_("cannot lock the work file: %s"), {st.reason}));
 }
 
 // Whatever holds the work file's name: a link is removed, a leftover of a dead run is removed
@@ -53,16 +55,16 @@ void clear_leftover(Platform& p, const std::string& path) {
     auto remove_it = [&] {
         Status rm;
         if (!p.remove(path, rm) && rm.code != Status::not_found)
-            not_created(path, "cannot remove the old work file: " + rm.reason);
+            not_created(path, format(_("cannot remove the old work file: %s"), {rm.reason}));
     };
     if (id.symlink) return remove_it();  // never a work file: the link goes, its target stays
-    if (id.folder) not_created(path, "the work file's name is taken by a folder");
-    if (!id.regular) not_created(path, "the work file's name is taken by something that is not a file");
+    if (id.folder) not_created(path, _("the work file's name is taken by a folder"));
+    if (!id.regular) not_created(path, _("the work file's name is taken by something that is not a file"));
     Handle h = p.open_to_lock(path, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
         if (st.code == Status::busy) live_run(path);  // held open without sharing
-        not_created(path, "cannot open the old work file: " + st.reason);
+        not_created(path, format(_("cannot open the old work file: %s"), {st.reason}));
     }
     if (!lock(p, h, path)) {
         p.close(h, st);
@@ -77,15 +79,15 @@ void clear_leftover(Platform& p, const std::string& path) {
 
 // A message file that could not be replaced as a whole is refused before anything is written.
 void check_replaceable(Platform& platform, const std::string& message_path, const FileIdentity& id) {
-    if (id.symlink) not_replaced(message_path, "is a symbolic link; run telka on the file it points to");
+    if (id.symlink) not_replaced(message_path, _("is a symbolic link; run telka on the file it points to"));
     if (id.nlink > 1)
-        not_replaced(message_path, "has " + std::to_string(id.nlink) +
-                                       " links (hard links); replacing it would leave the other names with the old "
-                                       "text");
+        not_replaced(message_path,
+                     format(_("has %s links (hard links); replacing it would leave the other names with the old text"),
+                            {std::to_string(id.nlink)}));
     Status st;
-    if (id.read_only) not_replaced(message_path, "the file is read-only");
+    if (id.read_only) not_replaced(message_path, _("the file is read-only"));
     if (!platform.may_write(message_path, st))
-        not_replaced(message_path, st.code == Status::not_permitted ? "the file is read-only" : st.reason);
+        not_replaced(message_path, st.code == Status::not_permitted ? _("the file is read-only") : st.reason);
 }
 
 }  // namespace
@@ -110,7 +112,8 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
                 work.h_ = h;
                 p.remove_on_signal(path);
             } else if (st.code != Status::exists) {
-                not_created(path, st.reason);
+                throw Fatal("File can not created --- " + path + "\n", false, Stream::err, kExitFile,
+                            format(_("telka: cannot create the work file %s: %s\n"), {path, st.reason}));
             }
         }
         if (work.active()) {
@@ -129,7 +132,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
         }
         clear_leftover(p, path);
     }
-    not_created(path, "the work file's name keeps being taken; is another program using it?");
+    not_created(path, _("the work file's name keeps being taken; is another program using it?"));
 }
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
@@ -172,7 +175,7 @@ void WorkFile::hold() {
     if (held_ == kNoHandle) not_replaced(message_path_, st.reason);
     FileIdentity now;
     if (!p.identity_of_open(held_, now, st) || !now.same_file(read_))
-        not_replaced(message_path_, "the file changed while telka ran; run telka again");
+        not_replaced(message_path_, _("the file changed while telka ran; run telka again"));
 }
 
 void WorkFile::let_go() {
@@ -190,7 +193,7 @@ void WorkFile::remove() {
         SignalsHeld held(*platform_);
         if (!platform_->remove_open(h_, path_, st) && st.code != Status::not_found) {
             // said at once: this runs while a failure unwinds, and must not throw
-            const std::string text = "telka: " + path_ + ": cannot remove the work file: " + st.reason + "\n";
+            const std::string text = format(_("telka: %s: cannot remove the work file: %s\n"), {path_, st.reason});
             Status ignored;
             platform_->write(platform_->standard(StdStream::err), text.data(), text.size(), ignored);
         }
@@ -222,27 +225,29 @@ std::vector<std::string> WorkFile::commit() {
     if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, path_ + ": " + st.reason);
     if (mine.uid != now.uid || mine.gid != now.gid) {
         if (!p.set_owner(h_, now.uid, now.gid, st)) {
-            if (st.code != Status::not_permitted) fail(kExitFile, path_ + ": cannot set the owner: " + st.reason);
+            if (st.code != Status::not_permitted)
+                fail(kExitFile, format(_("%s: cannot set the owner: %s"), {path_, st.reason}));
             mode &= ~kSetUid;
             if (!p.set_group(h_, now.gid, st)) {
-                if (st.code != Status::not_permitted) fail(kExitFile, path_ + ": cannot set the group: " + st.reason);
+                if (st.code != Status::not_permitted)
+                    fail(kExitFile, format(_("%s: cannot set the group: %s"), {path_, st.reason}));
                 mode &= ~kSetGid;
             }
         }
     }
     std::vector<std::string> attributes;
     if (!p.copy_attributes(message_path, h_, attributes, st)) not_replaced(message_path, st.reason);
-    for (const std::string& a : attributes) warnings.push_back("telka: " + message_path + ": " + a);
-    if (!p.set_mode(h_, mode, st)) fail(kExitFile, path_ + ": cannot set permissions: " + st.reason);
+    for (const std::string& a : attributes) warnings.push_back(format(_("telka: %s: %s"), {message_path, a}));
+    if (!p.set_mode(h_, mode, st)) fail(kExitFile, format(_("%s: cannot set permissions: %s"), {path_, st.reason}));
     if (reserved_) p.trim(h_);
-    if (!p.sync(h_, st)) fail(kExitFile, path_ + ": sync failed: " + st.reason);
+    if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {path_, st.reason}));
 
     {
         SignalsHeld held(p);
         let_go();  // a rename that is not POSIX-like cannot replace a file that is open
         // The last look: an editor's save or an append since the scan would be lost.
         if (!p.identity_of_name(message_path, now, st) || !unchanged(now))
-            not_replaced(message_path, "the file changed while telka ran; run telka again");
+            not_replaced(message_path, _("the file changed while telka ran; run telka again"));
         if (!p.rename_over(h_, path_, message_path, st)) not_replaced(message_path, st.reason);
         p.keep_on_signal();
         p.close(h_, st);  // the lock goes with it
@@ -251,7 +256,7 @@ std::vector<std::string> WorkFile::commit() {
 
     std::string folder = p.folder_of(message_path);
     if (!p.sync_folder(folder, st))
-        warnings.push_back("telka: " + folder + ": sync failed: " + st.reason + " (the new text is in place)");
+        warnings.push_back(format(_("telka: %s: sync failed: %s (the new text is in place)"), {folder, st.reason}));
     return warnings;
 }
 

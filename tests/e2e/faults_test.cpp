@@ -49,7 +49,7 @@ TEST_F(Faults, ConfigUnreadable) {
     ::chmod(dir.file("TELKA.CFG").c_str(), 0);
     auto r = run_as_user();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "File not found --- TELKA.CFG\ntelka: TELKA.CFG: Permission denied\n");
+    EXPECT_EQ(r.err, "telka: TELKA.CFG: Permission denied\n") << "a file that is there is not called missing";
     expect_untouched();
 }
 
@@ -58,7 +58,7 @@ TEST_F(Faults, MessageFileUnreadable) {
     auto r = run_as_user();
     ::chmod(msg_path.c_str(), 0644);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "File not found --- HOB.TXT\ntelka: HOB.TXT: Permission denied\n");
+    EXPECT_EQ(r.err, "telka: HOB.TXT: Permission denied\n");
     expect_untouched();
 }
 
@@ -67,7 +67,7 @@ TEST_F(Faults, FolderNotWritable) {
     auto r = run_as_user();
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "File can not created --- HOB.TMP\ntelka: HOB.TMP: Permission denied\n");
+    EXPECT_EQ(r.err, "File can not created --- HOB.TMP\ntelka: cannot create the work file HOB.TMP: Permission denied\n");
     expect_untouched();
 }
 
@@ -145,7 +145,7 @@ TEST_F(MessageFolder, NotRegularFilesAreRefused) {
             c.make(path);
             auto r = run([] { ::alarm(20); });
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, std::string("File not found --- ") + file + "\ntelka: " + file + ": " + c.reason + "\n");
+            EXPECT_EQ(r.err, std::string("telka: ") + file + ": " + c.reason + "\n");
             EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
             fs::remove_all(path);
             write_file(msg_path, original);

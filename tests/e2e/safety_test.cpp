@@ -54,7 +54,7 @@ TEST_F(MessageFolder, ReadOnlyMessageFileIsNotReplaced) {
     ::chmod(msg_path.c_str(), 0444);
     auto r = run();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("File can not created --- HOB.TXT\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "telka: HOB.TXT: the file is read-only; it is left unchanged\n");
     expect_untouched();
     EXPECT_EQ(mode_of(msg_path), 0444u);
 }

@@ -191,7 +191,8 @@ TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
     EXPECT_EQ(f.stream, Stream::err);
     fs.put_folder("dir");
     f = expect_fatal([&] { LineReader::open(fs, "dir"); }, kExitFile);
-    EXPECT_EQ(f.text, "File not found --- dir\n");
+    EXPECT_EQ(f.text, "telka: dir: is a directory\n") << "what is there is not called missing";
+    EXPECT_EQ(f.diagnostic, "");
 
     fs.put("in", std::string(1000, 'x'));
     fs.fail_at("read", 1);

@@ -92,8 +92,9 @@ TEST_F(WriteBack, WhatCannotBeKeptLeavesTheFileAsItWasAndIsSaid) {
     EXPECT_EQ(run(fs), 1);
     EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
     EXPECT_FALSE(fs.has("HOB.TMP"));
-    EXPECT_NE(fs.err.find("File can not created --- HOB.TXT\ntelka: HOB.TXT: injected failure of copy_attributes\n"),
+    EXPECT_NE(fs.err.find("telka: HOB.TXT: injected failure of copy_attributes; it is left unchanged\n"),
               std::string::npos) << fs.err;
+    EXPECT_EQ(fs.err.find("File can not created"), std::string::npos) << "nothing failed to be created";
     EXPECT_EQ(fs.calls.count("rename"), 0u);
     EXPECT_EQ(fs.open_handles(), 0u);
 }
