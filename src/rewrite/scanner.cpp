@@ -128,25 +128,22 @@ public:
             rnd_uniform(rng_);
             ++line_no_;
             ++taken;
-            const std::size_t len = e.lf - (e.lf > 0 && p[e.lf - 1] == '\r');
+            const std::size_t len = e.lf - e.cr;
             std::size_t n = len;
             while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
-            const std::string_view text(p, n);
-            if (body_ && !end_line(text) && text == marker_) {
+            if (!body_) {
+                if (n >= 2 && (p[0] | 0x20) == 'd') command({p, n});
+            } else if (n == 3 && p[0] == '/' && ((p[1] == 'E' && p[2] == 'S') || (p[1] == 'e' && p[2] == 's'))) {
+                body_ = false;
+            } else if (n == marker_.size() && same(p, marker_.data(), n)) {
                 write_unchanged(unwritten, p);
                 replace();
+                unwritten = p = next;
+                continue;
+            }
+            if (n != len || !e.cr) {  // trailing blanks, or an LF alone
+                out_.write_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
                 unwritten = next;
-            } else {
-                if (n != len || len == e.lf) {  // trailing blanks, or an LF alone
-                    write_unchanged(unwritten, p);
-                    out_.write_text(text);
-                    unwritten = next;
-                }
-                if (!body_) {
-                    if (n >= 2 && (p[0] == 'D' || p[0] == 'd')) command(text);
-                } else if (n == 3 && p[0] == '/' && end_line(text)) {
-                    body_ = false;
-                }
             }
             p = next;
         }
@@ -156,6 +153,13 @@ public:
 
 private:
     static bool end_line(std::string_view text) { return text == "/ES" || text == "/es"; }
+
+    // A marker is short: a call of memcmp would cost more than the loop.
+    static bool same(const char* a, const char* b, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
 
     void write_unchanged(const char* from, const char* to) {
         if (to != from) out_.write_bytes({from, static_cast<std::size_t>(to - from)});

@@ -17,14 +17,16 @@ CommandWords msg_split_words(std::string_view line) {
 }
 
 std::string_view msg_split_word(std::string_view line, int field) {
+    // one pass over a short line, without a search call for each field
+    int k = 1;
     std::size_t start = 0;
-    for (int k = 1; k < field; ++k) {
-        std::size_t semi = line.find(';', start);
-        if (semi == std::string_view::npos) return {};
-        start = semi + 1;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ';') continue;
+        if (k == field) return line.substr(start, i - start);
+        ++k;
+        start = i + 1;
     }
-    std::size_t semi = line.find(';', start);
-    return line.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+    return k == field ? line.substr(start) : std::string_view();
 }
 
 }  // namespace telka

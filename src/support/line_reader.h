@@ -62,11 +62,12 @@ inline std::size_t find_cr_or_lf(const char* p, std::size_t n) {
 }
 
 // Bytes that may be read past the end of whole_lines(): its buffer is that much larger.
-inline constexpr std::size_t kWholeLinesSlack = 32;
+inline constexpr std::size_t kWholeLinesSlack = 16;
 
 struct LineEnd {
     std::size_t lf;  // the offset of the line's LF
     bool plain;      // no CR in the line but one just before its LF
+    bool cr;         // a CR just before the LF
 };
 
 // The end of the line at p, which whole_lines() holds: one pass of 16 bytes at a time, which
@@ -75,21 +76,31 @@ inline LineEnd find_line_end(const char* p) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    unsigned lone_cr = 0;  // a CR that no LF follows
+    unsigned prev = 0;   // the CRs among the 16 bytes before
+    unsigned older = 0;  // any CR before those
     for (std::size_t i = 0;; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        lone_cr |= static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr)))) &
-                   (lfs ? (lfs & (0u - lfs)) - 1 : 0xFFFFu);
-        if (lfs) return {i + static_cast<std::size_t>(__builtin_ctz(lfs)), lone_cr == 0};
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if (lfs) {
+            const unsigned first = lfs & (0u - lfs);
+            const unsigned here = crs & (first - 1);
+            // the byte before the LF is here, or the last of the 16 before
+            const unsigned before_here = first >> 1;
+            const unsigned before_prev = (first & 1u) << 15;
+            return {i + static_cast<std::size_t>(__builtin_ctz(lfs)),
+                    !older && !(here & ~before_here) && !(prev & ~before_prev),
+                    (here & before_here) || (prev & before_prev)};
+        }
+        older |= prev;
+        prev = crs;
     }
 #else
     std::size_t i = 0;
     bool plain = true;
     for (; p[i] != '\n'; ++i)
         if (p[i] == '\r' && p[i + 1] != '\n') plain = false;
-    return {i, plain};
+    return {i, plain, i > 0 && p[i - 1] == '\r'};
 #endif
 }
 

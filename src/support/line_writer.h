@@ -27,6 +27,11 @@ public:
     void write_text(std::string_view text) {
         if (!put_line(text)) write_text_slow(text);
     }
+    // Bytes as they are, their line ends included, and CR LF after them: lines copied whole
+    // and the text of one more.
+    void write_with_line_end(std::string_view bytes) {
+        if (!put_line(bytes)) write_text_slow(bytes);
+    }
     // Bytes as they are, their line ends included.
     void write_bytes(std::string_view bytes) {
         if (bytes.size() <= cap_ - pos_) {
