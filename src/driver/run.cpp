@@ -268,6 +268,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     } else {
         WorkFile work = WorkFile::begin(platform, work_path, message_path, read);
         FileWriter out = work_file_writer(platform, work, work_path, read);
+        in.give_up_cached_pages();
         counts = msg_scan(tables, in, out, rng, sink);
         in.close();
         out.close();

@@ -135,11 +135,9 @@ void LineReader::read_ahead() {
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
-    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_] {
+    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_] {
         a->n = platform->read(h, a->buf, limit, a->st);
-        if (a->n > 0) {
-            // The text read is in the buffer now, and a message file is read once: its pages go
-            // as the reading goes, not all at once when the file they held is replaced.
+        if (a->n > 0 && give_up) {
             a->offset += static_cast<std::uint64_t>(a->n);
             platform->drop_cached(h, a->dropped, a->offset - a->dropped);
             a->dropped = a->offset;

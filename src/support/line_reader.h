@@ -163,6 +163,11 @@ public:
     // codes and more Ctrl-Zs after it are the padding of old editors and end the text quietly.
     void refuse_text_after_ctrl_z() { check_ctrl_z_ = true; }
 
+    // The file is read once and then replaced: the system's cached pages of it go as the reads
+    // ahead go, not all at once when it is replaced. Without this they stay, for a file that
+    // is read again (a dry run reads it twice).
+    void give_up_cached_pages() { give_up_pages_ = true; }
+
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
     // What the open file is (its handle's identity, not its name's).
@@ -204,6 +209,7 @@ private:
     bool ended_ = false;
     bool had_lf_ = false;
     bool check_ctrl_z_ = false;
+    bool give_up_pages_ = false;
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
