@@ -100,14 +100,14 @@ std::vector<std::string> text_lines(std::string_view bytes) {
     for (char c : bytes) {
         if (c == '\r') continue;
         if (c == '\n') {
-            text_rtrim(line);
+            line.resize(text_rtrim_view(line).size());
             lines.push_back(line);
             line.clear();
         } else {
             line += c;
         }
     }
-    text_rtrim(line);
+    line.resize(text_rtrim_view(line).size());
     if (!line.empty() || lines.empty()) lines.push_back(line);
     return lines;
 }

@@ -21,12 +21,8 @@ namespace {
 constexpr char kBadConfig[] =
     "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x82\xC5\x82\xB7:";
 
-// "01" to "20", as the old program built them from the number's decimal text.
-std::string two_digits(int i) {
-    std::string padded = "0";
-    padded += text_mid(text_str(i), 2, -1);
-    return text_right(padded, 2);
-}
+// "00" to "20": the numbers of blocks and entries.
+std::string two_digits(int i) { return {static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)}; }
 
 template <std::size_t N>
 std::array<std::string, N + 1> headers(const char* prefix) {

@@ -21,8 +21,6 @@ RunNames run_derive_names(std::string_view argument) {
     return names;
 }
 
-std::string message_path_of(const RunNames& names) { return names.dir_prefix + names.file_name; }
-
 std::string work_path_of(const RunNames& names) { return names.dir_prefix + names.profile_name + ".TMP"; }
 
 }  // namespace telka

@@ -14,7 +14,6 @@ struct RunNames {
 
 RunNames run_derive_names(std::string_view argument);
 
-std::string message_path_of(const RunNames& names);  // dir_prefix + file_name
 std::string work_path_of(const RunNames& names);     // dir_prefix + profile_name + ".TMP"
 
 }  // namespace telka

@@ -2,20 +2,6 @@
 
 namespace telka {
 
-CommandWords msg_split_words(std::string_view line) {
-    CommandWords words;
-    std::size_t k = 1;
-    std::size_t start = 0;
-    // A ';' is never the second byte of a Shift-JIS character, so fields split cleanly.
-    for (;;) {
-        std::size_t semi = line.find(';', start);
-        words[k] = line.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
-        if (semi == std::string_view::npos || ++k > kCommandWords) break;
-        start = semi + 1;
-    }
-    return words;
-}
-
 std::string_view msg_split_word(std::string_view line, int field) {
     // one pass over a short line, without a search call for each field
     int k = 1;

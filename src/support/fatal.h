@@ -30,7 +30,5 @@ struct Fatal : std::exception {
 
 // err(3) in spirit: "telka: <message>\n" on standard error.
 [[noreturn]] void fail(int status, std::string_view message);
-// The same, with ": <strerror(err)>" appended.
-[[noreturn]] void fail_errno(int status, std::string_view message, int err);
 
 }  // namespace telka

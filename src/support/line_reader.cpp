@@ -188,7 +188,6 @@ bool LineReader::fill() {
 }
 
 std::string_view LineReader::read_text_slow() {
-    had_lf_ = false;
     view_buf_ = nullptr;  // the caller's last line is given up; this one is built in spill
     spill_.clear();
     if (pos_ == end_ && !fill()) return spill_.view();
@@ -200,7 +199,6 @@ std::string_view LineReader::read_text_slow() {
         append_without_cr(spill_, start, seg);
         if (lf) {
             pos_ += seg + 1;
-            had_lf_ = true;
             ++lines_done_;
             return spill_.view();
         }

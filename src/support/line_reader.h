@@ -128,13 +128,10 @@ public:
         } else {
             return read_text_slow();
         }
-        had_lf_ = true;
         ++lines_done_;
         view_buf_ = buf_;
         return {start, at};
     }
-    // Whether the line last read ended with an LF (the last line of a file may not).
-    bool had_lf() const { return had_lf_; }
 
     // For a caller that walks many lines at once: the lines that the buffer holds whole from
     // where reading stands, as the file has them (each with its LF, CRs and all), and that
@@ -207,7 +204,6 @@ private:
     std::size_t end_ = 0;
     std::size_t whole_end_ = 0;  // just after the last LF before end_, or 0
     bool ended_ = false;
-    bool had_lf_ = false;
     bool check_ctrl_z_ = false;
     bool give_up_pages_ = false;
     bool ahead_tried_ = false;

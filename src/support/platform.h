@@ -76,8 +76,6 @@ public:
     // A new file, private to its owner, failing (exists) if the name is taken by anything, a
     // link included. While it is open it can be locked against other runs.
     virtual Handle create_new(const std::string& path, Status& st) = 0;
-    // Created, or emptied if it exists.
-    virtual Handle open_truncate(const std::string& path, Status& st) = 0;
     // An existing file (never through a link), to lock it and judge whether it is a leftover.
     virtual Handle open_to_lock(const std::string& path, Status& st) = 0;
     // Takes the run's exclusive lock; busy when another live process holds it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace telka {
 
@@ -63,10 +64,35 @@ bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& s
     if (it == calls.end()) it = calls.emplace(std::string(op), 0).first;
     long n = ++it->second;
     if (keep_log) log.push_back(what.empty() ? std::string(op) : std::string(op) + " " + what);
-    auto fail = fail_at_.find(op);
-    if (fail != fail_at_.end() && fail->second == n)
+    auto at = fail_at_.find(op);
+    auto from = fail_from_.find(op);
+    if ((at != fail_at_.end() && at->second == n) ||
+        (from != fail_from_.end() && n >= from->second.first && (from->second.second.empty() || from->second.second == what)))
         return !set(st, Status::other, "injected failure of " + std::string(op));
     return false;
+}
+
+namespace {
+
+// A worker thread for the reads ahead and writes behind, where a test asks for them.
+class MemoryThread final : public Thread {
+public:
+    explicit MemoryThread(std::function<void()> job) : thread_(std::move(job)) {}
+    ~MemoryThread() override { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Thread> MemoryPlatform::start_thread(std::function<void()> job) {
+    {
+        const auto held = hold();
+        Status st;
+        if (!threads || hit("start_thread", "", st)) return nullptr;
+    }
+    return std::make_unique<MemoryThread>(std::move(job));
 }
 
 MemoryPlatform::Open* MemoryPlatform::handle(Handle h, Status& st) {
@@ -100,6 +126,7 @@ FileIdentity MemoryPlatform::identity_of(const File& f) const {
 }
 
 Handle MemoryPlatform::open_read(const std::string& path, Status& st) {
+    const auto held = hold();
     if (hit("open_read", path, st)) return kNoHandle;
     auto it = files_.find(path);
     while (it != files_.end() && !it->second->link_target.empty()) it = files_.find(it->second->link_target);
@@ -109,6 +136,7 @@ Handle MemoryPlatform::open_read(const std::string& path, Status& st) {
 }
 
 long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("read", o->path, st)) return -1;
     if (read_size && n > read_size) n = read_size;
@@ -126,6 +154,7 @@ long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
 }
 
 long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("read_at", o->path, st)) return -1;
     if (read_size && n > read_size) n = read_size;
@@ -136,6 +165,7 @@ long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint6
 }
 
 bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("identity_of_open", o->path, st)) return false;
     if (o->std_stream) return set(st, Status::other, "a console");
@@ -144,20 +174,15 @@ bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
 }
 
 Handle MemoryPlatform::create_new(const std::string& path, Status& st) {
+    const auto held = hold();
     if (hit("create_new", path, st)) return kNoHandle;
     if (files_.count(path)) return set(st, Status::exists, "File exists"), kNoHandle;
     put(path, "", 0600);
     return add({files_[path], path, 0, true, false});
 }
 
-Handle MemoryPlatform::open_truncate(const std::string& path, Status& st) {
-    if (hit("open_truncate", path, st)) return kNoHandle;
-    if (!files_.count(path)) put(path, "", 0644);
-    files_[path]->bytes.clear();
-    return add({files_[path], path, 0, true, false});
-}
-
 Handle MemoryPlatform::open_to_lock(const std::string& path, Status& st) {
+    const auto held = hold();
     if (hit("open_to_lock", path, st)) return kNoHandle;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
@@ -166,6 +191,7 @@ Handle MemoryPlatform::open_to_lock(const std::string& path, Status& st) {
 }
 
 bool MemoryPlatform::try_lock(Handle h, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("try_lock", o->path, st)) return false;
     auto it = locks_.find(o->file.get());
@@ -175,6 +201,7 @@ bool MemoryPlatform::try_lock(Handle h, Status& st) {
 }
 
 bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("write", o->std_stream ? (h == 1 ? "stdout" : "stderr") : o->path, st)) return false;
     if (o->std_stream) {
@@ -191,26 +218,31 @@ bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st
 }
 
 void MemoryPlatform::write_behind(Handle h, std::uint64_t, std::uint64_t) {
+    const auto held = hold();
     Status st;
     if (Open* o = handle(h, st)) hit("write_behind", o->path, st);
 }
 
 void MemoryPlatform::reserve(Handle h, std::uint64_t) {
+    const auto held = hold();
     Status st;
     if (Open* o = handle(h, st)) hit("reserve", o->path, st);
 }
 
 void MemoryPlatform::trim(Handle h) {
+    const auto held = hold();
     Status st;
     if (Open* o = handle(h, st)) hit("trim", o->path, st);
 }
 
 bool MemoryPlatform::sync(Handle h, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     return o && !hit("sync", o->path, st);
 }
 
 bool MemoryPlatform::close(Handle h, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o) return false;
     bool failed = hit("close", o->path, st);
@@ -222,9 +254,13 @@ bool MemoryPlatform::close(Handle h, Status& st) {
     return !failed;
 }
 
-Handle MemoryPlatform::standard(StdStream s) { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
+Handle MemoryPlatform::standard(StdStream s) {
+    const auto held = hold();
+    return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2;
+}
 
 bool MemoryPlatform::identity_of_name(const std::string& path, FileIdentity& id, Status& st) {
+    const auto held = hold();
     if (hit("identity_of_name", path, st)) return false;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
@@ -233,12 +269,14 @@ bool MemoryPlatform::identity_of_name(const std::string& path, FileIdentity& id,
 }
 
 bool MemoryPlatform::remove(const std::string& path, Status& st) {
+    const auto held = hold();
     if (hit("remove", path, st)) return false;
     if (!files_.erase(path)) return set(st, Status::not_found, "No such file or directory");
     return true;
 }
 
 bool MemoryPlatform::remove_open(Handle h, const std::string& path, Status& st) {
+    const auto held = hold();
     bool ok = remove(path, st);
     Status ignored;
     close(h, ignored);
@@ -246,6 +284,7 @@ bool MemoryPlatform::remove_open(Handle h, const std::string& path, Status& st) 
 }
 
 bool MemoryPlatform::rename_over(Handle, const std::string& from, const std::string& to, Status& st) {
+    const auto held = hold();
     if (hit("rename", from + " " + to, st)) return false;
     auto it = files_.find(from);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
@@ -255,6 +294,7 @@ bool MemoryPlatform::rename_over(Handle, const std::string& from, const std::str
 }
 
 bool MemoryPlatform::may_write(const std::string& path, Status& st) {
+    const auto held = hold();
     if (hit("may_write", path, st)) return false;
     auto it = files_.find(path);
     if (it == files_.end() || it->second->writable) return true;
@@ -263,6 +303,7 @@ bool MemoryPlatform::may_write(const std::string& path, Status& st) {
 }
 
 bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) {
+    const auto held = hold();
     if (hit("list_folder", folder, st)) return false;
     for (const auto& [path, file] : files_) {
         if (path.rfind(folder, 0) != 0) continue;
@@ -273,13 +314,18 @@ bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::str
 }
 
 std::string MemoryPlatform::folder_of(const std::string& path) {
+    const auto held = hold();
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-bool MemoryPlatform::sync_folder(const std::string& folder, Status& st) { return !hit("sync_folder", folder, st); }
+bool MemoryPlatform::sync_folder(const std::string& folder, Status& st) {
+    const auto held = hold();
+    return !hit("sync_folder", folder, st);
+}
 
 bool MemoryPlatform::set_owner(Handle h, std::uint32_t new_uid, std::uint32_t new_gid, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("set_owner", o->path, st)) return false;
     if (!is_root && new_uid != uid) return set(st, Status::not_permitted, "Operation not permitted");
@@ -289,6 +335,7 @@ bool MemoryPlatform::set_owner(Handle h, std::uint32_t new_uid, std::uint32_t ne
 }
 
 bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("set_group", o->path, st)) return false;
     if (!is_root && new_gid != uid) return set(st, Status::not_permitted, "Operation not permitted");
@@ -298,6 +345,7 @@ bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
 
 bool MemoryPlatform::copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings,
                                      Status& st) {
+    const auto held = hold();
     Open* o = handle(to, st);
     // a failure here stands for what Windows cannot keep (a stream, the permissions): no replace
     if (!o || hit("copy_attributes", from + " " + o->path, st)) return false;
@@ -312,6 +360,7 @@ bool MemoryPlatform::copy_attributes(const std::string& from, Handle to, std::ve
 }
 
 bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
+    const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("set_mode", o->path, st)) return false;
     o->file->mode = mode;
@@ -319,24 +368,28 @@ bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
 }
 
 void MemoryPlatform::remove_on_signal(const std::string& path) {
+    const auto held = hold();
     Status st;
     hit("remove_on_signal", path, st);
     guarded_ = path;
 }
 
 void MemoryPlatform::keep_on_signal() {
+    const auto held = hold();
     Status st;
     hit("keep_on_signal", "", st);
     guarded_.clear();
 }
 
-void MemoryPlatform::hold_signals(bool hold) {
-    held_ += hold ? 1 : -1;
+void MemoryPlatform::hold_signals(bool on) {
+    const auto held = hold();
+    held_ += on ? 1 : -1;
     Status st;
-    hit(hold ? "hold_signals" : "release_signals", "", st);
+    hit(on ? "hold_signals" : "release_signals", "", st);
 }
 
 void MemoryPlatform::local_time(int& hour, int& minute, int& second) {
+    const auto held = hold();
     hour = time_hour;
     minute = time_minute;
     second = time_second;

@@ -1,11 +1,13 @@
 // A platform held in memory, for tests and fuzzing: files are byte strings under their path,
-// reads come back in any chosen size, any call can be made to fail at its Nth use, and every
-// call is recorded in order. Single-threaded, so that "the Nth call" is repeatable.
+// reads come back in any chosen size, any call can be made to fail at its Nth use or from then
+// on, and every call is recorded in order. It gives no worker thread unless asked, so that "the
+// Nth call" is repeatable; with `threads` the reads ahead and writes behind run as on Linux.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,11 @@ public:
     // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...). Each
     // op may have one such call.
     void fail_at(const std::string& op, long n) { fail_at_[op] = n; }
+    // The Nth call of `op` and every one after it fail, as on a disk that has become full; with
+    // `what` (a path, or "stdout", "stderr"), only those of them that are made on it.
+    void fail_from(const std::string& op, long n, const std::string& what = "") { fail_from_[op] = {n, what}; }
+    // Worker threads are started (start_thread); every call is then made under one lock.
+    bool threads = false;
     // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").
     std::map<std::string, long, std::less<>> calls;
     std::vector<std::string> log;
@@ -63,7 +70,6 @@ public:
     long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override;
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override;
     Handle create_new(const std::string& path, Status& st) override;
-    Handle open_truncate(const std::string& path, Status& st) override;
     Handle open_to_lock(const std::string& path, Status& st) override;
     bool try_lock(Handle h, Status& st) override;
     bool write(Handle h, const char* data, std::size_t n, Status& st) override;
@@ -91,7 +97,7 @@ public:
     void remove_on_signal(const std::string& path) override;
     void keep_on_signal() override;
     void hold_signals(bool hold) override;
-    std::unique_ptr<Thread> start_thread(std::function<void()>) override { return nullptr; }
+    std::unique_ptr<Thread> start_thread(std::function<void()> job) override;
     void local_time(int& hour, int& minute, int& second) override;
     // The system's own converters: what is converted is the same on every platform.
     Encoding& encoding() override { return *encoding_; }
@@ -119,7 +125,11 @@ private:
     std::map<std::string, std::shared_ptr<File>> files_;
     std::vector<std::unique_ptr<Open>> handles_;
     std::map<const File*, Handle> locks_;
+    std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(mutex_); }
+
+    std::recursive_mutex mutex_;
     std::map<std::string, long, std::less<>> fail_at_;
+    std::map<std::string, std::pair<long, std::string>, std::less<>> fail_from_;
     std::uint64_t next_ino_ = 1;
     std::int64_t clock_ = 1;
     std::string guarded_;

@@ -134,11 +134,6 @@ public:
         return fd < 0 ? (failed(st), kNoHandle) : fd;
     }
 
-    Handle open_truncate(const std::string& path, Status& st) override {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-        return fd < 0 ? (failed(st), kNoHandle) : fd;
-    }
-
     Handle open_to_lock(const std::string& path, Status& st) override {
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         return fd < 0 ? (failed(st), kNoHandle) : fd;

@@ -472,18 +472,6 @@ public:
         return handle;
     }
 
-    Handle open_truncate(const std::string& path, Status& st) override {
-        std::wstring name = system_name(path);
-        HANDLE h = INVALID_HANDLE_VALUE;
-        if (!patiently([&] {
-                h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-                return h != INVALID_HANDLE_VALUE;
-            }))
-            return gave_up(st, ::GetLastError(), name), kNoHandle;
-        return add(h);
-    }
-
     // Without sharing too: a live run's work file gives a sharing violation (busy) once the
     // retries have given it time to be a passing scanner's instead.
     Handle open_to_lock(const std::string& path, Status& st) override {

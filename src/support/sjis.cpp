@@ -13,8 +13,6 @@ void text_upper(std::string& s) {
     }
 }
 
-void text_rtrim(std::string& s) { s.resize(text_rtrim_view(s).size()); }
-
 std::array<char, 2> text_upper_first2(std::string_view s) {
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
     std::array<char, 2> first{'\0', '\0'};

@@ -16,8 +16,7 @@ constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) |
 // Upper-cases ASCII letters in place, stepping over both bytes of each double-byte character.
 void text_upper(std::string& s);
 
-// Drops trailing bytes of code 0x20 or less (blanks, tabs, CR, LF, NUL and other controls).
-void text_rtrim(std::string& s);
+// Without its trailing bytes of code 0x20 or less (blanks, tabs, CR, LF, NUL and other controls).
 inline std::string_view text_rtrim_view(std::string_view s) {
     std::size_t n = s.size();
     while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20) --n;

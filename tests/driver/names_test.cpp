@@ -37,7 +37,7 @@ TEST(DeriveNames, Table) {
 
 TEST(DeriveNames, Paths) {
     RunNames n = run_derive_names("msgs/a.b.txt");
-    EXPECT_EQ(message_path_of(n), "msgs/A.B.TXT");
+    EXPECT_EQ(n.dir_prefix + n.file_name, "msgs/A.B.TXT");
     EXPECT_EQ(work_path_of(n), "msgs/A.TMP");
 }
 

@@ -20,23 +20,16 @@ TEST(SplitWords, Table) {
         {"DW;\x93\xFA\x96\x7B;x", "DW", "\x93\xFA\x96\x7B", "x", ""},
     };
     for (const Case& c : cases) {
-        CommandWords w = msg_split_words(c.line);
-        EXPECT_EQ(w[1], c.f1) << c.line;
-        EXPECT_EQ(w[2], c.f2) << c.line;
-        EXPECT_EQ(w[3], c.f3) << c.line;
-        EXPECT_EQ(w[4], c.f4) << c.line;
+        EXPECT_EQ(msg_split_word(c.line, 1), c.f1) << c.line;
+        EXPECT_EQ(msg_split_word(c.line, 2), c.f2) << c.line;
+        EXPECT_EQ(msg_split_word(c.line, 3), c.f3) << c.line;
+        EXPECT_EQ(msg_split_word(c.line, 4), c.f4) << c.line;
     }
 }
 
-TEST(SplitWords, FifteenthSeparatorEndsTheSplit) {
-    CommandWords w = msg_split_words("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17");
-    EXPECT_EQ(w[15], "15");
-    CommandWords v = msg_split_words("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;");
-    EXPECT_EQ(v[15], "15");
-    for (std::string_view line : {"1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17", "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;"}) {
-        CommandWords all = msg_split_words(line);
-        for (int k = 1; k <= kCommandWords; ++k) EXPECT_EQ(msg_split_word(line, k), all[static_cast<std::size_t>(k)]) << k;
-    }
+TEST(SplitWords, TheFifteenthFieldEndsAtItsSeparator) {
+    EXPECT_EQ(msg_split_word("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17", 15), "15");
+    EXPECT_EQ(msg_split_word("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;", 15), "15");
 }
 
 // The scanner upper-cases only the field it needs; that must equal the field of the
@@ -53,13 +46,10 @@ TEST(SplitWords, FieldOfUpperCasedLineIsUpperCasedField) {
         }
         std::string upper = line;
         text_upper(upper);
-        CommandWords of_upper = msg_split_words(upper);
-        CommandWords of_line = msg_split_words(line);
-        for (int k = 1; k <= kCommandWords; ++k) {
-            std::string field(of_line[static_cast<std::size_t>(k)]);
+        for (int k = 1; k <= 15; ++k) {
+            std::string field(msg_split_word(line, k));
             text_upper(field);
-            ASSERT_EQ(field, of_upper[static_cast<std::size_t>(k)]) << line << " field " << k;
-            ASSERT_EQ(msg_split_word(line, k), of_line[static_cast<std::size_t>(k)]) << line << " field " << k;
+            ASSERT_EQ(field, msg_split_word(upper, k)) << line << " field " << k;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/line_writer.h"
+#include "support/platform_memory.h"
 #include "test_util.h"
 
 namespace telka {
@@ -84,19 +85,26 @@ TEST(BackgroundWrites, AWorkFileComesOutWholeThroughTinyBuffers) {
     EXPECT_EQ(testing::read_file(path), expected);
 }
 
+// A disk that fills while the writes go behind, on the in-memory platform with real threads:
+// the failure reaches the writer's next call, names the work file, and nothing is written after.
 TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
-    Platform& p = system_platform();
-    Status st;
-    Handle h = p.open_truncate("/dev/full", st);
-    if (h == kNoHandle) GTEST_SKIP() << "no /dev/full here";
-    FileWriter out(p, h, "HOB.TMP", true, true, BufferTuning{64, 0});
-    Fatal f = testing::expect_fatal([&] {
-        for (int i = 0; i < 1000; ++i) out.write_text("a line for a full disk");
-        out.close();
-    }, kExitFile);
-    // the reason in the system's words: "No space left on device", or Wine's "Disk full"
-    EXPECT_TRUE(f.text.starts_with("telka: HOB.TMP: write failed: ")) << f.text;
-    EXPECT_GT(f.text.size(), std::string("telka: HOB.TMP: write failed: \n").size()) << f.text;
+    for (long full_from : {1L, 2L, 5L}) {
+        MemoryPlatform p;
+        p.threads = true;
+        Status st;
+        Handle h = p.create_new("HOB.TMP", st);
+        ASSERT_NE(h, kNoHandle);
+        p.fail_from("write", full_from);
+        FileWriter out(p, h, "HOB.TMP", true, true, BufferTuning{64, 0});
+        Fatal f = testing::expect_fatal([&] {
+            for (int i = 0; i < 1000; ++i) out.write_text("a line for a full disk");
+            out.close();
+        }, kExitFile);
+        EXPECT_EQ(f.text, "telka: HOB.TMP: write failed: injected failure of write\n") << full_from;
+        // two lines of 24 bytes fill a buffer of 64, and every buffer before the failing one is there
+        EXPECT_EQ(p.bytes("HOB.TMP").size(), 48u * static_cast<std::size_t>(full_from - 1)) << full_from;
+        EXPECT_GE(p.calls["start_thread"], 1) << "the writes went behind";
+    }
 }
 
 }  // namespace

@@ -12,11 +12,7 @@ namespace {
 
 using testing::expect_fatal;
 
-// The next line and its LF, if it had one: what the reader hands out, put back together.
-void read_line(LineReader& in, std::string& line) {
-    line.assign(in.read_text());
-    if (in.had_lf()) line += '\n';
-}
+void read_line(LineReader& in, std::string& line) { line.assign(in.read_text()); }
 
 struct LineReading : ::testing::Test {
     MemoryPlatform fs;
@@ -52,26 +48,26 @@ using Reads = std::vector<std::pair<std::string, bool>>;
 
 TEST_F(LineReading, TextModeReading) {
     EXPECT_EQ(read_all(""), (Reads{{"", true}}));
-    EXPECT_EQ(read_all("A\r\nB"), (Reads{{"A\n", false}, {"B", true}}));
-    EXPECT_EQ(read_all("A\rB\r\n"), (Reads{{"AB\n", true}}));
-    EXPECT_EQ(read_all("A\r\n\x1A"), (Reads{{"A\n", true}}));
-    EXPECT_EQ(read_all("A\r\nB\x1A" "C\r\nD\r\n"), (Reads{{"A\n", false}, {"B", true}}));
-    EXPECT_EQ(read_all("A\n\r\r\r"), (Reads{{"A\n", true}}));
-    EXPECT_EQ(read_all("A\n\n"), (Reads{{"A\n", false}, {"\n", true}}));
-    EXPECT_EQ(read_all(std::string("A\0B\n", 4)), (Reads{{std::string("A\0B\n", 4), true}}));
+    EXPECT_EQ(read_all("A\r\nB"), (Reads{{"A", false}, {"B", true}}));
+    EXPECT_EQ(read_all("A\rB\r\n"), (Reads{{"AB", true}}));
+    EXPECT_EQ(read_all("A\r\n\x1A"), (Reads{{"A", true}}));
+    EXPECT_EQ(read_all("A\r\nB\x1A" "C\r\nD\r\n"), (Reads{{"A", false}, {"B", true}}));
+    EXPECT_EQ(read_all("A\n\r\r\r"), (Reads{{"A", true}}));
+    EXPECT_EQ(read_all("A\n\n"), (Reads{{"A", false}, {"", true}}));
+    EXPECT_EQ(read_all(std::string("A\0B\n", 4)), (Reads{{std::string("A\0B", 3), true}}));
 }
 
 TEST_F(LineReading, LongLinesComeWhole) {
     std::string l300(300, 'x');
     std::string l127(127, 'y');
     EXPECT_EQ(read_all(l300 + "\r\n" + l127 + "\r\nz\r\n"),
-              (Reads{{l300 + "\n", false}, {l127 + "\n", false}, {"z\n", true}}));
+              (Reads{{l300, false}, {l127, false}, {"z", true}}));
     // longer than the reader's buffer, with CRs on both sides of a buffer boundary
     std::string huge;
     for (int i = 0; i < 40000; ++i) huge += "ab\rcd";
     std::string want;
     for (int i = 0; i < 40000; ++i) want += "abcd";
-    EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want + "\n", false}, {"end", true}}));
+    EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want, false}, {"end", true}}));
 }
 
 TEST_F(LineReading, TextViewsSurviveTheLookAhead) {
@@ -181,7 +177,7 @@ TEST_F(LineReading, LengthLeavesThePositionAlone) {
     read_line(in, line);
     EXPECT_EQ(in.length_units(), 1u);
     read_line(in, line);
-    EXPECT_EQ(line, "second\n");
+    EXPECT_EQ(line, "second");
 }
 
 TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
@@ -208,7 +204,7 @@ TEST_F(LineReading, DeviceNamesAreFiles) {
         LineReader in = LineReader::open(fs, name);
         std::string line;
         read_line(in, line);
-        EXPECT_EQ(line, "a file\n") << name;
+        EXPECT_EQ(line, "a file") << name;
     }
 }
 

@@ -9,10 +9,7 @@ std::string upper(std::string s) {
     text_upper(s);
     return s;
 }
-std::string rtrim(std::string s) {
-    text_rtrim(s);
-    return s;
-}
+std::string rtrim(std::string s) { return std::string(text_rtrim_view(s)); }
 
 TEST(TextUpper, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(upper("dw board"), "DW BOARD");

@@ -130,6 +130,41 @@ TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
     EXPECT_GT(runs, 30);
 }
 
+// A message file of a few buffers, read ahead and written behind on real worker threads of the
+// in-memory platform: the same text as on one thread; a disk that fills meanwhile, or a read
+// that fails ahead, keeps the promise.
+TEST_F(WriteBack, WorkerThreadsGiveTheSameTextAndKeepThePromise) {
+    std::string big;
+    while (big.size() < 3 * kBufferSize) big += old_text;
+    auto prepared = [&](bool threads) {
+        auto p = std::make_unique<MemoryPlatform>();
+        p->put("TELKA.CFG", kConfig);
+        p->put("HOB.TXT", big);
+        p->threads = threads;
+        p->keep_log = false;
+        return p;
+    };
+    auto alone = prepared(false);
+    ASSERT_EQ(run(*alone), 0) << alone->err;
+    auto threaded = prepared(true);
+    ASSERT_EQ(run(*threaded), 0) << threaded->err;
+    EXPECT_EQ(threaded->calls["start_thread"], 2) << "one thread reads ahead, one writes behind";
+    EXPECT_EQ(threaded->bytes("HOB.TXT"), alone->bytes("HOB.TXT"));
+    EXPECT_EQ(threaded->paths(), (std::vector<std::string>{"HOB.TXT", "TELKA.CFG"}));
+
+    for (const char* op : {"write", "read"}) {
+        for (long n : {2L, 3L}) {
+            auto p = prepared(true);
+            p->fail_from(op, n, op[0] == 'w' ? "HOB.TMP" : "HOB.TXT");
+            EXPECT_EQ(run(*p), 1) << op << " " << n;
+            EXPECT_EQ(p->bytes("HOB.TXT"), big) << op << " " << n;
+            EXPECT_FALSE(p->has("HOB.TMP")) << op << " " << n << p->err;
+            EXPECT_NE(p->err.find(std::string(" failed: injected failure of ") + op), std::string::npos) << p->err;
+            EXPECT_EQ(p->open_handles(), 0u);
+        }
+    }
+}
+
 TEST_F(WriteBack, AWorkFileThatCannotBeRemovedIsNamed) {
     fs.fail_at("write", 2);  // the work file (the first write is the banner) fails, and so does its removal
     fs.fail_at("remove", 1);
