@@ -145,7 +145,6 @@ public:
     void take_lines(std::size_t bytes, std::uint64_t lines) {
         pos_ += bytes;
         lines_done_ += lines;
-        had_lf_ = true;
         view_buf_ = buf_;
     }
 
