@@ -34,6 +34,7 @@ int wmain(int argc, wchar_t** wargv) {
     for (std::size_t i = 0; i < typed.size(); ++i) {
         if (!telka::wide_to_sjis(typed[i].c_str(), args[i])) {
             telka::Console console;
+            console.crlf = true;
             console.attach(telka::system_platform());
             console.write(telka::Stream::err,
                           _("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n"));
