@@ -108,6 +108,12 @@ BEGIN {
 
 # Linux, through sh, which expands the wildcards; Windows, through one batch file for cmd
 winroot="Z:$(echo "$tmp" | sed 's|/|\\|g')"
+exe_win="Z:$(echo "$exe" | sed 's|/|\\|g')"
+# The lines of all.bat that run case $1 with the arguments $2 in its own folder.
+windows_case() {
+    printf 'cd /d %s\\gen\\%s\\windows\r\n"%s" %s >%s\\gen\\%s\\windows.out 2>NUL\r\n>%s\\gen\\%s\\windows.status echo %%ERRORLEVEL%%\r\n' \
+        "$winroot" "$1" "$exe_win" "$2" "$winroot" "$1" "$winroot" "$1"
+}
 printf '@echo off\r\n' >"$tmp/all.bat"
 i=1
 while [ $i -le "$count" ]; do
@@ -116,11 +122,30 @@ while [ $i -le "$count" ]; do
     args=$(cat "$tmp/gen/$i/args")
     (cd "$tmp/gen/$i/linux" && sh -c "exec \"$linux\" $args" >"$tmp/gen/$i/linux.out" 2>/dev/null
         echo $? >"$tmp/gen/$i/linux.status")
-    printf 'cd /d %s\\gen\\%s\\windows\r\n"%s" %s >%s\\gen\\%s\\windows.out 2>NUL\r\n>%s\\gen\\%s\\windows.status echo %%ERRORLEVEL%%\r\n' \
-        "$winroot" $i "Z:$(echo "$exe" | sed 's|/|\\|g')" "$args" "$winroot" $i "$winroot" $i >>"$tmp/all.bat"
+    windows_case $i "$args" >>"$tmp/all.bat"
     i=$((i + 1))
 done
 (cd "$tmp" && wine cmd /c all.bat >/dev/null 2>&1)
+
+# On a loaded machine cmd now and then fails to start the program at all (status 9009, "not
+# recognized"), which says nothing of telka: such a case runs again on its own, twice at most.
+retried=0
+for round in 1 2; do
+    printf '@echo off\r\n' >"$tmp/again.bat"
+    again=0
+    i=1
+    while [ $i -le "$count" ]; do
+        if [ "$(tr -d '\r ' <"$tmp/gen/$i/windows.status" 2>/dev/null)" = 9009 ]; then
+            rm -rf "$tmp/gen/$i/windows" && cp -R "$tmp/gen/$i/in" "$tmp/gen/$i/windows"
+            windows_case $i "$(cat "$tmp/gen/$i/args")" >>"$tmp/again.bat"
+            again=$((again + 1))
+        fi
+        i=$((i + 1))
+    done
+    [ $again -eq 0 ] && break
+    retried=$((retried + again))
+    (cd "$tmp" && wine cmd /c again.bat >/dev/null 2>&1)
+done
 
 agreed=0 differed=0 rewritten=0
 i=1
@@ -143,5 +168,6 @@ while [ $i -le "$count" ]; do
     i=$((i + 1))
 done
 echo "differential: $agreed of $count cases agree, $differed differ (seed $seed); $rewritten changed files;" \
+    "$retried started again;" \
     "exit statuses:" $(sort -n "$tmp/statuses" | uniq -c | awk '{ printf "%s x%s ", $2, $1 }')
 [ "$differed" -eq 0 ] && [ "$agreed" -eq "$count" ]
