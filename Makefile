@@ -78,8 +78,8 @@ package-reproducible:
 	@scripts/deps dpkg-dev debhelper
 	scripts/check-reproducible build-pkg/reproducible
 
-# Under PREFIX (/usr/local), below DESTDIR when set (a staging folder); uninstall removes what
-# install put there.
+# Under PREFIX (/usr/local), below DESTDIR when set (a staging folder); uninstall, with the same
+# DESTDIR, removes the files that install put there.
 install: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -87,7 +87,7 @@ install: deps
 
 uninstall:
 	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "nothing installed from $(BUILD_DIR)" >&2; exit 1; }
-	while IFS= read -r f; do rm -f "$$f"; done < $(BUILD_DIR)/install_manifest.txt
+	while IFS= read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < $(BUILD_DIR)/install_manifest.txt
 	rm -f $(BUILD_DIR)/install_manifest.txt
 
 clean:
