@@ -77,6 +77,8 @@ std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in) {
 
 namespace {
 
+static_assert(line_reader_detail::kWholeLinesSlack >= LineWriter::kPadding, "a padded copy reads past the text");
+
 // The state of the pass between lines, and what each kind of line does to it.
 class Scan {
 public:
@@ -142,7 +144,7 @@ public:
                 continue;
             }
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
-                out_.write_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
+                out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
                 unwritten = next;
             }
             p = next;

@@ -82,7 +82,7 @@ void FileWriter::pass_on() {
                                                                                   Status& st) {
             return sink->write(data, len, st);
         });
-        if (behind_) spare_.reset(new char[cap_]);
+        if (behind_) spare_ = new_buffer(cap_);
     }
     if (!behind_) return flush();
     std::size_t waiting = pos_;  // never 0: a full buffer is what calls this

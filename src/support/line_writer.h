@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "support/background_writes.h"
 #include "support/buffer_tuning.h"
 #include "support/open_file.h"
@@ -32,6 +36,25 @@ public:
     void write_with_line_end(std::string_view bytes) {
         if (!put_line(bytes)) write_text_slow(bytes);
     }
+    // The same for bytes that may be read kPadding bytes past their end, as a line reader's
+    // whole lines may: a short copy is then a few wide moves instead of a call.
+    void write_padded_with_line_end(std::string_view bytes) {
+        const std::size_t len = bytes.size();
+#if defined(__SSE2__)
+        if (len <= 128 && len + 2 <= cap_ - pos_) {
+            char* to = buf_.get() + pos_;
+            for (std::size_t i = 0; i < len; i += 16)  // past len only into the buffer's padding
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)));
+            to[len] = '\r';
+            to[len + 1] = '\n';
+            pos_ += len + 2;
+            return;
+        }
+#endif
+        write_with_line_end(bytes);
+    }
+    static constexpr std::size_t kPadding = 16;
     // Bytes as they are, their line ends included.
     void write_bytes(std::string_view bytes) {
         if (bytes.size() <= cap_ - pos_) {
@@ -48,7 +71,10 @@ public:
 
 protected:
     LineWriter(std::string name, std::size_t buffer_size)
-        : name_(std::move(name)), cap_(buffer_size), buf_(new char[cap_]) {}
+        : name_(std::move(name)), cap_(buffer_size), buf_(new_buffer(cap_)) {}
+
+    // A buffer of `size` bytes, and the padding that a padded copy may write after them.
+    static std::unique_ptr<char[]> new_buffer(std::size_t size) { return std::unique_ptr<char[]>(new char[size + kPadding]); }
     LineWriter(LineWriter&&) noexcept = default;
 
     // A full buffer, pos_ bytes of it: written now unless the writer does better.
