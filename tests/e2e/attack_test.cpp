@@ -31,20 +31,8 @@ using testing::write_file;
 
 using testing::kNobody;
 
-std::vector<std::string> with_faults(std::vector<std::string> env) {
-    env.push_back(std::string("LD_PRELOAD=") + TELKA_FAULT_LIB);
-    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    return env;
-}
-
-std::map<std::string, long> read_counts(const std::string& path) {
-    std::map<std::string, long> counts;
-    std::istringstream in(read_file(path));
-    std::string op;
-    long n;
-    while (in >> op >> n) counts[op] = n;
-    return counts;
-}
+using testing::read_counts;
+using testing::with_faults;
 
 struct Attack : MessageFolder {
     std::string new_text;

@@ -1,16 +1,14 @@
-// Kills telka with SIGKILL at many moments of a large rewrite: the message file must hold
-// exactly its old or exactly its new text after every kill, and the next run must succeed.
-#include <chrono>
+// Kills telka with SIGKILL at many moments of a large rewrite, each chosen as a call the run
+// makes: the message file must hold exactly its old or exactly its new text after every kill,
+// and the next run must succeed.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <random>
-#include <thread>
+#include <map>
+#include <string>
+#include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "e2e/run_binary.h"
 #include "test_util.h"
@@ -33,32 +31,43 @@ std::string large_message(std::size_t bytes) {
     return m;
 }
 
-pid_t start(const std::string& cwd) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::execl(TELKA_BINARY, TELKA_BINARY, "--seed", "1", "HOB.TXT", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
+const std::vector<std::string> kArgs = {"--seed", "1", "HOB.TXT"};
+
+// The moments of a run to end it at: before the Nth call of an operation, spread over every
+// call of the operations that mark its progress (the reads of the message file, the writes of
+// the work file, the steps of the replacement), as a run with the fault library counted them.
+// A moment is thus chosen by the run's own progress, never by the clock.
+std::vector<std::string> moments(const testing::TempDir& dir, const std::string& msg, const std::string& old_text,
+                                 std::size_t wanted) {
+    write_file(msg, old_text);
+    const std::string counts_path = dir.file("counts");
+    auto r = testing::run_telka(dir.path().string(), kArgs, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<std::string, long> counts = testing::read_counts(counts_path);
+    fs::remove(counts_path);
+    std::vector<std::string> all;
+    for (const char* op : {"open", "flock", "read", "write", "sync_file_range", "fsync", "fchmod", "rename", "close", "unlink"})
+        for (long n = 1; n <= counts[op]; ++n) all.push_back(std::string(op) + ":" + std::to_string(n));
+    EXPECT_GE(all.size(), wanted) << "the fault library is not in the run";
+    std::vector<std::string> chosen;
+    for (std::size_t k = 0; k < wanted && !all.empty(); ++k) chosen.push_back(all[k * all.size() / wanted]);
+    return chosen;
 }
 
-// The mean time of three whole runs on the old text.
-double mean_run_seconds(const testing::TempDir& dir, const std::string& msg, const std::string& old_text) {
-    double total = 0;
-    for (int i = 0; i < 3; ++i) {
-        write_file(msg, old_text);
-        auto t0 = std::chrono::steady_clock::now();
-        testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The run stopped at `moment`, given `sig`, then let go; false when it ended before the moment.
+bool end_at(const testing::TempDir& dir, const std::string& moment, int sig, testing::RunResult& result) {
+    testing::Started run =
+        testing::start_telka(dir.path().string(), kArgs, testing::with_faults({"TELKA_FAULT_STOP=" + moment}));
+    bool stopped = testing::wait_stopped(run);
+    if (stopped) {
+        ::kill(run.pid, sig);
+        ::kill(run.pid, SIGCONT);
     }
-    return total / 3;
+    result = testing::finish_telka(run);
+    return stopped;
 }
 
-TEST(CrashConsistency, KilledAtRandomMomentsOldOrNew) {
+TEST(CrashConsistency, KilledAtEveryStageOldOrNew) {
     testing::TempDir dir;
     const std::string cfg = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- one --\r\nSIGN_END\r\nSIGN_02\r\n-- two --\r\nsecond\r\n"
                             "SIGN_END\r\nBOARD_01\r\n01CHAT\r\n-- chat --\r\nEND\r\nBOARD_END\r\nEND\r\n";
@@ -68,49 +77,37 @@ TEST(CrashConsistency, KilledAtRandomMomentsOldOrNew) {
     const std::string work = dir.file("HOB.TMP");
 
     write_file(msg, old_text);
-    testing::RunResult first = testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
+    testing::RunResult first = testing::run_telka(dir.path().string(), kArgs);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string new_text = read_file(msg);
     ASSERT_NE(new_text, old_text);
 
-    // The kills are spread over the length of a run, which is estimated afresh: a run that ends
-    // before its kill shortens the estimate.
-    double run_seconds = mean_run_seconds(dir, msg, old_text);
-    const int kKills = 60;
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<double> jitter(0.0, 1.0);
-    int attempts = 0, killed = 0, finished = 0, found_old = 0, found_new = 0, stale_work_files = 0;
-    for (; killed < kKills && attempts < 3 * kKills; ++attempts) {
+    int killed = 0, found_old = 0, found_new = 0, stale_work_files = 0;
+    const std::vector<std::string> at = moments(dir, msg, old_text, 60);
+    for (const std::string& moment : at) {
         write_file(msg, old_text);
-        pid_t pid = start(dir.path().string());
-        double delay = run_seconds * (killed + jitter(rng)) / kKills;
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status)) {
-            ++killed;
-        } else {
-            ++finished;
-            run_seconds *= 0.9;
-        }
+        testing::RunResult r;
+        ASSERT_TRUE(end_at(dir, moment, SIGKILL, r)) << moment << " was never reached";
+        ASSERT_EQ(r.status, 128 + SIGKILL) << moment;
+        ++killed;
 
         std::string now = read_file(msg);
         bool is_old = now == old_text, is_new = now == new_text;
-        ASSERT_TRUE(is_old || is_new) << "kill " << attempts << " after " << delay << " s left " << now.size() << " bytes";
+        ASSERT_TRUE(is_old || is_new) << "killed before " << moment << " left " << now.size() << " bytes";
         (is_old ? found_old : found_new)++;
         stale_work_files += fs::exists(work);
 
-        testing::RunResult next = testing::run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"});
+        testing::RunResult next = testing::run_telka(dir.path().string(), kArgs);
         ASSERT_EQ(next.status, 0) << next.err;
-        ASSERT_TRUE(read_file(msg) == new_text) << "the run after kill " << attempts << " did not give the new text";
+        ASSERT_TRUE(read_file(msg) == new_text) << "the run after the kill before " << moment << " did not give the new text";
         ASSERT_FALSE(fs::exists(work));
     }
-    std::printf("crash consistency: %d runs (about %.3f s each) on %zu bytes; %d killed, %d finished first; "
-                "old text %d, new text %d, lost 0; stale work files replaced %d\n",
-                attempts, run_seconds, old_text.size(), killed, finished, found_old, found_new, stale_work_files);
-    EXPECT_GE(killed, 50);
+    std::printf("crash consistency: %d runs on %zu bytes killed, each before a call from %s to %s; old text %d, "
+                "new text %d, lost 0; stale work files replaced %d\n",
+                killed, old_text.size(), at.front().c_str(), at.back().c_str(), found_old, found_new, stale_work_files);
+    EXPECT_EQ(killed, 60);
     EXPECT_GT(found_old, 0);
+    EXPECT_GT(found_new, 0);
     EXPECT_GT(stale_work_files, 0);
 }
 
@@ -120,24 +117,20 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
     write_file(dir.file("TELKA.CFG"), "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- one --\r\nSIGN_END\r\nEND\r\n");
     const std::string old_text = large_message(8 * 1024 * 1024);
     const std::string msg = dir.file("HOB.TXT");
-    double run_seconds = mean_run_seconds(dir, msg, old_text);
+    write_file(msg, old_text);
+    ASSERT_EQ(testing::run_telka(dir.path().string(), kArgs).status, 0);
     const std::string new_text = read_file(msg);
-    int signalled = 0;
-    for (int i = 0; i < 20; ++i) {
+    int i = 0;
+    for (const std::string& moment : moments(dir, msg, old_text, 20)) {
+        const int sig = i++ % 2 ? SIGTERM : SIGINT;
         write_file(msg, old_text);
-        pid_t pid = start(dir.path().string());
-        // within the first half of a run, so that a run that is faster than the mean is still caught
-        std::this_thread::sleep_for(std::chrono::duration<double>(run_seconds * 0.5 * (i + 0.5) / 20));
-        ::kill(pid, i % 2 ? SIGTERM : SIGINT);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status)) ++signalled;
-        else run_seconds *= 0.9;
+        testing::RunResult r;
+        ASSERT_TRUE(end_at(dir, moment, sig, r)) << moment << " was never reached";
+        EXPECT_EQ(r.status, 128 + sig) << moment << r.err;
         std::string now = read_file(msg);
-        ASSERT_TRUE(now == old_text || now == new_text) << "signal " << i;
-        ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "signal " << i << " left the work file";
+        ASSERT_TRUE(now == old_text || now == new_text) << "signal before " << moment;
+        ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "signal before " << moment << " left the work file";
     }
-    EXPECT_GE(signalled, 15);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "test_util.h"
 
 namespace telka::testing {
 
@@ -114,6 +117,21 @@ RunResult finish_telka(const Started& run) {
     result.max_rss_kb = usage.ru_maxrss;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+std::vector<std::string> with_faults(std::vector<std::string> env) {
+    env.push_back(std::string("LD_PRELOAD=") + TELKA_FAULT_LIB);
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return env;
+}
+
+std::map<std::string, long> read_counts(const std::string& path) {
+    std::map<std::string, long> counts;
+    std::istringstream in(read_file(path));
+    std::string op;
+    long n;
+    while (in >> op >> n) counts[op] = n;
+    return counts;
 }
 
 RunResult run_telka(const std::string& cwd, const std::vector<std::string>& args, const std::vector<std::string>& env,

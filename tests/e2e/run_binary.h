@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,10 @@ Started start_telka(const std::string& cwd, const std::vector<std::string>& args
 // True once the run has stopped (SIGSTOP); false when it ended instead.
 bool wait_stopped(Started& run);
 RunResult finish_telka(const Started& run);
+
+// env for a run with the fault library preloaded (fault_inject.cpp says what it takes).
+std::vector<std::string> with_faults(std::vector<std::string> env);
+// The calls of each op that a run with TELKA_FAULT_COUNT=path made.
+std::map<std::string, long> read_counts(const std::string& path);
 
 }  // namespace telka::testing
