@@ -72,7 +72,9 @@ inline Fatal expect_fatal(const std::function<void()>& fn, int status) {
         return f;
     }
     ADD_FAILURE() << "expected a fatal ending";
-    return Fatal("", false, Stream::err, -1);
+    Fatal none = Fatal::file_failure("");
+    none.status = -1;
+    return none;
 }
 
 }  // namespace telka::testing

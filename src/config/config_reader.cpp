@@ -17,10 +17,6 @@ namespace telka {
 
 namespace {
 
-// "ＣＦＧファイルがおかしいです:" in Shift-JIS.
-constexpr char kBadConfig[] =
-    "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x82\xC5\x82\xB7:";
-
 // "00" to "20": the numbers of blocks and entries.
 std::string two_digits(int i) { return {static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)}; }
 
@@ -97,8 +93,7 @@ private:
         fail_with(number, path_ + ":" + std::to_string(line) + ": " + what + "\n");
     }
     [[noreturn]] void fail_with(int number, std::string diagnostic) {
-        std::string text = kBadConfig + std::to_string(number) + "\n";
-        throw Fatal(std::move(text), true, Stream::out, kExitInput, std::move(diagnostic));
+        throw Fatal::bad_config(number, std::move(diagnostic));
     }
     [[noreturn]] void no_profile();
 
@@ -192,7 +187,7 @@ void ConfigReader::no_profile() {
         diagnostic += format(_("%s: it begins with a UTF-8 byte-order mark, which hides the first profile's name; "
                                "save it as Shift-JIS text\n"),
                              {path_});
-    Fatal f(kBadConfig + std::string("1\n"), true, Stream::out, kExitInput, std::move(diagnostic));
+    Fatal f = Fatal::bad_config(1, std::move(diagnostic));
     f.profile_missing = true;
     throw f;
 }

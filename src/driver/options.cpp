@@ -12,8 +12,7 @@ const char* kSynopsis() { return _("usage: telka [-n] [-q] [-v] [--check] [--see
 namespace {
 
 [[noreturn]] void usage_error(const std::string& message) {
-    throw Fatal("telka: " + message + "\n" + kSynopsis() + _("Try 'telka --help'.\n"), false, Stream::err,
-                kExitInput);
+    throw Fatal::bad_input("telka: " + message + "\n" + kSynopsis() + _("Try 'telka --help'.\n"));
 }
 
 std::uint16_t parse_seed(std::string_view text) {

@@ -15,7 +15,7 @@
 #include "support/line_reader.h"
 #include "support/line_writer.h"
 #include "support/fatal.h"
-#include "driver/banner.h"
+#include "support/fixed_texts.h"
 #include "support/files.h"
 #include "support/i18n.h"
 #include "support/preview_writer.h"
@@ -29,14 +29,6 @@
 namespace telka {
 
 namespace {
-
-// "　使い方：例）　B:\QRZ\TEXT>TELKA HOB.TXT ﾘﾀｰﾝ\n", "\n",
-// "　　　カレントディレクトリに TELKA.CFG が必要です\n".
-constexpr char kUsage[] =
-    "\x81@\x8Eg\x82\xA2\x95\xFB\x81" "F\x97\xE1\x81j\x81@B:\\QRZ\\TEXT>TELKA HOB.TXT \xD8\xC0\xB0\xDD\n"
-    "\n"
-    "\x81@\x81@\x81@\x83J\x83\x8C\x83\x93\x83g\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xC9 TELKA.CFG "
-    "\x82\xAA\x95K\x97v\x82\xC5\x82\xB7\n";
 
 // The options and what they mean, after the old usage text.
 std::string options_help() {
@@ -140,7 +132,7 @@ std::uint16_t run_clock_seed(std::string_view time_text) {
     return static_cast<std::uint16_t>(text_val(text_mid(time_text, 4, 2) + text_mid(time_text, 7, 2)));
 }
 
-void run_show_usage(Console& console) { console.write(Stream::out, kUsage); }
+void run_show_usage(Console& console) { console.write(Stream::out, fixed::kUsage); }
 
 namespace {
 
@@ -294,7 +286,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
         FileIdentity named;
         if (platform.identity_of_name(find_message_file(platform, file, run_derive_names(file)), named, st) &&
             named.same_file(out))
-            throw Fatal(format(_("telka: %s: input file is output file\n"), {file}), false, Stream::err, kExitInput);
+            throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
     }
 }
 
@@ -312,7 +304,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     if (!options.help && !options.check) refuse_output_into_input(run, options);
     if (!options.quiet) {
         console.write(Stream::out, "\n");
-        console.write(Stream::out, kBanner, kBannerUtf8);
+        console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
         console.write(Stream::out, "\n");
     }
     // A standard output that cannot be written fails the run before any file is touched.

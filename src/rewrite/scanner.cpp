@@ -56,14 +56,14 @@ void refuse_other_encoding(const std::string& message_path, std::string_view fir
         what = _("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n");
     else if (first_line.starts_with("\xEF\xBB\xBF"))
         what = _("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
-    if (what) throw Fatal(format(what, {message_path}), false, Stream::err, kExitInput);
+    if (what) throw Fatal::bad_input(format(what, {message_path}));
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
     std::string diagnostic =
         format(_("%s:%s: the message to %s begun here has no end line (/ES) before the end of the file\n"),
                {message_path, std::to_string(command_line), target});
-    throw Fatal(" --- error ---\n", false, Stream::out, kExitInput, std::move(diagnostic));
+    throw Fatal::unended_body(std::move(diagnostic));
 }
 
 }  // namespace

@@ -16,19 +16,36 @@ inline constexpr int kExitInput = 2;  // bad command line, configuration or mess
 
 struct Fatal : std::exception {
     std::string text;          // what the console shows
-    bool encoded = false;      // text is one of the program's own Shift-JIS texts
+    bool encoded = false;      // text is one of the old program's Shift-JIS texts
     Stream stream = Stream::err;
     int status = kExitFile;
-    std::string diagnostic;    // one further line for standard error (raw bytes), or empty
+    std::string diagnostic;    // further lines of telka's own for standard error, or empty
     bool profile_missing = false;  // TELKA.CFG holds no profile of the message file's name
 
+    // The old program's endings, each with its fixed text, and why in telka's words (whole
+    // lines for standard error).
+    // "File not found --- PATH" (status 1): the file `path` is not there.
+    static Fatal file_not_found(const std::string& path, std::string diagnostic);
+    // "File can not created --- PATH" (status 1): the work file `path` cannot be made.
+    static Fatal not_created(const std::string& path, std::string diagnostic);
+    // The numbered "bad configuration" text on standard output (status 2).
+    static Fatal bad_config(int number, std::string diagnostic);
+    // " --- error ---" on standard output (status 2): a message body without its end line.
+    static Fatal unended_body(std::string diagnostic);
+
+    // telka's own endings: `text`, whole, on standard error.
+    static Fatal file_failure(std::string text);  // status 1: a file could not be read, written or replaced
+    static Fatal bad_input(std::string text);     // status 2: the command line or the message file
+
+    const char* what() const noexcept override { return text.c_str(); }
+
+private:
     Fatal(std::string text_, bool encoded_, Stream stream_, int status_, std::string diagnostic_ = {})
         : text(std::move(text_)), encoded(encoded_), stream(stream_), status(status_),
           diagnostic(std::move(diagnostic_)) {}
-    const char* what() const noexcept override { return text.c_str(); }
 };
 
-// err(3) in spirit: "telka: <message>\n" on standard error.
+// err(3) in spirit: "telka: <message>\n" on standard error, with that status.
 [[noreturn]] void fail(int status, std::string_view message);
 
 }  // namespace telka

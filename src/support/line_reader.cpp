@@ -62,8 +62,7 @@ LineReader LineReader::open(Platform& platform, const std::string& path, const B
     Handle h = platform.open_read(path, st);
     // the old program's line is for a missing file; one that is there but cannot be read is told as such
     if (h == kNoHandle && st.code == Status::not_found)
-        throw Fatal("File not found --- " + path + "\n", false, Stream::err, kExitFile,
-                    format(_("telka: %s: %s\n"), {path, st.reason}));
+        throw Fatal::file_not_found(path, format(_("telka: %s: %s\n"), {path, st.reason}));
     if (h == kNoHandle) fail(kExitFile, format(_("%s: %s"), {path, st.reason}));
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
@@ -104,11 +103,10 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     }
     if (!text) return;
     std::uint64_t line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(buf_, buf_ + z, '\n'));
-    throw Fatal(format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
-                          "%s:%s: a Ctrl-Z ends the text here, but %s bytes follow it\n",
-                          static_cast<unsigned long>(after)),
-                       {name_, std::to_string(line), std::to_string(after)}),
-                false, Stream::err, kExitInput);
+    throw Fatal::bad_input(format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
+                                     "%s:%s: a Ctrl-Z ends the text here, but %s bytes follow it\n",
+                                     static_cast<unsigned long>(after)),
+                                  {name_, std::to_string(line), std::to_string(after)}));
 }
 
 char* LineReader::free_buffer(const char* besides) {

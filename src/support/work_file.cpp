@@ -12,8 +12,7 @@ constexpr std::uint32_t kSetUid = 04000;
 constexpr std::uint32_t kSetGid = 02000;
 
 [[noreturn]] void not_created(const std::string& path, const std::string& reason) {
-    throw Fatal("File can not created --- " + path + "\n", false, Stream::err, kExitFile,
-                format(_("telka: %s: %s\n"), {path, reason}));
+    throw Fatal::not_created(path, format(_("telka: %s: %s\n"), {path, reason}));
 }
 
 [[noreturn]] void live_run(const std::string& path) {
@@ -23,8 +22,7 @@ constexpr std::uint32_t kSetGid = 02000;
 
 // Nothing was to be created here, so the old program's "File can not created" line is not shown.
 [[noreturn]] void not_replaced(const std::string& message_path, const std::string& reason) {
-    throw Fatal(format(_("telka: %s: %s; it is left unchanged\n"), {message_path, reason}), false, Stream::err,
-                kExitFile);
+    throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"), {message_path, reason}));
 }
 
 // True when `h`, which this run has locked, is still the file that `path` names.
@@ -112,8 +110,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
                 work.h_ = h;
                 p.remove_on_signal(path);
             } else if (st.code != Status::exists) {
-                throw Fatal("File can not created --- " + path + "\n", false, Stream::err, kExitFile,
-                            format(_("telka: cannot create the work file %s: %s\n"), {path, st.reason}));
+                throw Fatal::not_created(path, format(_("telka: cannot create the work file %s: %s\n"), {path, st.reason}));
             }
         }
         if (work.active()) {

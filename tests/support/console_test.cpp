@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/banner.h"
+#include "support/fixed_texts.h"
 #include "support/encoding.h"
 #include "driver/run.h"
 #include "support/platform_memory.h"
@@ -12,7 +12,7 @@ namespace {
 
 // The banner goes out in UTF-8 without the converter: its stored form must be the converter's.
 TEST(Console, TheBannerInUtf8IsTheConvertersOwn) {
-    EXPECT_EQ(system_platform().encoding().sjis_to_utf8(kBanner, false), kBannerUtf8);
+    EXPECT_EQ(system_platform().encoding().sjis_to_utf8(fixed::kBanner, false), fixed::kBannerUtf8);
 }
 
 // ASCII goes out unconverted: the converter must give back every ASCII byte as it is,
