@@ -150,13 +150,16 @@ void BM_ScanToWorkFile(benchmark::State& state) {
     }
     Random rng;
     Platform& p = system_platform();
+    struct : Warnings {
+        void add(Warning) noexcept override {}
+    } no_warnings;
     for (auto _ : state) {
         rnd_seed(rng, 1);
         LineReader in = LineReader::open(p, dir + "HOB.TXT");
         FileIdentity read;
         in.identity(read);
         const std::string work_path = dir + "HOB.TMP";
-        WorkFile work = WorkFile::begin(p, work_path, dir + "HOB.TXT", read);
+        WorkFile work = WorkFile::begin(p, work_path, dir + "HOB.TXT", read, no_warnings);
         work.reserve(read.size + read.size / 8);
         FileWriter out(p, work.handle(), work_path, false, true);
         ScanCounts r = msg_scan(m.tables, in, out, rng);

@@ -38,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         Random rng;
-        std::vector<ConfigWarning> warnings;
+        struct : Warnings {
+            void add(Warning w) noexcept override {
+                if (w.line < 1) fuzz::finding("a warning names its line: " + w.text);
+            }
+        } warnings;
         SignatureTables t = config_load(fs, rng, "", names.profile_name, nullptr, &warnings);
-        for (const ConfigWarning& w : warnings) FUZZ_CHECK(w.line >= 1, "a warning names its line");
         FUZZ_CHECK(t.sign_count >= 0 && t.sign_count <= 20, "sign_count");
         FUZZ_CHECK(t.board_count >= 0 && t.board_count <= 20, "board_count");
         FUZZ_CHECK(t.exclude_count >= 0 && t.exclude_count <= 10, "exclude_count");

@@ -60,7 +60,7 @@ bool looks_like_keyword(std::string_view upper) {
 class ConfigReader {
 public:
     ConfigReader(LineReader& in, std::string path, std::string profile_name, SignatureTables& tables,
-                 const Console* console, std::vector<ConfigWarning>* warnings)
+                 const Console* console, Warnings* warnings)
         : in_(in), path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
           warnings_(warnings) {}
 
@@ -101,9 +101,8 @@ private:
     std::string shown(const std::string& config_text) const {
         return console_ ? console_->encode(config_text, true) : config_text;
     }
-    void warn(ConfigWarning::Kind kind, int line, const std::string& what) {
-        if (warnings_)
-            warnings_->push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
+    void warn(Warning::Kind kind, int line, const std::string& what) {
+        if (warnings_) found_.push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
     }
     // UTF-8 is told by the lines read: all valid UTF-8, and one of them beyond ASCII.
     void note_encoding(std::string_view line) {
@@ -119,7 +118,8 @@ private:
     std::string profile_;
     SignatureTables& t_;
     const Console* console_;
-    std::vector<ConfigWarning>* warnings_;
+    Warnings* warnings_;
+    std::vector<Warning> found_;  // told once the profile is read, in the order of their lines
     std::string current_;
     std::string upper_;
     int line_no_ = 0;
@@ -164,9 +164,11 @@ void ConfigReader::search() {
             profile_line_ = line_no_;
             config_parse_profile();
             finish_warnings();
-            if (warnings_)
-                std::stable_sort(warnings_->begin(), warnings_->end(),
-                                 [](const ConfigWarning& a, const ConfigWarning& b) { return a.line < b.line; });
+            if (warnings_) {
+                std::stable_sort(found_.begin(), found_.end(),
+                                 [](const Warning& a, const Warning& b) { return a.line < b.line; });
+                for (Warning& w : found_) warnings_->add(std::move(w));
+            }
             return;
         }
     }
@@ -194,19 +196,19 @@ void ConfigReader::no_profile() {
 
 void ConfigReader::finish_warnings() {
     if (!def_sign_)
-        warn(ConfigWarning::no_marker, profile_line_,
+        warn(Warning::no_marker, profile_line_,
              format(_("the profile %s has no DEF_SIGN line, so its marker line is empty: every blank line in a "
                       "message body becomes a signature"),
                     {shown(profile_)}));
     else if (t_.marker_line.empty())
-        warn(ConfigWarning::no_marker, marker_line_no_,
+        warn(Warning::no_marker, marker_line_no_,
              _("the marker line after DEF_SIGN is empty: every blank line in a message body becomes a signature"));
     if (bom_)
-        warn(ConfigWarning::not_sjis, 1,
+        warn(Warning::not_sjis, 1,
              _("the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text, and a UTF-8 signature is "
                "written into the Shift-JIS message file as mojibake: save TELKA.CFG as Shift-JIS"));
     else if (all_utf8_ && first_utf8_line_)
-        warn(ConfigWarning::not_sjis, first_utf8_line_,
+        warn(Warning::not_sjis, first_utf8_line_,
              _("this is UTF-8 text, not Shift-JIS; its signatures would be written into the Shift-JIS message file "
                "as mojibake: save TELKA.CFG as Shift-JIS"));
 }
@@ -220,16 +222,16 @@ void ConfigReader::config_parse_profile() {
         const bool block_end = current_ == "SIGN_END" || current_ == "BOARD_END" || current_ == "LINE_END";
         if (sign_without_end_ && !block_end && !current_.empty() && !is_keyword(current_)) {
             if (!dropping_)
-                warn(ConfigWarning::dropped_line, line_no_,
+                warn(Warning::dropped_line, line_no_,
                      format(_("%s has a fourth line, which is dropped: a signature has at most three"),
                             {sign_headers_[static_cast<std::size_t>(sign_without_end_)]}));
             dropping_ = true;  // and so are the lines after it, up to its SIGN_END
             continue;
         }
         if (block_end && !(sign_without_end_ && current_ == "SIGN_END"))
-            warn(ConfigWarning::not_a_keyword, line_no_, format(_("%s here ends no block, and is ignored"), {current_}));
+            warn(Warning::not_a_keyword, line_no_, format(_("%s here ends no block, and is ignored"), {current_}));
         else if (!block_end && !is_keyword(current_) && looks_like_keyword(current_))
-            warn(ConfigWarning::not_a_keyword, line_no_,
+            warn(Warning::not_a_keyword, line_no_,
                  format(_("\"%s\" looks like a keyword but is not one, and is ignored (the keywords are DEF_SIGN, "
                           "SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)"),
                         {shown(current_)}));
@@ -311,18 +313,18 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
     if (digit(0) && digit(1)) return;
     const std::string number = two_digits(entry), name = shown(t_.board_name[static_cast<std::size_t>(nn)]);
     if (upper_ == "END" && previous_lines == SignatureTables::kLines)
-        warn(ConfigWarning::spoiled_board, line_no_,
+        warn(Warning::spoiled_board, line_no_,
              format(_("%s: entry %s ended after its third line, so this END is taken for an entry header: it is read "
                       "as the header of entry %s with the board name \"%s\", which spoils the board's entries (a "
                       "third line needs no END)"),
                     {header, two_digits(previous_entry), number, name}));
     else if (digit(0))
-        warn(ConfigWarning::spoiled_board, line_no_,
+        warn(Warning::spoiled_board, line_no_,
              format(_("%s: the entry number of this header is not two digits; it is read as the header of entry %s "
                       "with the board name \"%s\""),
                     {header, number, name}));
     else
-        warn(ConfigWarning::spoiled_board, line_no_,
+        warn(Warning::spoiled_board, line_no_,
              format(_("%s: an entry header (two digits, then the board's name) is due here, but this line is not "
                       "one; it is read as the header of entry %s with the board name \"%s\", which spoils the "
                       "board's entries (a board block has no room for comments or blank lines)"),
@@ -354,7 +356,7 @@ std::string config_path(Platform& platform, const std::string& dir_prefix) {
 
 SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
                             const std::string& profile_name, const Console* console,
-                            std::vector<ConfigWarning>* warnings) {
+                            Warnings* warnings) {
     std::string path = config_path(platform, dir_prefix);
     LineReader in = LineReader::open(platform, path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it

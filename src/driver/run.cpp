@@ -23,6 +23,7 @@
 #include "support/preview_writer.h"
 #include "support/random.h"
 #include "support/sjis.h"
+#include "support/warnings.h"
 #include "support/work_file.h"
 #include "support/text.h"
 
@@ -158,13 +159,31 @@ std::string profile_to_search(Platform& platform, const std::string& file, const
 }
 
 // Warnings that change what this run wrote.
-void report_warnings(Console& console, const std::vector<ConfigWarning>& warnings, const ScanCounts& counts) {
-    if (counts.markers_replaced == 0) return;
-    for (const ConfigWarning& w : warnings)
-        if (w.kind == ConfigWarning::no_marker || w.kind == ConfigWarning::spoiled_board ||
-            w.kind == ConfigWarning::not_sjis)
-            console.write_raw(Stream::err, w.text + "\n");
-}
+// The warnings of one file's run: those of the work file are shown at once, those of TELKA.CFG
+// wait for what the run makes of them.
+class RunWarnings final : public Warnings {
+public:
+    explicit RunWarnings(Console& console) : console_(console) {}
+    void add(Warning warning) noexcept override {
+        try {
+            if (warning.kind == Warning::file) console_.write_raw(Stream::err, warning.text + "\n");
+            else config_.push_back(std::move(warning));
+        } catch (...) {  // out of memory while a failure unwinds: the warning is lost, not the run's message
+        }
+    }
+    // All of TELKA.CFG's (--check), or those that changed what this run wrote.
+    void show_config(bool all, const ScanCounts& counts) const {
+        if (!all && counts.markers_replaced == 0) return;
+        for (const Warning& w : config_)
+            if (all || w.kind == Warning::no_marker || w.kind == Warning::spoiled_board || w.kind == Warning::not_sjis)
+                console_.write_raw(Stream::err, w.text + "\n");
+    }
+    bool any_config() const { return !config_.empty(); }
+
+private:
+    Console& console_;
+    std::vector<Warning> config_;
+};
 
 // A dry run to a UTF-8 terminal is shown in UTF-8; to a pipe or a file it is the exact bytes.
 bool previewing(const RunContext& run, const Options& options) {
@@ -213,7 +232,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (names.file_name == names.profile_name + ".TMP")
         fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
-    std::vector<ConfigWarning> warnings;
+    RunWarnings warnings(console);
     SignatureTables tables;
     try {
         tables = config_load(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), &console,
@@ -226,9 +245,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
     if (options.check) {
         console.write_raw(Stream::out, config_listing(tables, config_path(platform, names.dir_prefix), names.profile_name, console));
-        if (!warnings.empty()) {
+        if (warnings.any_config()) {
             console.flush_out();
-            for (const ConfigWarning& w : warnings) console.write_raw(Stream::err, w.text + "\n");
+            warnings.show_config(true, {});
         }
         return;
     }
@@ -258,16 +277,16 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         again.close();
         to.close();
     } else {
-        WorkFile work = WorkFile::begin(platform, work_path, message_path, read);
+        WorkFile work = WorkFile::begin(platform, work_path, message_path, read, warnings);
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
         counts = msg_scan(tables, in, out, rng, sink);
         in.close();
         out.close();
-        for (const std::string& warning : work.commit()) console.write_raw(Stream::err, warning + "\n");
+        work.commit();
     }
 
-    report_warnings(console, warnings, counts);
+    warnings.show_config(false, counts);
     if (options.verbose) {
         lines.flush();
         report_summary(console, message_path, counts);

@@ -91,9 +91,10 @@ void check_replaceable(Platform& platform, const std::string& message_path, cons
 }  // namespace
 
 WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string& message_path,
-                         const FileIdentity& read) {
+                         const FileIdentity& read, Warnings& warnings) {
     WorkFile work;
     work.platform_ = &p;
+    work.warnings_ = &warnings;
     work.message_path_ = message_path;
     work.read_ = read;
     Status looked;
@@ -133,7 +134,7 @@ WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string
 }
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
-    : platform_(other.platform_), path_(std::move(other.path_)), message_path_(std::move(other.message_path_)),
+    : platform_(other.platform_), warnings_(other.warnings_), path_(std::move(other.path_)), message_path_(std::move(other.message_path_)),
       read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_) {
     other.h_ = kNoHandle;
     other.held_ = kNoHandle;
@@ -143,6 +144,7 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
     if (this != &other) {
         remove();
         platform_ = other.platform_;
+        warnings_ = other.warnings_;
         path_ = std::move(other.path_);
         message_path_ = std::move(other.message_path_);
         read_ = other.read_;
@@ -189,10 +191,10 @@ void WorkFile::remove() {
     {
         SignalsHeld held(*platform_);
         if (!platform_->remove_open(h_, path_, st) && st.code != Status::not_found) {
-            // said at once: this runs while a failure unwinds, and must not throw
-            const std::string text = format(_("telka: %s: cannot remove the work file: %s\n"), {path_, st.reason});
-            Status ignored;
-            platform_->write(platform_->standard(StdStream::err), text.data(), text.size(), ignored);
+            // told at once: this runs while a failure unwinds
+            std::string text = format(_("telka: %s: cannot remove the work file: %s\n"), {path_, st.reason});
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            warnings_->add({Warning::file, 0, std::move(text)});
         }
         platform_->keep_on_signal();
     }
@@ -206,10 +208,10 @@ bool WorkFile::unchanged(const FileIdentity& now) const {
            now.read_only == checked_.read_only;
 }
 
-std::vector<std::string> WorkFile::commit() {
+void WorkFile::commit() {
     Platform& p = *platform_;
     const std::string& message_path = message_path_;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // told once the new text is in place, and only then
     Status st;
     FileIdentity now;
     if (!p.identity_of_name(message_path, now, st)) not_replaced(message_path, st.reason);
@@ -254,7 +256,7 @@ std::vector<std::string> WorkFile::commit() {
     std::string folder = p.folder_of(message_path);
     if (!p.sync_folder(folder, st))
         warnings.push_back(format(_("telka: %s: sync failed: %s (the new text is in place)"), {folder, st.reason}));
-    return warnings;
+    for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
 }
 
 }  // namespace telka

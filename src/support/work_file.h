@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/platform.h"
+#include "support/warnings.h"
 
 namespace telka {
 
@@ -22,9 +23,10 @@ public:
     // reader has open: the file that commit() replaces only if it is still so. Until then the
     // message file is held open too, so that (on Windows, which shares it with readers only)
     // no other program writes it meanwhile: on a FAT drive, whose times have two seconds'
-    // resolution, a same-size edit would pass the check for changes.
+    // resolution, a same-size edit would pass the check for changes. What goes wrong without
+    // ending the run (after the rename, or a work file that cannot be removed) goes to `warnings`.
     static WorkFile begin(Platform& platform, const std::string& path, const std::string& message_path,
-                          const FileIdentity& read);
+                          const FileIdentity& read, Warnings& warnings);
 
     WorkFile(WorkFile&& other) noexcept;
     WorkFile& operator=(WorkFile&& other) noexcept;
@@ -42,9 +44,9 @@ public:
     // Gives the complete work file the message file's owner, group, attributes and mode, syncs
     // it, and renames it over the message file if that is still the file that was read, with the
     // links and permissions it had at begin(); then syncs the folder. A failure before the rename
-    // ends the run with the message file unchanged; what fails after it is returned as warnings,
-    // since the new text is in place.
-    std::vector<std::string> commit();
+    // ends the run with the message file unchanged; what fails after it is a warning, since the
+    // new text is in place.
+    void commit();
 
 private:
     void remove();
@@ -53,6 +55,7 @@ private:
     bool unchanged(const FileIdentity& now) const;
 
     Platform* platform_ = nullptr;
+    Warnings* warnings_ = nullptr;
     std::string path_;
     std::string message_path_;
     FileIdentity read_;     // the message file as its reader has it open

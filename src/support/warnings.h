@@ -1,0 +1,31 @@
+// The one way out for what goes wrong without ending a run: each warning is a line for
+// standard error, handed over as it is found; the run decides whether and when to show it.
+#pragma once
+
+#include <string>
+
+namespace telka {
+
+struct Warning {
+    enum Kind {
+        file,           // of the work file or the replacement: always shown, at once
+        // mistakes in TELKA.CFG that the reader passes over:
+        no_marker,      // no DEF_SIGN, or an empty marker line: blank body lines become signatures
+        spoiled_board,  // a line where an entry header is due that is not one
+        not_a_keyword,  // a line meant as a keyword, ignored
+        dropped_line,   // a fourth line of a signature
+        not_sjis,       // the file is UTF-8
+    };
+    Kind kind = file;
+    int line = 0;      // the line of TELKA.CFG it is about, for those
+    std::string text;  // the whole line, without its end ("TELKA.CFG:12: warning: ...")
+};
+
+class Warnings {
+public:
+    virtual ~Warnings() = default;
+    // Never throws: a work file that cannot be removed is told while a failure unwinds.
+    virtual void add(Warning warning) noexcept = 0;
+};
+
+}  // namespace telka
