@@ -270,7 +270,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         msg_scan(tables, in, nothing, rng);
         in.close();
         LineReader again = LineReader::open(platform, message_path, run.tuning);
-        FileWriter out(platform, platform.standard(StdStream::out), "standard output", false, false);
+        FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
         counts = msg_scan(tables, again, to, replay, sink);

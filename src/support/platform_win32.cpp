@@ -614,7 +614,7 @@ public:
     bool may_write(const std::string& path, Status& st) override {
         DWORD attrs = ::GetFileAttributesW(system_name(path).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
-        st = {Status::not_permitted, "the file has the read-only attribute"};
+        st = {Status::not_permitted, _("the file has the read-only attribute")};
         return false;
     }
 

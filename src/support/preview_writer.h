@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/encoding.h"
+#include "support/i18n.h"
 #include "support/line_writer.h"
 #include "support/sjis.h"
 
@@ -15,7 +16,7 @@ namespace telka {
 class PreviewWriter final : public LineWriter {
 public:
     PreviewWriter(LineWriter& to, Encoding& encoding)
-        : LineWriter("standard output", kBuffer), to_(to), encoding_(encoding) {}
+        : LineWriter(_("standard output"), kBuffer), to_(to), encoding_(encoding) {}
 
     void close() override {
         flush();
