@@ -159,7 +159,8 @@ void BM_ScanToWorkFile(benchmark::State& state) {
         FileIdentity read;
         in.identity(read);
         const std::string work_path = dir + "HOB.TMP";
-        WorkFile work = WorkFile::begin(p, work_path, dir + "HOB.TXT", read, no_warnings);
+        const RunFolder here(p, work_path);
+        WorkFile work = WorkFile::begin(p, here.name(work_path), here.name(dir + "HOB.TXT"), read, no_warnings);
         work.reserve(read.size + read.size / 8);
         FileWriter out(p, work.handle(), work_path, false, true);
         ScanCounts r = msg_scan(m.tables, in, out, rng);

@@ -139,16 +139,20 @@ private:
 };
 
 void ConfigReader::search() {
-    bool name_due = true;  // the file's first line, and the first after a profile's END
+    // For the list of what the file holds: a name never holds a blank (blanks are taken out of
+    // the file's name), so a comment above a profile is not taken for one.
+    bool name_due = true;  // at the file's start, and after a profile's END
     bool in_board = false;
     for (;;) {
         next_line();
         if (line_no_ == 1) bom_ = current_.starts_with("\xEF\xBB\xBF");
         text_upper(current_);
-        if (name_due && !current_.empty()) {
+        const bool keyword = is_keyword(current_);
+        if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
+        if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
             profiles_.push_back(current_);
             name_due = false;
-        } else if (is_keyword(current_) && current_.starts_with("BOARD_")) {
+        } else if (keyword && current_.starts_with("BOARD_")) {
             in_board = true;
         } else if (current_ == "BOARD_END") {
             in_board = false;

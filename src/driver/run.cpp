@@ -48,6 +48,9 @@ std::string options_help() {
            _("TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
              "name without its extension (HOB.TXT: HOB).\n") +
            "\n" +
+           _("The work file (HOB.TMP) is written beside the message file and renamed over it. One\n"
+             "that is already there is never removed: telka leaves it alone and stops (status 1).\n") +
+           "\n" +
            _("Exit status: 0 done (a file under 256 bytes is left alone); 1 a file could not be\n"
              "read, written or replaced, or another run was using it; 2 a bad command line,\n"
              "profile or message file. On 1 and 2 the message file is unchanged; with several\n"
@@ -253,9 +256,14 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
 
     const std::string message_path = find_message_file(platform, file, names);
-    LineReader in = LineReader::open(platform, message_path, run.tuning);
+    // from here on every name is taken in the folder as it is now, whatever is renamed meanwhile
+    const RunFolder folder(platform, message_path);
+    const FolderName message = folder.name(message_path);
+    LineReader in = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
     FileIdentity read;
-    in.identity(read);
+    // what the file is decides at the end whether it is still the same: said now, if unknown
+    if (Status st; !in.identity(read, st))
+        fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, st.reason}));
     if (in.length_units() == 0) return leave_short_file(run, options, tables, in);
 
     ReplacementLines lines(console, message_path);
@@ -269,7 +277,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         DiscardingWriter nothing;
         msg_scan(tables, in, nothing, rng);
         in.close();
-        LineReader again = LineReader::open(platform, message_path, run.tuning);
+        LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
@@ -277,13 +285,14 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         again.close();
         to.close();
     } else {
-        WorkFile work = WorkFile::begin(platform, work_path, message_path, read, warnings);
+        WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
+        if (read.whole_second_times()) in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
         counts = msg_scan(tables, in, out, rng, sink);
         in.close();
         out.close();
-        work.commit();
+        work.commit(in.digest());
     }
 
     warnings.show_config(false, counts);
@@ -303,7 +312,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
     for (const std::string& file : options.files) {
         if (file.empty()) continue;
         FileIdentity named;
-        if (platform.identity_of_name(find_message_file(platform, file, run_derive_names(file)), named, st) &&
+        if (platform.identity_of_name(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), named, st) &&
             named.same_file(out))
             throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
     }

@@ -14,7 +14,7 @@ namespace telka {
 bool file_exists(Platform& platform, const std::string& path) {
     FileIdentity id;
     Status st;
-    return platform.identity_of_name(path, id, st);
+    return platform.identity_of_name(kCurrentFolder, path, id, st);
 }
 
 std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, std::string_view wanted,
@@ -35,7 +35,7 @@ std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, 
 
 void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_utf8) {
     Status st;
-    Handle h = platform.open_read(path, st);
+    Handle h = platform.open_read(kCurrentFolder, path, st);
     if (h == kNoHandle) fail(kExitFile, path + ": " + st.reason);
     constexpr std::size_t kChunk = 65536;
     std::unique_ptr<char[]> buf(new char[kChunk]);

@@ -58,8 +58,13 @@ void SpillBuffer::append(const char* p, std::size_t n) {
 }  // namespace line_reader_detail
 
 LineReader LineReader::open(Platform& platform, const std::string& path, const BufferTuning& tuning) {
+    return open(platform, kCurrentFolder, path, path, tuning);
+}
+
+LineReader LineReader::open(Platform& platform, Handle folder, const std::string& name, const std::string& path,
+                            const BufferTuning& tuning) {
     Status st;
-    Handle h = platform.open_read(path, st);
+    Handle h = platform.open_read(folder, name, st);
     // the old program's line is for a missing file; one that is there but cannot be read is told as such
     if (h == kNoHandle && st.code == Status::not_found)
         throw Fatal::file_not_found(path, format(_("telka: %s: %s\n"), {path, st.reason}));
@@ -98,6 +103,7 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
         long long n = file_.platform->read(file_.h, rest.get(), read_limit_, st);
         if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
         if (n == 0) break;
+        if (keep_digest_) digest_.add(rest.get(), static_cast<std::size_t>(n));
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
@@ -169,6 +175,7 @@ bool LineReader::fill() {
             pos_ = end_ = whole_end_ = 0;
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
         }
+        if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
         pos_ = 0;
         end_ = z;
         whole_end_ = z;
@@ -239,7 +246,16 @@ std::uint64_t LineReader::length_units() {
 
 bool LineReader::identity(FileIdentity& id) {
     Status st;
-    return file_.platform && file_.h != kNoHandle && file_.platform->identity_of_open(file_.h, id, st);
+    return identity(id, st);
+}
+
+bool LineReader::identity(FileIdentity& id, Status& st) {
+    if (!file_.platform || file_.h == kNoHandle) {
+        st.code = Status::other;
+        st.reason = "not a file";
+        return false;
+    }
+    return file_.platform->identity_of_open(file_.h, id, st);
 }
 
 }  // namespace telka

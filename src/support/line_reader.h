@@ -18,6 +18,7 @@
 #include "support/background_writes.h"
 #include "support/buffer_tuning.h"
 #include "support/open_file.h"
+#include "support/digest.h"
 #include "support/platform.h"
 
 namespace telka {
@@ -110,6 +111,9 @@ class LineReader {
 public:
     // Opens the file `path` for reading; a failure ends the run with status 1 ("File not found").
     static LineReader open(Platform& platform, const std::string& path, const BufferTuning& tuning = {});
+    // The same for the file `name` in `folder` (Platform::open_folder); messages call it `shown`.
+    static LineReader open(Platform& platform, Handle folder, const std::string& name, const std::string& shown,
+                           const BufferTuning& tuning = {});
     // Reads the open file `h` (closed with the reader when `owns`); `name` is what messages say.
     LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning = {});
     LineReader(LineReader&&) noexcept = default;
@@ -163,11 +167,15 @@ public:
     // ahead go, not all at once when it is replaced. Without this they stay, for a file that
     // is read again (a dry run reads it twice).
     void give_up_cached_pages() { give_up_pages_ = true; }
+    // From now on every byte read is added to digest(), in the order of the file.
+    void keep_digest() { keep_digest_ = true; }
+    const Digest& digest() const { return digest_; }
 
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
-    // What the open file is (its handle's identity, not its name's).
+    // What the open file is (its handle's identity, not its name's); st says why not.
     bool identity(FileIdentity& id);
+    bool identity(FileIdentity& id, Status& st);
     // The name that messages about the file say.
     const std::string& name() const { return name_; }
     void close();
@@ -205,6 +213,8 @@ private:
     bool ended_ = false;
     bool check_ctrl_z_ = false;
     bool give_up_pages_ = false;
+    bool keep_digest_ = false;
+    Digest digest_;
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began

@@ -26,6 +26,8 @@ struct FileIdentity {
     std::uint64_t size = 0;
     std::int64_t mtime_sec = 0;
     std::int64_t mtime_nsec = 0;
+    std::int64_t ctime_sec = 0;  // the status change, which no user can set back (0 where unknown)
+    std::int64_t ctime_nsec = 0;
     std::uint64_t nlink = 0;
     std::uint32_t mode = 0;  // permission bits (07777)
     std::uint32_t uid = 0;
@@ -37,13 +39,17 @@ struct FileIdentity {
 
     bool same_file(const FileIdentity& o) const { return dev == o.dev && ino == o.ino; }
     bool same_content(const FileIdentity& o) const {
-        return same_file(o) && size == o.size && mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec;
+        return same_file(o) && size == o.size && mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec &&
+               ctime_sec == o.ctime_sec && ctime_nsec == o.ctime_nsec;
     }
+    // Time stamps without a sub-second part (FAT, exFAT, ext4 with small inodes, some network
+    // file systems): an edit within the same second keeps them, and only the content tells.
+    bool whole_second_times() const { return mtime_nsec == 0 && ctime_nsec == 0; }
 };
 
 // The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
 struct Status {
-    enum Code { ok, not_found, exists, busy, not_permitted, other };
+    enum Code { ok, not_found, exists, busy, not_permitted, fixed, other };  // fixed: immutable or append-only
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }
@@ -53,6 +59,8 @@ class Encoding;
 
 using Handle = int;  // an open file; -1: none
 inline constexpr Handle kNoHandle = -1;
+// As the folder of a name-based call: the name is taken as it stands, from the current folder.
+inline constexpr Handle kCurrentFolder = -100;
 
 enum class StdStream { in, out, err };
 
@@ -66,8 +74,17 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // An existing regular file, for reading; a folder, device or FIFO is refused.
-    virtual Handle open_read(const std::string& path, Status& st) = 0;
+    // The folder that names beginning with `prefix` are in (the part of a path before
+    // name_offset(); empty: the current folder), held open so that every later call of the run
+    // is made in it, whatever is renamed meanwhile.
+    virtual Handle open_folder(const std::string& prefix, Status& st) = 0;
+    // Where the last component of a path begins: the path up to it is a folder's prefix.
+    virtual std::size_t name_offset(const std::string& path) = 0;
+
+    // Every `name` below is in `folder`, a handle from open_folder() or kCurrentFolder.
+
+    // An existing regular file, for reading; a folder, device, socket or FIFO is refused.
+    virtual Handle open_read(Handle folder, const std::string& name, Status& st) = 0;
     // Up to n bytes; 0 at the end; -1 on an error.
     virtual long long read(Handle h, char* buf, std::size_t n, Status& st) = 0;
     virtual long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) = 0;
@@ -75,9 +92,9 @@ public:
 
     // A new file, private to its owner, failing (exists) if the name is taken by anything, a
     // link included. While it is open it can be locked against other runs.
-    virtual Handle create_new(const std::string& path, Status& st) = 0;
-    // An existing file (never through a link), to lock it and judge whether it is a leftover.
-    virtual Handle open_to_lock(const std::string& path, Status& st) = 0;
+    virtual Handle create_new(Handle folder, const std::string& name, Status& st) = 0;
+    // An existing file (never through a link), to see by its lock whether a live run holds it.
+    virtual Handle open_to_lock(Handle folder, const std::string& name, Status& st) = 0;
     // Takes the run's exclusive lock; busy when another live process holds it.
     virtual bool try_lock(Handle h, Status& st) = 0;
     // All n bytes, or false.
@@ -98,21 +115,20 @@ public:
     virtual bool is_terminal(StdStream) { return false; }
 
     // What has the name (a link itself, not its target).
-    virtual bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) = 0;
+    virtual bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) = 0;
     virtual bool remove(const std::string& path, Status& st) = 0;
-    // Removes the file `h` that this run holds open (and locked) under `path`, and closes it,
-    // in the order that never removes another run's file.
-    virtual bool remove_open(Handle h, const std::string& path, Status& st) = 0;
+    // Removes the file `h` that this run holds open (and locked) under `name`, and closes it.
+    // The caller has made sure that the name is still the file's.
+    virtual bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) = 0;
     // Renames the open file `h`, named `from`, over `to` in one step.
-    virtual bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) = 0;
+    virtual bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) = 0;
     // True unless the user may not write the file: then not_permitted (permissions, a read-only
-    // file system). A file whose permission cannot be asked counts as writable.
-    virtual bool may_write(const std::string& path, Status& st) = 0;
+    // file system) or fixed (immutable or append-only). A file whose permission cannot be asked
+    // counts as writable.
+    virtual bool may_write(Handle folder, const std::string& name, Status& st) = 0;
     // The names in a folder ("" is the current one); false when it cannot be read.
     virtual bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) = 0;
-    // The folder that holds `path`, as the file system names it.
-    virtual std::string folder_of(const std::string& path) = 0;
-    virtual bool sync_folder(const std::string& folder, Status& st) = 0;
+    virtual bool sync_folder(Handle folder, Status& st) = 0;
 
     // Of a file being written: not_permitted when the user may not give it away.
     virtual bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) = 0;
@@ -120,13 +136,16 @@ public:
     // Copies the extended attributes (ACLs among them) of `from`, or on Windows its alternate
     // data streams, attributes, creation time and security descriptor. What is lost is
     // described in `warnings`; false (st says what) when a loss forbids the replacement.
-    virtual bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings,
-                                 Status& st) = 0;
+    virtual bool copy_attributes(Handle folder, const std::string& from, Handle to,
+                                 std::vector<std::string>& warnings, Status& st) = 0;
+    // The login name of a user, or "user N" where there is none.
+    virtual std::string user_name(std::uint32_t uid) = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
 
-    // From now on a signal that ends the process removes the file `path` first (the run's work
-    // file); keep_on_signal() ends that, once the file is gone or in its place.
-    virtual void remove_on_signal(const std::string& path) = 0;
+    // From now on a signal that ends the process removes the open file `h` first (the run's
+    // work file), under `name` and only while that name is still the file's; keep_on_signal()
+    // ends that, once the file is gone or in its place.
+    virtual void remove_on_signal(Handle folder, const std::string& name, Handle h) = 0;
     virtual void keep_on_signal() = 0;
     // Holds back the signals that end the process (nested calls count).
     virtual void hold_signals(bool hold) = 0;

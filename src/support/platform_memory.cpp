@@ -31,7 +31,7 @@ void MemoryPlatform::put(const std::string& path, std::string bytes, std::uint32
     f->mode = mode;
     f->uid = f->gid = uid;
     f->ino = next_ino_++;
-    f->mtime = clock_++;
+    f->mtime = f->ctime = clock_++;
     files_[path] = f;
 }
 
@@ -63,7 +63,11 @@ bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& s
     auto it = calls.find(op);
     if (it == calls.end()) it = calls.emplace(std::string(op), 0).first;
     long n = ++it->second;
-    if (keep_log) log.push_back(what.empty() ? std::string(op) : std::string(op) + " " + what);
+    if (keep_log || on_call) {
+        std::string call = what.empty() ? std::string(op) : std::string(op) + " " + what;
+        if (on_call) on_call(call);
+        if (keep_log) log.push_back(std::move(call));
+    }
     auto at = fail_at_.find(op);
     auto from = fail_from_.find(op);
     if ((at != fail_at_.end() && at->second == n) ||
@@ -114,6 +118,8 @@ FileIdentity MemoryPlatform::identity_of(const File& f) const {
     id.ino = f.ino;
     id.size = f.bytes.size();
     id.mtime_sec = f.mtime;
+    id.ctime_sec = f.ctime;
+    id.mtime_nsec = id.ctime_nsec = whole_second_times ? 0 : 1;
     id.mode = f.mode;
     id.uid = f.uid;
     id.gid = f.gid;
@@ -125,8 +131,30 @@ FileIdentity MemoryPlatform::identity_of(const File& f) const {
     return id;
 }
 
-Handle MemoryPlatform::open_read(const std::string& path, Status& st) {
+std::string MemoryPlatform::path_in(Handle folder, const std::string& name) {
+    if (folder == kCurrentFolder) return name;
+    Status st;
+    Open* o = handle(folder, st);
+    return o && o->folder ? o->path + name : "\x01" "bad folder/" + name;
+}
+
+Handle MemoryPlatform::open_folder(const std::string& prefix, Status& st) {
     const auto held = hold();
+    if (hit("open_folder", prefix, st)) return kNoHandle;
+    Open o;
+    o.path = prefix;
+    o.folder = true;
+    return add(std::move(o));
+}
+
+std::size_t MemoryPlatform::name_offset(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+Handle MemoryPlatform::open_read(Handle folder, const std::string& name, Status& st) {
+    const auto held = hold();
+    const std::string path = path_in(folder, name);
     if (hit("open_read", path, st)) return kNoHandle;
     auto it = files_.find(path);
     while (it != files_.end() && !it->second->link_target.empty()) it = files_.find(it->second->link_target);
@@ -173,16 +201,18 @@ bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     return true;
 }
 
-Handle MemoryPlatform::create_new(const std::string& path, Status& st) {
+Handle MemoryPlatform::create_new(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
+    const std::string path = path_in(folder, name);
     if (hit("create_new", path, st)) return kNoHandle;
     if (files_.count(path)) return set(st, Status::exists, "File exists"), kNoHandle;
     put(path, "", 0600);
     return add({files_[path], path, 0, true, false});
 }
 
-Handle MemoryPlatform::open_to_lock(const std::string& path, Status& st) {
+Handle MemoryPlatform::open_to_lock(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
+    const std::string path = path_in(folder, name);
     if (hit("open_to_lock", path, st)) return kNoHandle;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
@@ -213,7 +243,7 @@ bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st
     if (bytes.size() < o->pos + n) bytes.resize(o->pos + n);
     std::memcpy(bytes.data() + o->pos, data, n);
     o->pos += n;
-    o->file->mtime = clock_++;
+    o->file->mtime = o->file->ctime = clock_++;
     return true;
 }
 
@@ -259,8 +289,9 @@ Handle MemoryPlatform::standard(StdStream s) {
     return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2;
 }
 
-bool MemoryPlatform::identity_of_name(const std::string& path, FileIdentity& id, Status& st) {
+bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) {
     const auto held = hold();
+    const std::string path = path_in(folder, name);
     if (hit("identity_of_name", path, st)) return false;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
@@ -275,16 +306,19 @@ bool MemoryPlatform::remove(const std::string& path, Status& st) {
     return true;
 }
 
-bool MemoryPlatform::remove_open(Handle h, const std::string& path, Status& st) {
+bool MemoryPlatform::remove_open(Handle h, Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
-    bool ok = remove(path, st);
+    bool ok = remove(path_in(folder, name), st);
     Status ignored;
     close(h, ignored);
     return ok;
 }
 
-bool MemoryPlatform::rename_over(Handle, const std::string& from, const std::string& to, Status& st) {
+bool MemoryPlatform::rename_over(Handle, Handle folder, const std::string& from_name, const std::string& to_name,
+                                 Status& st) {
     const auto held = hold();
+    const std::string from = path_in(folder, from_name), to = path_in(folder, to_name);
+    if (files_.count(to) && files_[to]->immutable) return set(st, Status::not_permitted, "Operation not permitted");
     if (hit("rename", from + " " + to, st)) return false;
     auto it = files_.find(from);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
@@ -293,10 +327,13 @@ bool MemoryPlatform::rename_over(Handle, const std::string& from, const std::str
     return true;
 }
 
-bool MemoryPlatform::may_write(const std::string& path, Status& st) {
+bool MemoryPlatform::may_write(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
+    const std::string path = path_in(folder, name);
     if (hit("may_write", path, st)) return false;
     auto it = files_.find(path);
+    if (it != files_.end() && it->second->immutable)
+        return set(st, Status::fixed, "the file is immutable or append-only");
     if (it == files_.end() || it->second->writable) return true;
     st = {Status::not_permitted, "Permission denied"};
     return false;
@@ -313,24 +350,22 @@ bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::str
     return true;
 }
 
-std::string MemoryPlatform::folder_of(const std::string& path) {
+bool MemoryPlatform::sync_folder(Handle folder, Status& st) {
     const auto held = hold();
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool MemoryPlatform::sync_folder(const std::string& folder, Status& st) {
-    const auto held = hold();
-    return !hit("sync_folder", folder, st);
+    std::string prefix = path_in(folder, "");
+    return !hit("sync_folder", prefix.empty() ? "." : prefix, st);
 }
 
 bool MemoryPlatform::set_owner(Handle h, std::uint32_t new_uid, std::uint32_t new_gid, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
     if (!o || hit("set_owner", o->path, st)) return false;
-    if (!is_root && new_uid != uid) return set(st, Status::not_permitted, "Operation not permitted");
+    // an ordinary user's one group is the one of their number
+    if (!is_root && (new_uid != uid || new_gid != uid))
+        return set(st, Status::not_permitted, "Operation not permitted");
     o->file->uid = new_uid;
     o->file->gid = new_gid;
+    o->file->ctime = clock_++;
     return true;
 }
 
@@ -343,9 +378,15 @@ bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
     return true;
 }
 
-bool MemoryPlatform::copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings,
-                                     Status& st) {
+std::string MemoryPlatform::user_name(std::uint32_t user) {
+    auto it = user_names.find(user);
+    return it != user_names.end() ? it->second : "user " + std::to_string(user);
+}
+
+bool MemoryPlatform::copy_attributes(Handle folder, const std::string& from_name, Handle to,
+                                     std::vector<std::string>& warnings, Status& st) {
     const auto held = hold();
+    const std::string from = path_in(folder, from_name);
     Open* o = handle(to, st);
     // a failure here stands for what Windows cannot keep (a stream, the permissions): no replace
     if (!o || hit("copy_attributes", from + " " + o->path, st)) return false;
@@ -367,8 +408,9 @@ bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
     return true;
 }
 
-void MemoryPlatform::remove_on_signal(const std::string& path) {
+void MemoryPlatform::remove_on_signal(Handle folder, const std::string& name, Handle) {
     const auto held = hold();
+    const std::string path = path_in(folder, name);
     Status st;
     hit("remove_on_signal", path, st);
     guarded_ = path;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,9 @@ public:
         std::map<std::string, std::string> attributes;
         std::uint64_t ino = 0;
         std::int64_t mtime = 0;
+        std::int64_t ctime = 0;
         bool writable = true;  // may the user write it
+        bool immutable = false;  // immutable or append-only: no one may replace it
     };
 
     MemoryPlatform();
@@ -56,6 +59,9 @@ public:
     // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").
     std::map<std::string, long, std::less<>> calls;
     std::vector<std::string> log;
+    // Told of every call as it is made ("sync HOB.TMP"): a test's pause point, to change files
+    // under the run at a chosen moment.
+    std::function<void(const std::string& call)> on_call;
     bool keep_log = true;  // a fuzz target leaves the record of calls out, for speed
     // What the process wrote to its standard output and error, and what it may read.
     std::string out, err, in;
@@ -64,13 +70,18 @@ public:
     bool is_root = false;          // may give files away
     int time_hour = 7, time_minute = 5, time_second = 9;
     bool attributes_supported = true;
+    // Time stamps of whole seconds, as on FAT: no sub-second part to tell two writes apart.
+    bool whole_second_times = false;
+    std::map<std::uint32_t, std::string> user_names;
 
-    Handle open_read(const std::string& path, Status& st) override;
+    Handle open_folder(const std::string& prefix, Status& st) override;
+    std::size_t name_offset(const std::string& path) override;
+    Handle open_read(Handle folder, const std::string& name, Status& st) override;
     long long read(Handle h, char* buf, std::size_t n, Status& st) override;
     long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override;
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override;
-    Handle create_new(const std::string& path, Status& st) override;
-    Handle open_to_lock(const std::string& path, Status& st) override;
+    Handle create_new(Handle folder, const std::string& name, Status& st) override;
+    Handle open_to_lock(Handle folder, const std::string& name, Status& st) override;
     bool try_lock(Handle h, Status& st) override;
     bool write(Handle h, const char* data, std::size_t n, Status& st) override;
     void write_behind(Handle h, std::uint64_t from, std::uint64_t length) override;
@@ -80,21 +91,22 @@ public:
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;
-    bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override;
+    bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override;
     bool is_terminal(StdStream s) override { return s == StdStream::out && stdout_terminal; }
     bool stdout_terminal = false;  // a test's stand-in for a terminal on standard output
     bool remove(const std::string& path, Status& st) override;
-    bool remove_open(Handle h, const std::string& path, Status& st) override;
-    bool rename_over(Handle h, const std::string& from, const std::string& to, Status& st) override;
-    bool may_write(const std::string& path, Status& st) override;
+    bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override;
+    bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override;
+    bool may_write(Handle folder, const std::string& name, Status& st) override;
     bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override;
-    std::string folder_of(const std::string& path) override;
-    bool sync_folder(const std::string& folder, Status& st) override;
+    bool sync_folder(Handle folder, Status& st) override;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
-    bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings, Status& st) override;
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+                         Status& st) override;
+    std::string user_name(std::uint32_t uid) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
-    void remove_on_signal(const std::string& path) override;
+    void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
     void keep_on_signal() override;
     void hold_signals(bool hold) override;
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override;
@@ -115,7 +127,11 @@ private:
         std::uint64_t pos = 0;
         bool writing = false;
         bool std_stream = false;
+        bool folder = false;  // a folder held open: `path` is its prefix
     };
+
+    // The path of `name` in `folder`.
+    std::string path_in(Handle folder, const std::string& name);
 
     bool hit(std::string_view op, const std::string& what, Status& st);
     Open* handle(Handle h, Status& st);

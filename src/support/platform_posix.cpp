@@ -19,10 +19,15 @@
 #include <iconv.h>
 #include <libintl.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
 namespace telka {
 
@@ -60,6 +65,8 @@ FileIdentity identity_of(const struct stat& st) {
     id.size = static_cast<std::uint64_t>(st.st_size);
     id.mtime_sec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     id.mtime_nsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    id.ctime_sec = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    id.ctime_nsec = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     id.nlink = static_cast<std::uint64_t>(st.st_nlink);
     id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
     id.uid = static_cast<std::uint32_t>(st.st_uid);
@@ -71,25 +78,54 @@ FileIdentity identity_of(const struct stat& st) {
     return id;
 }
 
-// The one guarded file of a run, for the signal handler, which may use no allocation.
-char pending_path[8192];
+int at(Handle folder) { return folder == kCurrentFolder ? AT_FDCWD : folder; }
+
+// The one guarded file of a run, for the signal handler, which may use no allocation: its
+// folder, its name and what it is, so that only this very file is removed.
+char pending_name[8192];
+int pending_folder = AT_FDCWD;
+dev_t pending_dev = 0;
+ino_t pending_ino = 0;
 volatile std::sig_atomic_t pending = 0;
 sigset_t handled;  // the signals whose handler removes it
 int held = 0;
 sigset_t before_hold;
 
 extern "C" void remove_pending_and_die(int sig) {
-    if (pending) ::unlink(pending_path);
+    struct stat s{};
+    if (pending && ::fstatat(pending_folder, pending_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == pending_dev &&
+        s.st_ino == pending_ino)
+        ::unlinkat(pending_folder, pending_name, 0);
     ::signal(sig, SIG_DFL);
     ::raise(sig);  // blocked until the handler returns, then the default action
 }
 
 class PosixPlatform final : public Platform {
 public:
-    Handle open_read(const std::string& path, Status& st) override {
+    Handle open_folder(const std::string& prefix, Status& st) override {
+        int fd = ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd < 0 ? (failed(st), kNoHandle) : fd;
+    }
+
+    std::size_t name_offset(const std::string& path) override {
+        std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? 0 : slash + 1;
+    }
+
+    Handle open_read(Handle folder, const std::string& name, Status& st) override {
         // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are read.
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return failed(st), kNoHandle;
+        int fd = ::openat(at(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            int err = errno;
+            struct stat s{};
+            // a socket cannot be opened at all: say what it is, not what open said
+            if (err == ENXIO && ::fstatat(at(folder), name.c_str(), &s, 0) == 0 && !S_ISREG(s.st_mode)) {
+                st.code = Status::other;
+                st.reason = "not a regular file";
+                return kNoHandle;
+            }
+            return failed(st, err), kNoHandle;
+        }
         struct stat s{};
         if (::fstat(fd, &s) != 0) {
             failed(st);
@@ -129,13 +165,14 @@ public:
         return true;
     }
 
-    Handle create_new(const std::string& path, Status& st) override {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    Handle create_new(Handle folder, const std::string& name, Status& st) override {
+        int fd =
+            ::openat(at(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         return fd < 0 ? (failed(st), kNoHandle) : fd;
     }
 
-    Handle open_to_lock(const std::string& path, Status& st) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    Handle open_to_lock(Handle folder, const std::string& name, Status& st) override {
+        int fd = ::openat(at(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         return fd < 0 ? (failed(st), kNoHandle) : fd;
     }
 
@@ -201,29 +238,47 @@ public:
         return s == StdStream::in ? STDIN_FILENO : s == StdStream::out ? STDOUT_FILENO : STDERR_FILENO;
     }
 
-    bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override {
+    bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override {
         struct stat s{};
-        if (::lstat(path.c_str(), &s) != 0) return failed(st);
+        if (::fstatat(at(folder), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return failed(st);
         id = identity_of(s);
         return true;
     }
 
     bool remove(const std::string& path, Status& st) override { return ::unlink(path.c_str()) == 0 || failed(st); }
 
-    bool remove_open(Handle h, const std::string& path, Status& st) override {
+    bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override {
         // removed while the lock still says that the name is this run's
-        bool ok = ::unlink(path.c_str()) == 0 || failed(st);
+        bool ok = ::unlinkat(at(folder), name.c_str(), 0) == 0 || failed(st);
         ::close(h);
         return ok;
     }
 
-    bool rename_over(Handle, const std::string& from, const std::string& to, Status& st) override {
-        return std::rename(from.c_str(), to.c_str()) == 0 || failed(st);
+    bool rename_over(Handle, Handle folder, const std::string& from, const std::string& to, Status& st) override {
+        return ::renameat(at(folder), from.c_str(), at(folder), to.c_str()) == 0 || failed(st);
     }
 
-    bool may_write(const std::string& path, Status& st) override {
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EROFS))
-            return true;
+    bool may_write(Handle folder, const std::string& name, Status& st) override {
+#if defined(FS_IOC_GETFLAGS)
+        // An append-only file passes the test below, and root passes it for an immutable one;
+        // neither can be replaced, which would be found out only after the whole file is written.
+        int fd = ::openat(at(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            int flags = 0;
+            bool fixed = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+            ::close(fd);
+            if (fixed) {
+                st = {Status::fixed, "the file is immutable or append-only"};
+                return false;
+            }
+        }
+#endif
+        if (::faccessat(at(folder), name.c_str(), W_OK, AT_EACCESS) == 0) return true;
+        if (errno == EPERM) {  // the answer for an immutable file
+            st = {Status::fixed, "the file is immutable or append-only"};
+            return false;
+        }
+        if (errno != EACCES && errno != EROFS) return true;
         failed(st);
         st.code = Status::not_permitted;  // EACCES or EROFS: the one answer callers act on
         return false;
@@ -237,18 +292,15 @@ public:
         return true;
     }
 
-    std::string folder_of(const std::string& path) override {
-        std::size_t slash = path.rfind('/');
-        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    }
-
-    bool sync_folder(const std::string& folder, Status& st) override {
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return failed(st);
-        bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-        if (!ok) failed(st);
-        ::close(fd);
-        return ok;
+    bool sync_folder(Handle folder, Status& st) override {
+        if (folder == kCurrentFolder) {
+            Handle here = open_folder("", st);
+            if (here == kNoHandle) return false;
+            bool ok = sync_folder(here, st);
+            ::close(here);
+            return ok;
+        }
+        return ::fsync(folder) == 0 || errno == EINVAL || failed(st);
     }
 
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override {
@@ -259,35 +311,59 @@ public:
         return ::fchown(h, static_cast<uid_t>(-1), gid) == 0 || failed(st);
     }
 
-    bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>& warnings, Status&) override {
-        ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+    bool copy_attributes(Handle folder, const std::string& from_name, Handle to, std::vector<std::string>& warnings,
+                         Status&) override {
+        // read through a descriptor of its own: no attribute call is relative to a folder
+        int from = ::openat(at(folder), from_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (from < 0) {
+            warnings.push_back(format(_("its attributes are not kept: %s"), {std::strerror(errno)}));
+            return true;
+        }
+        copy_attributes_of(from, to, warnings);
+        ::close(from);
+        return true;  // a lost attribute is said, and the replacement goes on
+    }
+
+    static void copy_attributes_of(int from, int to, std::vector<std::string>& warnings) {
+        ssize_t size = ::flistxattr(from, nullptr, 0);
         if (size < 0) {
             if (errno != ENOTSUP && errno != ENOSYS)
                 warnings.push_back(format(_("its attributes are not kept: %s"), {std::strerror(errno)}));
-            return true;
+            return;
         }
         std::string names(static_cast<std::size_t>(size), '\0');
-        size = ::llistxattr(from.c_str(), names.data(), names.size());
+        size = ::flistxattr(from, names.data(), names.size());
         for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
             const char* name = names.c_str() + at;
             at += std::strlen(name) + 1;
-            ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
+            ssize_t length = ::fgetxattr(from, name, nullptr, 0);
             std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-            if (length > 0) length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+            if (length > 0) length = ::fgetxattr(from, name, value.data(), value.size());
             if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
                 warnings.push_back(format(_("the attribute %s is not kept: %s"), {name, std::strerror(errno)}));
         }
-        return true;  // a lost attribute is said, and the replacement goes on
     }
 
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override {
         return ::fchmod(h, static_cast<mode_t>(mode)) == 0 || failed(st);
     }
 
-    void remove_on_signal(const std::string& path) override {
+    std::string user_name(std::uint32_t uid) override {
+        char buf[4096];
+        struct passwd pw{};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+        return "user " + std::to_string(uid);
+    }
+
+    void remove_on_signal(Handle folder, const std::string& name, Handle h) override {
         pending = 0;
-        if (path.size() >= sizeof pending_path) return;
-        std::memcpy(pending_path, path.c_str(), path.size() + 1);
+        struct stat s{};
+        if (name.size() >= sizeof pending_name || ::fstat(h, &s) != 0) return;
+        std::memcpy(pending_name, name.c_str(), name.size() + 1);
+        pending_folder = at(folder);
+        pending_dev = s.st_dev;
+        pending_ino = s.st_ino;
         pending = 1;
     }
 

@@ -388,9 +388,23 @@ public:
         }
     }
 
+    // Held without sharing its deletion, the folder cannot be renamed or removed while the run
+    // lasts: its prefix keeps naming it, and the names below are taken as prefix + name.
+    Handle open_folder(const std::string& prefix, Status& st) override {
+        std::wstring name = system_name(prefix + ".");
+        HANDLE h = ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return failed(st), kNoHandle;
+        Handle handle = add(h);
+        remember(handle, prefix);
+        return handle;
+    }
+
+    std::size_t name_offset(const std::string& path) override { return after_last_separator(path); }
+
     // Without write sharing: no other program changes the file while telka reads and replaces it.
-    Handle open_read(const std::string& path, Status& st) override {
-        std::wstring name = system_name(path);
+    Handle open_read(Handle folder, const std::string& leaf, Status& st) override {
+        std::wstring name = system_name(in(folder, leaf));
         HANDLE h = INVALID_HANDLE_VALUE;
         if (!patiently([&] {
                 h = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -448,7 +462,8 @@ public:
 
     // Held without sharing for the run: that is the lock between two runs. It may be given the
     // message file's owner and, where the run is privileged, its auditing entries.
-    Handle create_new(const std::string& path, Status& st) override {
+    Handle create_new(Handle folder, const std::string& leaf, Status& st) override {
+        const std::string path = in(folder, leaf);
         std::wstring name = system_name(path);
         const bool sacl = may_copy_sacl();
         DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER | (sacl ? ACCESS_SYSTEM_SECURITY : 0);
@@ -474,8 +489,8 @@ public:
 
     // Without sharing too: a live run's work file gives a sharing violation (busy) once the
     // retries have given it time to be a passing scanner's instead.
-    Handle open_to_lock(const std::string& path, Status& st) override {
-        std::wstring name = system_name(path);
+    Handle open_to_lock(Handle folder, const std::string& leaf, Status& st) override {
+        std::wstring name = system_name(in(folder, leaf));
         HANDLE h = INVALID_HANDLE_VALUE;
         if (!patiently([&] {
                 h = ::CreateFileW(name.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
@@ -530,8 +545,8 @@ public:
 
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
-    bool identity_of_name(const std::string& path, FileIdentity& id, Status& st) override {
-        std::wstring name = system_name(path);
+    bool identity_of_name(Handle folder, const std::string& leaf, FileIdentity& id, Status& st) override {
+        std::wstring name = system_name(in(folder, leaf));
         HANDLE h = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
@@ -562,7 +577,7 @@ public:
         return patiently([&] { return ::DeleteFileW(name.c_str()) != 0; }, true) || gave_up(st, ::GetLastError(), name);
     }
 
-    bool remove_open(Handle h, const std::string&, Status& st) override {
+    bool remove_open(Handle h, Handle, const std::string&, Status& st) override {
         bool ok = delete_on_close(get(h)) || failed(st);
         Status ignored;
         close(h, ignored);
@@ -572,9 +587,9 @@ public:
     // Through the work file's handle, which is held until the rename has succeeded: with POSIX
     // semantics where the system has them (a reader that has the old file open does not stop
     // the replace), else the classic rename, for which the message file must be closed.
-    bool rename_over(Handle h, const std::string&, const std::string& to, Status& st) override {
+    bool rename_over(Handle h, Handle folder, const std::string&, const std::string& to, Status& st) override {
         // The message file keeps its name as it is on disk, its letter case included.
-        std::wstring target = wide(to);
+        std::wstring target = wide(in(folder, to));
         WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW(long_form(target).c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
@@ -611,8 +626,8 @@ public:
         return gave_up(st, err, full);
     }
 
-    bool may_write(const std::string& path, Status& st) override {
-        DWORD attrs = ::GetFileAttributesW(system_name(path).c_str());
+    bool may_write(Handle folder, const std::string& leaf, Status& st) override {
+        DWORD attrs = ::GetFileAttributesW(system_name(in(folder, leaf)).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
         st = {Status::not_permitted, _("the file has the read-only attribute")};
         return false;
@@ -631,22 +646,18 @@ public:
         return true;
     }
 
-    std::string folder_of(const std::string& path) override {
-        std::size_t p = after_last_separator(path);
-        return p == 0 ? "." : path.substr(0, p);
-    }
-
     // No folder sync on Windows: flushing a folder needs a handle to the whole volume, which is
     // an administrator's, and NTFS journals the rename itself.
-    bool sync_folder(const std::string&, Status&) override { return true; }
+    bool sync_folder(Handle, Status&) override { return true; }
 
     bool set_owner(Handle, std::uint32_t, std::uint32_t, Status&) override { return true; }
     bool set_group(Handle, std::uint32_t, Status&) override { return true; }
 
     // Its alternate data streams, attributes and creation time, then its security descriptor
     // (last: the permissions may keep this run from opening the streams).
-    bool copy_attributes(const std::string& from, Handle to, std::vector<std::string>&, Status& st) override {
-        std::wstring source = system_name(from);
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>&,
+                         Status& st) override {
+        std::wstring source = system_name(in(folder, from));
         const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
         HANDLE old_file = INVALID_HANDLE_VALUE;
         if (!patiently([&] {
@@ -668,11 +679,13 @@ public:
 
     bool set_mode(Handle, std::uint32_t, Status&) override { return true; }
 
-    void remove_on_signal(const std::string& path) override {
+    // Owners are not kept here (set_owner does nothing), so a name is never asked for.
+    std::string user_name(std::uint32_t uid) override { return "user " + std::to_string(uid); }
+
+    // The handle itself is removed on a Ctrl-C, never whatever has its name.
+    void remove_on_signal(Handle, const std::string&, Handle h) override {
         ::EnterCriticalSection(&guard_lock_);
-        pending_ = INVALID_HANDLE_VALUE;
-        for (std::size_t i = 3; i < handles_.size(); ++i)
-            if (paths_.size() > i && paths_[i] == path) pending_ = handles_[i];
+        pending_ = get(h);
         ::LeaveCriticalSection(&guard_lock_);
     }
 
@@ -712,13 +725,19 @@ public:
         ::LeaveCriticalSection(&guard_lock_);
     }
 
-    // The path a handle was created for, so that remove_on_signal() finds the work file's handle.
+    // The path a handle was created for: a work file's, for its streams; a folder's prefix, for
+    // the names taken in it.
     void remember(Handle h, const std::string& path) {
         if (paths_.size() <= static_cast<std::size_t>(h)) paths_.resize(static_cast<std::size_t>(h) + 1);
         paths_[static_cast<std::size_t>(h)] = path;
     }
 
 private:
+    std::string in(Handle folder, const std::string& name) const {
+        if (folder == kCurrentFolder || folder < 0 || static_cast<std::size_t>(folder) >= paths_.size()) return name;
+        return paths_[static_cast<std::size_t>(folder)] + name;
+    }
+
     Handle add(HANDLE h) {
         for (std::size_t i = 3; i < handles_.size(); ++i) {
             if (handles_[i] == INVALID_HANDLE_VALUE) {

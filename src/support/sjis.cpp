@@ -26,7 +26,9 @@ std::array<char, 2> text_upper_first2(std::string_view s) {
 std::size_t after_last_separator(std::string_view path, bool sjis) {
     std::size_t p = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (sjis && is_sjis_lead(static_cast<unsigned char>(path[i]))) {
+        // only a real second byte belongs to the character: "d\x81/" ends in a separator
+        if (sjis && is_sjis_lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
+            is_sjis_trail(static_cast<unsigned char>(path[i + 1]))) {
             ++i;
             continue;
         }

@@ -12,6 +12,8 @@ namespace telka {
 // Shift-JIS first bytes (code page 932's): the byte after one of these is part of the same
 // character. Every other byte is a character of its own.
 constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// A byte that can be the second of a double-byte character.
+constexpr bool is_sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // Upper-cases ASCII letters in place, stepping over both bytes of each double-byte character.
 void text_upper(std::string& s);

@@ -1,5 +1,7 @@
 #include "support/work_file.h"
 
+#include <memory>
+
 #include "support/fatal.h"
 #include "support/i18n.h"
 #include "support/signals.h"
@@ -20,16 +22,33 @@ constexpr std::uint32_t kSetGid = 02000;
                         "profile); run telka again when it has finished"));
 }
 
+// Whatever has the work file's name and no live run holds: never removed, for it may be the
+// user's, and a run that took a fresh file for a leftover would delete another run's work.
+[[noreturn]] void name_taken(const std::string& path) {
+    throw Fatal::not_created(path, format(_("telka: %s exists: a run that did not finish left it, or it is a file of "
+                                            "yours; telka leaves it alone. Look at it, remove it, and run telka again\n"),
+                                          {path}));
+}
+
 // Nothing was to be created here, so the old program's "File can not created" line is not shown.
 [[noreturn]] void not_replaced(const std::string& message_path, const std::string& reason) {
     throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"), {message_path, reason}));
 }
 
-// True when `h`, which this run has locked, is still the file that `path` names.
-bool still_named(Platform& p, Handle h, const std::string& path) {
+std::string replaced_meanwhile(const std::string& work_path) {
+    return format(_("the work file %s was removed or replaced while telka ran"), {work_path});
+}
+
+enum class Named { yes, no, unknown };
+
+// Whether `h`, which this run created, is still the file that the name refers to; unknown
+// (with st) when either could not be looked at.
+Named still_named(Platform& p, Handle h, const FolderName& name, Status& st) {
     FileIdentity held, named;
-    Status st;
-    return p.identity_of_open(h, held, st) && p.identity_of_name(path, named, st) && held.same_file(named);
+    if (!p.identity_of_open(h, held, st)) return Named::unknown;
+    if (!p.identity_of_name(name.folder, name.name, named, st))
+        return st.code == Status::not_found ? Named::no : Named::unknown;
+    return held.same_file(named) ? Named::yes : Named::no;
 }
 
 // Takes the lock, or false when a live run holds it.
@@ -37,104 +56,121 @@ bool lock(Platform& p, Handle h, const std::string& path) {
     Status st;
     if (p.try_lock(h, st)) return true;
     if (st.code == Status::busy) return false;
-    p.close(h, st);
     not_created(path, format(_("cannot lock the work file: %s"), {st.reason}));
 }
 
-// Whatever holds the work file's name: a link is removed, a leftover of a dead run is removed
-// under its lock, a live run's file ends the run.
-void clear_leftover(Platform& p, const std::string& path) {
+// The work file's name is taken: a live run's file, or anything else, which is left alone.
+// Returns only when the name has come free meanwhile.
+void refuse_taken_name(Platform& p, const FolderName& work) {
     FileIdentity id;
     Status st;
-    if (!p.identity_of_name(path, id, st)) {
+    if (!p.identity_of_name(work.folder, work.name, id, st)) {
         if (st.code == Status::not_found) return;
-        not_created(path, st.reason);
+        not_created(work.path, st.reason);
     }
-    auto remove_it = [&] {
-        Status rm;
-        if (!p.remove(path, rm) && rm.code != Status::not_found)
-            not_created(path, format(_("cannot remove the old work file: %s"), {rm.reason}));
-    };
-    if (id.symlink) return remove_it();  // never a work file: the link goes, its target stays
-    if (id.folder) not_created(path, _("the work file's name is taken by a folder"));
-    if (!id.regular) not_created(path, _("the work file's name is taken by something that is not a file"));
-    Handle h = p.open_to_lock(path, st);
+    if (!id.regular) name_taken(work.path);  // a link is never followed, a folder never entered
+    Handle h = p.open_to_lock(work.folder, work.name, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
-        if (st.code == Status::busy) live_run(path);  // held open without sharing
-        not_created(path, format(_("cannot open the old work file: %s"), {st.reason}));
+        if (st.code == Status::busy) live_run(work.path);  // held open without sharing
+        not_created(work.path, format(_("cannot open the existing work file: %s"), {st.reason}));
     }
-    if (!lock(p, h, path)) {
-        p.close(h, st);
-        live_run(path);
-    }
-    // Under its lock the file is ours to judge; it may have been replaced by another run's
-    // meanwhile, which the caller's next attempt will meet.
-    bool ours = still_named(p, h, path);
+    bool free = lock(p, h, work.path);
     p.close(h, st);
-    if (ours) remove_it();
+    if (!free) live_run(work.path);
+    name_taken(work.path);
 }
 
 // A message file that could not be replaced as a whole is refused before anything is written.
-void check_replaceable(Platform& platform, const std::string& message_path, const FileIdentity& id) {
-    if (id.symlink) not_replaced(message_path, _("is a symbolic link; run telka on the file it points to"));
+void check_replaceable(Platform& platform, const FolderName& message, const FileIdentity& id) {
+    if (id.symlink) not_replaced(message.path, _("is a symbolic link; run telka on the file it points to"));
     if (id.nlink > 1)
-        not_replaced(message_path,
+        not_replaced(message.path,
                      format(_("has %s links (hard links); replacing it would leave the other names with the old text"),
                             {std::to_string(id.nlink)}));
     Status st;
-    if (id.read_only) not_replaced(message_path, _("the file is read-only"));
-    if (!platform.may_write(message_path, st))
-        not_replaced(message_path, st.code == Status::not_permitted ? _("the file is read-only") : st.reason);
+    if (id.read_only) not_replaced(message.path, _("the file is read-only"));
+    if (!platform.may_write(message.folder, message.name, st)) {
+        if (st.code == Status::fixed)
+            not_replaced(message.path, _("the file is immutable or append-only (chattr +i or +a); telka cannot "
+                                         "replace it"));
+        not_replaced(message.path, st.code == Status::not_permitted ? _("the file is read-only") : st.reason);
+    }
 }
 
 }  // namespace
 
-WorkFile WorkFile::begin(Platform& p, const std::string& path, const std::string& message_path,
+RunFolder::RunFolder(Platform& platform, const std::string& path)
+    : platform_(platform), prefix_(path.substr(0, platform.name_offset(path))) {
+    Status st;
+    h_ = platform_.open_folder(prefix_, st);
+    if (h_ == kNoHandle) fail(kExitFile, (prefix_.empty() ? std::string(".") : prefix_) + ": " + st.reason);
+}
+
+RunFolder::~RunFolder() {
+    Status ignored;
+    platform_.close(h_, ignored);
+}
+
+FolderName RunFolder::name(const std::string& path) const { return {h_, path.substr(prefix_.size()), path}; }
+
+WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderName& message,
                          const FileIdentity& read, Warnings& warnings) {
     WorkFile work;
     work.platform_ = &p;
     work.warnings_ = &warnings;
-    work.message_path_ = message_path;
+    work.message_ = message;
     work.read_ = read;
     Status looked;
-    if (!p.identity_of_name(message_path, work.checked_, looked)) not_replaced(message_path, looked.reason);
-    check_replaceable(p, message_path, work.checked_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!p.identity_of_name(message.folder, message.name, work.checked_, looked))
+        not_replaced(message.path, looked.reason);
+    check_replaceable(p, message, work.checked_);
+    for (int attempt = 0; attempt < 100 && !work.active(); ++attempt) {
         Status st;
         {
             // guarded from its creation on, so that no interrupt falls between it and its guard
             SignalsHeld held(p);
-            Handle h = p.create_new(path, st);
+            Handle h = p.create_new(work_name.folder, work_name.name, st);
             if (h != kNoHandle) {
-                work.path_ = path;
+                work.name_ = work_name;
                 work.h_ = h;
-                p.remove_on_signal(path);
+                p.remove_on_signal(work_name.folder, work_name.name, h);
             } else if (st.code != Status::exists) {
-                throw Fatal::not_created(path, format(_("telka: cannot create the work file %s: %s\n"), {path, st.reason}));
+                throw Fatal::not_created(work_name.path, format(_("telka: cannot create the work file %s: %s\n"),
+                                                                {work_name.path, st.reason}));
             }
         }
-        if (work.active()) {
-            // Another run may have taken the fresh file for a leftover: it holds the lock and
-            // removes it, and this run must not go on with a file that has no name.
-            bool locked = lock(p, work.h_, path);
-            if (locked && still_named(p, work.h_, path)) {
-                work.hold();
-                return work;
-            }
-            p.keep_on_signal();
-            p.close(work.h_, st);
-            work.h_ = kNoHandle;
-            if (!locked) live_run(path);
-            continue;
-        }
-        clear_leftover(p, path);
+        if (!work.active()) refuse_taken_name(p, work_name);
     }
-    not_created(path, _("the work file's name keeps being taken; is another program using it?"));
+    if (!work.active())
+        not_created(work_name.path, _("the work file's name keeps being taken; is another program using it?"));
+
+    // A run that meets the fresh file before it is locked takes it for a leftover and refuses;
+    // it never removes it. Only a live run's lock or another program replaces it here.
+    if (!lock(p, work.h_, work_name.path)) live_run(work_name.path);
+    Status st;
+    Named named = still_named(p, work.h_, work_name, st);
+    if (named == Named::no) not_created(work_name.path, replaced_meanwhile(work_name.path));
+    if (named == Named::unknown) not_created(work_name.path, st.reason);
+
+    // A file that another user owns cannot be given back to them by an ordinary user: refused
+    // before anything is written, rather than taken from them.
+    FileIdentity mine;
+    if (!p.identity_of_open(work.h_, mine, st)) not_created(work_name.path, st.reason);
+    if (mine.uid != read.uid && !p.set_owner(work.h_, read.uid, mine.gid, st)) {
+        if (st.code != Status::not_permitted)
+            not_created(work_name.path, format(_("cannot set the owner: %s"), {st.reason}));
+        const std::string owner = p.user_name(read.uid);
+        throw Fatal::file_failure(format(_("telka: %s belongs to %s; telka cannot give the rewritten file back to %s; "
+                                           "it is left unchanged\n"),
+                                         {message.path, owner, owner}));
+    }
+    work.hold();
+    return work;
 }
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
-    : platform_(other.platform_), warnings_(other.warnings_), path_(std::move(other.path_)), message_path_(std::move(other.message_path_)),
+    : platform_(other.platform_), warnings_(other.warnings_), name_(std::move(other.name_)), message_(std::move(other.message_)),
       read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_) {
     other.h_ = kNoHandle;
     other.held_ = kNoHandle;
@@ -145,8 +181,8 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         remove();
         platform_ = other.platform_;
         warnings_ = other.warnings_;
-        path_ = std::move(other.path_);
-        message_path_ = std::move(other.message_path_);
+        name_ = std::move(other.name_);
+        message_ = std::move(other.message_);
         read_ = other.read_;
         checked_ = other.checked_;
         h_ = other.h_;
@@ -170,11 +206,11 @@ void WorkFile::reserve(std::uint64_t bytes) {
 void WorkFile::hold() {
     Platform& p = *platform_;
     Status st;
-    held_ = p.open_read(message_path_, st);
-    if (held_ == kNoHandle) not_replaced(message_path_, st.reason);
+    held_ = p.open_read(message_.folder, message_.name, st);
+    if (held_ == kNoHandle) not_replaced(message_.path, st.reason);
     FileIdentity now;
-    if (!p.identity_of_open(held_, now, st) || !now.same_file(read_))
-        not_replaced(message_path_, _("the file changed while telka ran; run telka again"));
+    if (!p.identity_of_open(held_, now, st)) not_replaced(message_.path, st.reason);
+    if (!now.same_file(read_)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
 }
 
 void WorkFile::let_go() {
@@ -187,75 +223,133 @@ void WorkFile::let_go() {
 void WorkFile::remove() {
     let_go();
     if (h_ == kNoHandle) return;
+    Platform& p = *platform_;
     Status st;
+    std::string said;  // told at once: this runs while a failure unwinds
     {
-        SignalsHeld held(*platform_);
-        if (!platform_->remove_open(h_, path_, st) && st.code != Status::not_found) {
-            // told at once: this runs while a failure unwinds
-            std::string text = format(_("telka: %s: cannot remove the work file: %s\n"), {path_, st.reason});
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            warnings_->add({Warning::file, 0, std::move(text)});
+        SignalsHeld held(p);
+        Named named = still_named(p, h_, name_, st);
+        if (named == Named::yes) {
+            if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
+                said = format(_("telka: %s: cannot remove the work file: %s\n"), {name_.path, st.reason});
+        } else {
+            // whatever has the name now is not this run's to remove
+            Status ignored;
+            p.close(h_, ignored);
+            if (named == Named::unknown)
+                said = format(_("telka: %s: the work file is left in place, as telka could not check that it was "
+                                "its own (%s); look at it and remove it\n"),
+                              {name_.path, st.reason});
         }
-        platform_->keep_on_signal();
+        p.keep_on_signal();
     }
     h_ = kNoHandle;
+    if (!said.empty()) {
+        if (said.back() == '\n') said.pop_back();
+        warnings_->add({Warning::file, 0, std::move(said)});
+    }
 }
 
+namespace {
+
+// The bytes the message file holds now, as a digest, or false when it cannot be read.
+bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
+    Handle h = p.open_read(file.folder, file.name, st);
+    if (h == kNoHandle) return false;
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    for (;;) {
+        long long n = p.read(h, buf.get(), kChunk, st);
+        if (n < 0) {
+            Status ignored;
+            p.close(h, ignored);
+            return false;
+        }
+        if (n == 0) break;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+    }
+    Status ignored;
+    p.close(h, ignored);
+    return true;
+}
+
+}  // namespace
+
 // Anything that begin() judged, or the text that was read, is changed: an editor's save, an
-// append, a new hard link or a chmod since then.
+// append, a new hard link, a chmod or a chattr since then.
 bool WorkFile::unchanged(const FileIdentity& now) const {
     return now.same_content(read_) && now.nlink == checked_.nlink && now.mode == checked_.mode &&
            now.read_only == checked_.read_only;
 }
 
-void WorkFile::commit() {
+void WorkFile::commit(const Digest& content) {
     Platform& p = *platform_;
-    const std::string& message_path = message_path_;
+    const FolderName& message = message_;
     std::vector<std::string> warnings;  // told once the new text is in place, and only then
     Status st;
     FileIdentity now;
-    if (!p.identity_of_name(message_path, now, st)) not_replaced(message_path, st.reason);
-    if (!unchanged(now)) not_replaced(message_path, "the file changed while telka ran; run telka again");
+    if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, st.reason);
+    if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
 
     // Owner and group first (changing them clears the set-id bits), then the attributes, the
-    // mode last. A set-id bit whose owner or group could not be kept is dropped.
+    // mode last. A set-id bit whose group could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
-    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, path_ + ": " + st.reason);
-    if (mine.uid != now.uid || mine.gid != now.gid) {
+    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, name_.path + ": " + st.reason);
+    bool group_kept = mine.gid == now.gid;
+    if (mine.uid != now.uid) {
         if (!p.set_owner(h_, now.uid, now.gid, st)) {
             if (st.code != Status::not_permitted)
-                fail(kExitFile, format(_("%s: cannot set the owner: %s"), {path_, st.reason}));
+                fail(kExitFile, format(_("%s: cannot set the owner: %s"), {name_.path, st.reason}));
             mode &= ~kSetUid;
-            if (!p.set_group(h_, now.gid, st)) {
-                if (st.code != Status::not_permitted)
-                    fail(kExitFile, format(_("%s: cannot set the group: %s"), {path_, st.reason}));
-                mode &= ~kSetGid;
-            }
+        } else {
+            group_kept = true;
         }
     }
+    if (!group_kept && !p.set_group(h_, now.gid, st)) {
+        if (st.code != Status::not_permitted)
+            fail(kExitFile, format(_("%s: cannot set the group: %s"), {name_.path, st.reason}));
+        mode &= ~kSetGid;
+    }
     std::vector<std::string> attributes;
-    if (!p.copy_attributes(message_path, h_, attributes, st)) not_replaced(message_path, st.reason);
-    for (const std::string& a : attributes) warnings.push_back(format(_("telka: %s: %s"), {message_path, a}));
-    if (!p.set_mode(h_, mode, st)) fail(kExitFile, format(_("%s: cannot set permissions: %s"), {path_, st.reason}));
+    if (!p.copy_attributes(message.folder, message.name, h_, attributes, st)) not_replaced(message.path, st.reason);
+    for (const std::string& a : attributes) warnings.push_back(format(_("telka: %s: %s"), {message.path, a}));
+    if (!p.set_mode(h_, mode, st))
+        fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, st.reason}));
     if (reserved_) p.trim(h_);
-    if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {path_, st.reason}));
+    if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, st.reason}));
 
     {
         SignalsHeld held(p);
         let_go();  // a rename that is not POSIX-like cannot replace a file that is open
-        // The last look: an editor's save or an append since the scan would be lost.
-        if (!p.identity_of_name(message_path, now, st) || !unchanged(now))
-            not_replaced(message_path, _("the file changed while telka ran; run telka again"));
-        if (!p.rename_over(h_, path_, message_path, st)) not_replaced(message_path, st.reason);
+        // The last look: an editor's save or an append since the scan would be lost. Where the
+        // times are whole seconds, a same-size edit within the second keeps them: the bytes tell.
+        if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, st.reason);
+        if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
+        if (read_.whole_second_times()) {
+            Digest again;
+            if (!digest_of(p, message, again, st))
+                not_replaced(message.path, format(_("cannot read it again: %s"), {st.reason}));
+            if (!(again == content)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
+        }
+        // and the work file's name must still be the file written, or another file is installed
+        Named named = still_named(p, h_, name_, st);
+        if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
+        if (named == Named::unknown)
+            not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
+                                              {name_.path, st.reason}));
+        if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) not_replaced(message.path, st.reason);
         p.keep_on_signal();
         p.close(h_, st);  // the lock goes with it
         h_ = kNoHandle;
     }
 
-    std::string folder = p.folder_of(message_path);
-    if (!p.sync_folder(folder, st))
-        warnings.push_back(format(_("telka: %s: sync failed: %s (the new text is in place)"), {folder, st.reason}));
+    if (!p.sync_folder(message.folder, st)) {
+        std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
+        if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+        warnings.push_back(format(_("telka: %s: sync failed: %s (the new text is in place)"),
+                                  {prefix.empty() ? std::string(".") : prefix, st.reason}));
+    }
     for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
 }
 

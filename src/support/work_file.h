@@ -1,38 +1,67 @@
 // The work file of a run and the safe replacement of the message file by it: created
-// exclusively and locked for the whole run, so that a second run refuses while a killed run's
-// leftover is replaced; installed only when complete, durable, and when the message file is
-// still the file that was read.
+// exclusively and locked for the whole run, so that a second run refuses; never a file that the
+// run did not create, so that a leftover or a file of the user's at its name is left alone;
+// installed only when complete, durable, still the run's own file under its name, and when the
+// message file is still the file that was read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/digest.h"
 #include "support/platform.h"
 #include "support/warnings.h"
 
 namespace telka {
 
+// A name in the run's folder: the folder's handle, the name in it, and the path messages show.
+struct FolderName {
+    Handle folder = kCurrentFolder;
+    std::string name;
+    std::string path;
+};
+
+// The folder of the message file, opened at the run's start and held to its end: every name of
+// the run is taken in it, so that a folder renamed meanwhile never sends a call to another.
+class RunFolder {
+public:
+    // `path` is a file in the folder; a folder that cannot be opened ends the run (status 1).
+    RunFolder(Platform& platform, const std::string& path);
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    // A path in this folder (the prefix of the path given to the constructor, and a name).
+    FolderName name(const std::string& path) const;
+
+private:
+    Platform& platform_;
+    std::string prefix_;
+    Handle h_ = kNoHandle;
+};
+
 class WorkFile {
 public:
     WorkFile() = default;
     // Refuses a message file that could not be replaced as a whole (a symbolic link, a file
-    // with other names (hard links), a file its user may not write), then creates the work file
-    // `path` exclusively and locks it. A leftover of a run that is no longer alive is removed
-    // first; a live run's work file ends this run (status 1). `read` is what the message file's
-    // reader has open: the file that commit() replaces only if it is still so. Until then the
-    // message file is held open too, so that (on Windows, which shares it with readers only)
-    // no other program writes it meanwhile: on a FAT drive, whose times have two seconds'
-    // resolution, a same-size edit would pass the check for changes. What goes wrong without
-    // ending the run (after the rename, or a work file that cannot be removed) goes to `warnings`.
-    static WorkFile begin(Platform& platform, const std::string& path, const std::string& message_path,
+    // with other names (hard links), a file its user may not write, an immutable or append-only
+    // file), then creates the work file exclusively and locks it. Whatever has its name already
+    // ends the run (status 1) and is left alone: a live run's work file, a leftover, a file of
+    // the user's, a link or a folder. So does a message file whose owner the new file could not
+    // be given. `read` is what the message file's reader has open: the file that commit()
+    // replaces only if it is still so. Until then the message file is held open too, so that
+    // (on Windows, which shares it with readers only) no other program writes it meanwhile.
+    // What goes wrong without ending the run (after the rename, or a work file that cannot be
+    // removed or is left in place) goes to `warnings`.
+    static WorkFile begin(Platform& platform, const FolderName& work, const FolderName& message,
                           const FileIdentity& read, Warnings& warnings);
 
     WorkFile(WorkFile&& other) noexcept;
     WorkFile& operator=(WorkFile&& other) noexcept;
     WorkFile(const WorkFile&) = delete;
     WorkFile& operator=(const WorkFile&) = delete;
-    ~WorkFile();  // a work file never installed is removed
+    ~WorkFile();  // a work file never installed is removed, if its name is still this file's
 
     bool active() const { return h_ != kNoHandle; }
     Handle handle() const { return h_; }
@@ -43,10 +72,11 @@ public:
 
     // Gives the complete work file the message file's owner, group, attributes and mode, syncs
     // it, and renames it over the message file if that is still the file that was read, with the
-    // links and permissions it had at begin(); then syncs the folder. A failure before the rename
-    // ends the run with the message file unchanged; what fails after it is a warning, since the
-    // new text is in place.
-    void commit();
+    // links and permissions it had at begin() (and, where its time stamps are whole seconds,
+    // still holds the bytes `content` describes), and if the work file's name is still this
+    // file's; then syncs the folder. A failure before the rename ends the run with the message
+    // file unchanged; what fails after it is a warning, since the new text is in place.
+    void commit(const Digest& content);
 
 private:
     void remove();
@@ -56,8 +86,8 @@ private:
 
     Platform* platform_ = nullptr;
     Warnings* warnings_ = nullptr;
-    std::string path_;
-    std::string message_path_;
+    FolderName name_;
+    FolderName message_;
     FileIdentity read_;     // the message file as its reader has it open
     FileIdentity checked_;  // the message file's name as it was judged replaceable
     Handle h_ = kNoHandle;

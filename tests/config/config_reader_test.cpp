@@ -227,6 +227,9 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
         // an entry's END inside a board does not end the profile
         {crlf({"nif", "BOARD_01", "01A", "x", "END", "02A", "BOARD_END", "END", "", "Hobby", "END"}),
          " (profiles: NIF, HOBBY)"},
+        // a comment above a profile is not one: a name holds no blank
+        {crlf({"; my signatures", "OTHER", "this line is ignored", "DEF_SIGN", "*", "END", "; the end", "", "NIF", "END"}),
+         " (profiles: OTHER, NIF)"},
     };
     for (const Case& c : cases) {
         Fatal f = fails(c.text);

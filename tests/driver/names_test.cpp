@@ -25,6 +25,10 @@ TEST(DeriveNames, Table) {
         {"B:\\\x95\\\\\x95\\.txt", "B:\\\x95\\\\", "\x95\\.TXT", "\x95\\"},
         // a name in UTF-8 is read byte by byte: its 0x81 is no lead byte (ā is 0xC4 0x81)
         {"dir\xC4\x81/x.txt", "dir\xC4\x81/", "X.TXT", "X"},
+        // a lead byte without a real second byte is a byte of its own: the "/" after it separates
+        {"d\x81/hob.txt", "d\x81/", "HOB.TXT", "HOB"},
+        {"caf\xE9/hob.txt", "caf\xE9/", "HOB.TXT", "HOB"},
+        {"x\xFC:hob.txt", "x\xFC:", "HOB.TXT", "HOB"},
         {"\x82" "a.txt", "", "\x82" "a.TXT", "\x82" "a"},
     };
     for (const Case& c : cases) {

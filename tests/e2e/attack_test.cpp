@@ -94,8 +94,10 @@ TEST_F(Attack, EveryFailingCallKeepsThePromise) {
                 EXPECT_FALSE(f.err.empty());
             }
             if (fs::exists(fs::symlink_status(work_path))) {
-                // only when removing it was what failed, and then the run says so
-                EXPECT_NE(f.err.find("cannot remove the work file"), std::string::npos) << f.err;
+                // only when removing it, or making sure that it was its own, failed; and the run says so
+                EXPECT_TRUE(f.err.find("cannot remove the work file") != std::string::npos ||
+                            f.err.find("the work file is left in place") != std::string::npos)
+                    << f.err;
                 fs::remove(work_path);
             }
         }
@@ -185,21 +187,22 @@ TEST_F(Attack, ASecondRunRefusesWhileTheFirstIsLive) {
     }
 }
 
-TEST_F(Attack, TwoRunsJudgingOneLeftoverCannotBothWin) {
+TEST_F(Attack, ALeftoverIsLeftAloneByEveryRun) {
     write_file(work_path, "left by a killed run");
-    // the second run has opened the leftover and is about to lock it
+    // one run has opened the leftover and is about to judge it by its lock
     testing::Started late = start("flock:1");
     ASSERT_TRUE(testing::wait_stopped(late));
-    // the first removes the leftover under its lock and stops with its own work file complete
-    testing::Started first = start("rename:1");
-    ASSERT_TRUE(testing::wait_stopped(first));
-    auto r = resume(late);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("another telka run"), std::string::npos) << r.err;
-    auto done = resume(first);
-    EXPECT_EQ(done.status, 0) << done.err;
-    EXPECT_TRUE(read_file(msg_path) == new_text);
-    EXPECT_FALSE(fs::exists(work_path));
+    // another meets it meanwhile: neither takes it for its own
+    auto r = run_telka(dir.path().string(), args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("telka: HOB.TMP exists: a run that did not finish left it, or it is a file of yours; telka "
+                         "leaves it alone. Look at it, remove it, and run telka again\n"),
+              std::string::npos) << r.err;
+    auto done = resume(late);
+    EXPECT_EQ(done.status, 1) << done.err;
+    EXPECT_NE(done.err.find("HOB.TMP exists"), std::string::npos) << done.err;
+    EXPECT_EQ(read_file(work_path), "left by a killed run");
+    EXPECT_EQ(read_file(msg_path), original);
 }
 
 TEST_F(Attack, AnotherWritersUpdateIsNotLost) {
@@ -249,18 +252,21 @@ TEST_F(Attack, OwnerGroupAndSetIdBitsUnderRoot) {
     EXPECT_EQ(st.st_mode & 07777, 06755u);
     EXPECT_TRUE(read_file(msg_path) == new_text);
 
-    // a user on root's writable set-id file in the user's folder: neither owner nor group can
-    // be kept, so neither bit is
+    // a user on root's group-writable file in the user's folder: the owner could not be kept,
+    // so the file is not taken from root; it is refused before anything is written
     write_file(msg_path, original);
     ASSERT_EQ(::chown(msg_path.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(msg_path.c_str(), 06666), 0);
     ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod(dir.file("TELKA.CFG").c_str(), 0644), 0);
     r = run(testing::become_nobody);
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("telka: HOB.TXT belongs to root; telka cannot give the rewritten file back to root; it is left unchanged\n"),
+              std::string::npos) << r.err;
     ASSERT_EQ(::lstat(msg_path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 06666u);
+    expect_untouched();
 
     // a file the user may not write, in a folder the user may write: refused as read-only
     write_file(msg_path, original);

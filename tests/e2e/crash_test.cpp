@@ -95,7 +95,18 @@ TEST(CrashConsistency, KilledAtEveryStageOldOrNew) {
         bool is_old = now == old_text, is_new = now == new_text;
         ASSERT_TRUE(is_old || is_new) << "killed before " << moment << " left " << now.size() << " bytes";
         (is_old ? found_old : found_new)++;
-        stale_work_files += fs::exists(work);
+        if (fs::exists(work)) {
+            // a killed run's leftover is never taken for telka's own: the next run leaves it and
+            // says so, and runs once the user has removed it
+            ++stale_work_files;
+            testing::RunResult refused = testing::run_telka(dir.path().string(), kArgs);
+            ASSERT_EQ(refused.status, 1) << refused.err;
+            ASSERT_NE(refused.err.find("HOB.TMP exists: a run that did not finish left it"), std::string::npos)
+                << refused.err;
+            ASSERT_TRUE(read_file(msg) == now);
+            ASSERT_TRUE(fs::exists(work));
+            fs::remove(work);
+        }
 
         testing::RunResult next = testing::run_telka(dir.path().string(), kArgs);
         ASSERT_EQ(next.status, 0) << next.err;
@@ -103,7 +114,7 @@ TEST(CrashConsistency, KilledAtEveryStageOldOrNew) {
         ASSERT_FALSE(fs::exists(work));
     }
     std::printf("crash consistency: %d runs on %zu bytes killed, each before a call from %s to %s; old text %d, "
-                "new text %d, lost 0; stale work files replaced %d\n",
+                "new text %d, lost 0; stale work files left alone and refused %d\n",
                 killed, old_text.size(), at.front().c_str(), at.back().c_str(), found_old, found_new, stale_work_files);
     EXPECT_EQ(killed, 60);
     EXPECT_GT(found_old, 0);

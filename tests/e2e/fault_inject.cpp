@@ -1,10 +1,12 @@
 // Preloaded into a telka run (LD_PRELOAD) to make its file operations misbehave on purpose:
-//   TELKA_FAULT_FAIL=op:N   the Nth call of op fails (EIO; ENOSPC for write)
+//   TELKA_FAULT_FAIL=op:N   the Nth call of op fails (EIO; ENOSPC for write); op:N+ every call from the Nth on
 //   TELKA_FAULT_STOP=op:N   the process stops itself (SIGSTOP) just before the Nth call of op
 //   TELKA_FAULT_SHORT=K     every read returns at most K bytes
 //   TELKA_FAULT_COUNT=PATH  at exit, "op count" lines for every op called
-// The ops: open read pread write fsync close rename fchmod fchown fsetxattr llistxattr
-// lgetxattr flock fstat lstat unlink faccessat opendir sync_file_range.
+// The ops: open read pread write fsync close rename fchmod fchown fsetxattr flistxattr
+// fgetxattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
+// folder count as their plain kin: openat as open, renameat as rename, unlinkat as unlink,
+// fstatat as lstat.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -23,16 +25,17 @@
 
 namespace {
 
-enum Op { kOpen, kRead, kPread, kWrite, kFsync, kClose, kRename, kFchmod, kFchown, kFsetxattr, kLlistxattr,
-          kLgetxattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
+enum Op { kOpen, kRead, kPread, kWrite, kFsync, kClose, kRename, kFchmod, kFchown, kFsetxattr, kFlistxattr,
+          kFgetxattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
 const char* const kNames[kOps] = {"open",      "read",       "pread",     "write",  "fsync", "close",  "rename",
-                                  "fchmod",    "fchown",     "fsetxattr", "llistxattr", "lgetxattr", "flock",
+                                  "fchmod",    "fchown",     "fsetxattr", "flistxattr", "fgetxattr", "flock",
                                   "fstat",     "lstat",      "unlink",    "faccessat", "opendir", "sync_file_range"};
 
 struct Plan {
     bool ready = false;
     int fail_op = -1;
     long fail_at = 0;
+    bool fail_on = false;  // and every call after it
     int stop_op = -1;
     long stop_at = 0;
     long short_reads = 0;
@@ -40,20 +43,22 @@ struct Plan {
     std::atomic<long> counts[kOps];  // the work file is written on a thread of its own
 } plan;
 
-void parse(const char* plan_text, int& op, long& at) {
+void parse(const char* plan_text, int& op, long& at, bool* on = nullptr) {
     if (!plan_text) return;
     const char* colon = std::strchr(plan_text, ':');
     if (!colon) return;
     for (int i = 0; i < kOps; ++i)
         if (std::strlen(kNames[i]) == static_cast<std::size_t>(colon - plan_text) && std::strncmp(plan_text, kNames[i], colon - plan_text) == 0)
             op = i;
-    at = std::strtol(colon + 1, nullptr, 10);
+    char* end = nullptr;
+    at = std::strtol(colon + 1, &end, 10);
+    if (on) *on = end && *end == '+';
 }
 
 void setup() {
     if (plan.ready) return;
     plan.ready = true;
-    parse(std::getenv("TELKA_FAULT_FAIL"), plan.fail_op, plan.fail_at);
+    parse(std::getenv("TELKA_FAULT_FAIL"), plan.fail_op, plan.fail_at, &plan.fail_on);
     parse(std::getenv("TELKA_FAULT_STOP"), plan.stop_op, plan.stop_at);
     if (const char* s = std::getenv("TELKA_FAULT_SHORT")) plan.short_reads = std::strtol(s, nullptr, 10);
     plan.count_path = std::getenv("TELKA_FAULT_COUNT");
@@ -64,7 +69,7 @@ bool fails(Op op) {
     setup();
     long n = ++plan.counts[op];
     if (op == plan.stop_op && n == plan.stop_at) ::raise(SIGSTOP);
-    if (op == plan.fail_op && n == plan.fail_at) {
+    if (op == plan.fail_op && (n == plan.fail_at || (plan.fail_on && n > plan.fail_at))) {
         errno = op == kWrite ? ENOSPC : EIO;
         return true;
     }
@@ -123,10 +128,25 @@ ssize_t write(int fd, const void* buf, size_t count) {
     return real<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, count);
 }
 
+int openat(int dirfd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (fails(kOpen)) return -1;
+    return real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+}
+
 int fsync(int fd) { return fails(kFsync) ? -1 : real<int (*)(int)>("fsync")(fd); }
 int close(int fd) { return fails(kClose) ? -1 : real<int (*)(int)>("close")(fd); }
 int rename(const char* a, const char* b) {
     return fails(kRename) ? -1 : real<int (*)(const char*, const char*)>("rename")(a, b);
+}
+int renameat(int a_dir, const char* a, int b_dir, const char* b) {
+    return fails(kRename) ? -1 : real<int (*)(int, const char*, int, const char*)>("renameat")(a_dir, a, b_dir, b);
 }
 int fchmod(int fd, mode_t mode) { return fails(kFchmod) ? -1 : real<int (*)(int, mode_t)>("fchmod")(fd, mode); }
 int fchown(int fd, uid_t uid, gid_t gid) {
@@ -136,13 +156,13 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
     if (fails(kFsetxattr)) return -1;
     return real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(fd, name, value, size, flags);
 }
-ssize_t llistxattr(const char* path, char* list, size_t size) {
-    if (fails(kLlistxattr)) return -1;
-    return real<ssize_t (*)(const char*, char*, size_t)>("llistxattr")(path, list, size);
+ssize_t flistxattr(int fd, char* list, size_t size) {
+    if (fails(kFlistxattr)) return -1;
+    return real<ssize_t (*)(int, char*, size_t)>("flistxattr")(fd, list, size);
 }
-ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) {
-    if (fails(kLgetxattr)) return -1;
-    return real<ssize_t (*)(const char*, const char*, void*, size_t)>("lgetxattr")(path, name, value, size);
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    if (fails(kFgetxattr)) return -1;
+    return real<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr")(fd, name, value, size);
 }
 int flock(int fd, int op) { return fails(kFlock) ? -1 : real<int (*)(int, int)>("flock")(fd, op); }
 int fstat(int fd, struct stat* st) {
@@ -150,6 +170,12 @@ int fstat(int fd, struct stat* st) {
 }
 int lstat(const char* path, struct stat* st) {
     return fails(kLstat) ? -1 : real<int (*)(const char*, struct stat*)>("lstat")(path, st);
+}
+int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+    return fails(kLstat) ? -1 : real<int (*)(int, const char*, struct stat*, int)>("fstatat")(dirfd, path, st, flags);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+    return fails(kUnlink) ? -1 : real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
 }
 int unlink(const char* path) { return fails(kUnlink) ? -1 : real<int (*)(const char*)>("unlink")(path); }
 int faccessat(int dirfd, const char* path, int mode, int flags) {

@@ -31,23 +31,38 @@ TEST_F(MessageFolder, PermissionsSurviveTheRewrite) {
     EXPECT_FALSE(fs::exists(work_path));
 }
 
-TEST_F(MessageFolder, StaleWorkFileLinkIsNotFollowed) {
-    std::string victim = dir.file("victim");
-    write_file(victim, "precious");
-    fs::create_symlink(victim, work_path);
+TEST_F(MessageFolder, WhatHasTheWorkFilesNameIsLeftAlone) {
+    // a killed run's leftover, a file of the user's, a link (never followed), a folder
+    const std::string victim = dir.file("victim");
+    struct Case { const char* what; std::function<void()> make; };
+    const Case cases[] = {
+        {"a file", [&] { write_file(work_path, std::string(100000, 'z')); }},
+        {"a link", [&] { fs::create_symlink(victim, work_path); }},
+        {"a dangling link", [&] { fs::create_symlink(dir.file("nowhere"), work_path); }},
+        {"a folder", [&] { fs::create_directory(work_path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(victim, "precious");
+        fs::remove_all(work_path);
+        c.make();
+        const auto before = fs::symlink_status(work_path).type();
+        auto r = run();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "File can not created --- HOB.TMP\ntelka: HOB.TMP exists: a run that did not finish left it, "
+                         "or it is a file of yours; telka leaves it alone. Look at it, remove it, and run telka "
+                         "again\n");
+        EXPECT_EQ(read_file(msg_path), original);
+        EXPECT_EQ(read_file(victim), "precious");
+        EXPECT_EQ(fs::symlink_status(work_path).type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(read_file(work_path), std::string(100000, 'z'));
+        }
+    }
+    fs::remove_all(work_path);
     auto r = run();
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(victim), "precious");
-    EXPECT_NE(read_file(msg_path).find("-- sig --"), std::string::npos);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
-}
-
-TEST_F(MessageFolder, StaleWorkFileIsReplacedNotAppended) {
-    write_file(work_path, std::string(100000, 'z'));
-    auto r = run();
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(msg_path).find('z'), std::string::npos);
-    EXPECT_FALSE(fs::exists(work_path));
 }
 
 TEST_F(MessageFolder, ReadOnlyMessageFileIsNotReplaced) {

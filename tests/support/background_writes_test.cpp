@@ -68,7 +68,7 @@ TEST(BackgroundWrites, AWorkFileComesOutWholeThroughTinyBuffers) {
     Platform& p = system_platform();
     Status st;
     const std::string path = dir.file("out");
-    Handle h = p.create_new(path, st);
+    Handle h = p.create_new(kCurrentFolder, path, st);
     ASSERT_NE(h, kNoHandle) << st.reason;
     std::string expected;
     {
@@ -92,7 +92,7 @@ TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
         MemoryPlatform p;
         p.threads = true;
         Status st;
-        Handle h = p.create_new("HOB.TMP", st);
+        Handle h = p.create_new(kCurrentFolder, "HOB.TMP", st);
         ASSERT_NE(h, kNoHandle);
         p.fail_from("write", full_from);
         FileWriter out(p, h, "HOB.TMP", true, true, BufferTuning{64, 0});

@@ -16,7 +16,7 @@ struct LineWriting : ::testing::Test {
 
     Handle create(const std::string& path) {
         Status st;
-        Handle h = fs.create_new(path, st);
+        Handle h = fs.create_new(kCurrentFolder, path, st);
         EXPECT_NE(h, kNoHandle) << st.reason;
         return h;
     }

@@ -177,12 +177,14 @@ TEST_F(WriteBack, AWorkFileThatCannotBeRemovedIsNamed) {
 }
 
 TEST_F(WriteBack, LinksAreNeverFollowedOrBroken) {
-    // a link where the work file goes is removed; what it points to stays
+    // a link where the work file goes is neither followed nor removed: the run refuses
     fs.put("victim", "precious");
     fs.put_link("HOB.TMP", "victim");
-    ASSERT_EQ(run(fs), 0) << fs.err;
+    ASSERT_EQ(run(fs), 1) << fs.err;
+    EXPECT_NE(fs.err.find("telka: HOB.TMP exists: a run that did not finish left it"), std::string::npos) << fs.err;
     EXPECT_EQ(fs.bytes("victim"), "precious");
-    EXPECT_FALSE(fs.has("HOB.TMP"));
+    EXPECT_EQ(fs.file("HOB.TMP").link_target, "victim");
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
 
     // a message file with a second name is not replaced
     MemoryPlatform p;
@@ -195,21 +197,31 @@ TEST_F(WriteBack, LinksAreNeverFollowedOrBroken) {
 }
 
 TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
-    struct Case { bool root; std::uint32_t uid, gid, mode; std::uint32_t want_uid, want_gid, want_mode; };
+    struct Case { bool root; std::uint32_t uid, gid, mode; int status; std::uint32_t want_uid, want_gid, want_mode; };
     const Case cases[] = {
-        {true, 500, 600, 06755, 500, 600, 06755},    // root keeps a user's file the user's, bits and all
-        {false, 1000, 1000, 06755, 1000, 1000, 06755},  // one's own file: nothing to change
-        {false, 0, 0, 06666, 1000, 1000, 0666},      // neither owner nor group kept: neither bit
-        {false, 0, 1000, 06666, 1000, 1000, 02666},  // the group kept: its bit too
+        {true, 500, 600, 06755, 0, 500, 600, 06755},      // root keeps a user's file the user's, bits and all
+        {false, 1000, 1000, 06755, 0, 1000, 1000, 06755},  // one's own file: nothing to change
+        {false, 1000, 0, 06666, 0, 1000, 1000, 04666},     // the group not kept: its bit neither
+        {false, 0, 0, 06666, 1, 0, 0, 06666},              // another's file: refused, not taken from them
+        {false, 0, 1000, 06666, 1, 0, 1000, 06666},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.uid) + " " + std::to_string(c.gid));
         MemoryPlatform p;
         prepare(p);
         p.is_root = c.root;
+        p.user_names[0] = "root";
         p.file("HOB.TXT").uid = c.uid;
         p.file("HOB.TXT").gid = c.gid;
         p.file("HOB.TXT").mode = c.mode;
-        ASSERT_EQ(run(p), 0) << p.err;
+        ASSERT_EQ(run(p), c.status) << p.err;
+        if (c.status) {
+            EXPECT_NE(p.err.find("telka: HOB.TXT belongs to root; telka cannot give the rewritten file back "
+                                 "to root; it is left unchanged\n"),
+                      std::string::npos) << p.err;
+            EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+            EXPECT_FALSE(p.has("HOB.TMP"));
+        }
         EXPECT_EQ(p.file("HOB.TXT").uid, c.want_uid);
         EXPECT_EQ(p.file("HOB.TXT").gid, c.want_gid);
         EXPECT_EQ(p.file("HOB.TXT").mode, c.want_mode) << std::oct << c.mode;
@@ -227,6 +239,51 @@ TEST_F(WriteBack, AttributesAreKeptOrTheLossIsSaid) {
     p.file("HOB.TXT").attributes["user.telka"] = "lost";
     ASSERT_EQ(run(p), 0);
     EXPECT_NE(p.err.find("HOB.TXT: the attributes are not kept"), std::string::npos) << p.err;
+}
+
+TEST_F(WriteBack, WholeSecondTimeStampsHaveTheContentReadAgain) {
+    struct Case { bool whole_seconds, edited; long reads_of_the_file; int status; };
+    // the reader's open and the one that holds the file while the work file is written, then
+    // the second reading
+    const Case cases[] = {{false, false, 2, 0}, {true, false, 3, 0}, {true, true, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.whole_seconds ? "whole seconds" : "sub-second times") + (c.edited ? ", edited" : ""));
+        MemoryPlatform p;
+        prepare(p);
+        p.whole_second_times = c.whole_seconds;
+        // while the work file is synced, an edit of the same size that keeps the time stamps,
+        // as one within the same second does where they are whole seconds
+        if (c.edited)
+            p.on_call = [&p](const std::string& call) {
+                if (call == "sync HOB.TMP") p.file("HOB.TXT").bytes[0] = 'd';
+            };
+        EXPECT_EQ(run(p), c.status) << p.err;
+        EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "open_read HOB.TXT"), c.reads_of_the_file);
+        if (c.edited) {
+            EXPECT_NE(p.err.find("HOB.TXT: the file changed while telka ran; run telka again"), std::string::npos);
+            EXPECT_EQ(p.bytes("HOB.TXT"), "d" + old_text.substr(1));
+            EXPECT_FALSE(p.has("HOB.TMP"));
+        } else {
+            EXPECT_NE(p.bytes("HOB.TXT"), old_text);
+        }
+    }
+}
+
+TEST_F(WriteBack, AStatusThatCannotBeReadIsSaidAtOnceNotAsAChange) {
+    int said = 0;
+    for (long n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        MemoryPlatform p;
+        prepare(p);
+        p.fail_at("identity_of_open", n);
+        int status = run(p);
+        EXPECT_EQ(p.err.find("changed while telka ran"), std::string::npos) << p.err;
+        if (status) {
+            EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+        }
+        said += p.err.find("telka: HOB.TXT: cannot read its status: injected failure of identity_of_open") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1);
 }
 
 }  // namespace

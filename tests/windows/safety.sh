@@ -64,15 +64,18 @@ cmp -s "$tmp/ro/HOB.TXT" "$tmp/ro.orig" || { echo "FAIL read-only: changed"; fai
 grep -q "the file is read-only" "$tmp/ro.err" || { echo "FAIL read-only: says $(cat "$tmp/ro.err")"; failures=$((failures + 1)); }
 [ -e "$tmp/ro/HOB.TMP" ] && { echo "FAIL read-only: work file left"; failures=$((failures + 1)); }
 
-# a leftover of a killed run is replaced
+# a leftover of a killed run, or a file of the user's, is left alone and the run refuses
 mkdir -p "$tmp/left"
 config HOB >"$tmp/left/TELKA.CFG"
 message >"$tmp/left/HOB.TXT"
+cp "$tmp/left/HOB.TXT" "$tmp/left.orig"
 echo "left by a killed run" >"$tmp/left/HOB.TMP"
-(cd "$tmp/left" && wine "$exe" -q HOB.TXT >/dev/null 2>&1)
-check "leftover work file" 0 $?
-expect_rewritten "leftover work file" "$tmp/left/HOB.TXT"
-[ -e "$tmp/left/HOB.TMP" ] && { echo "FAIL leftover: still there"; failures=$((failures + 1)); }
+(cd "$tmp/left" && wine "$exe" -q HOB.TXT >/dev/null 2>"$tmp/left.err")
+check "leftover work file" 1 $?
+cmp -s "$tmp/left/HOB.TXT" "$tmp/left.orig" || { echo "FAIL leftover: message file changed"; failures=$((failures + 1)); }
+grep -q "HOB.TMP exists" "$tmp/left.err" || { echo "FAIL leftover: says $(cat "$tmp/left.err")"; failures=$((failures + 1)); }
+grep -q "left by a killed run" "$tmp/left/HOB.TMP" || { echo "FAIL leftover: not left alone"; failures=$((failures + 1)); }
+rm -f "$tmp/left/HOB.TMP"
 
 # a name that Shift-JIS cannot hold (Korean) is refused, not guessed at
 (cd "$tmp/left" && wine "$exe" -q "한.TXT" >/dev/null 2>"$tmp/ko.err")
