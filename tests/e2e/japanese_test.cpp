@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,22 @@
 
 namespace telka {
 namespace {
+
+// Two English words in a row: a word of two letters or more, a blank, then two lower-case
+// letters or more. (std::regex would do, but GCC 12 warns falsely inside it.)
+bool english_words(const std::string& text) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t word = 0;
+        while (i + word < text.size() && letter(text[i + word])) ++word;
+        if (word >= 2 && i + word + 2 < text.size() && text[i + word] == ' ' && lower(text[i + word + 1]) &&
+            lower(text[i + word + 2]))
+            return true;
+        if (word > 0) i += word - 1;
+    }
+    return false;
+}
 
 namespace fs = std::filesystem;
 using testing::read_file;
@@ -99,7 +114,6 @@ TEST_P(Japanese, OldTextsStayAndNoEnglishIsLeft) {
     for (int e = 1; e < 134; ++e) allowed.push_back(std::strerror(e));
     std::sort(allowed.begin(), allowed.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 
-    const std::regex english_words("[A-Za-z]{2,} [a-z]{2,}");
     std::vector<const std::vector<std::string>*> texts = {&japanese.err};
     if (!dry_run) texts.push_back(&japanese.out);
     for (const auto* lines : texts) {
@@ -110,7 +124,7 @@ TEST_P(Japanese, OldTextsStayAndNoEnglishIsLeft) {
                 if (a.size() < 3) continue;
                 for (std::size_t at; (at = rest.find(a)) != std::string::npos;) rest.replace(at, a.size(), "\x01");
             }
-            EXPECT_FALSE(std::regex_search(rest, english_words)) << "English is left: " << line;
+            EXPECT_FALSE(english_words(rest)) << "English is left: " << line;
         }
     }
 }
