@@ -43,7 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (w.line < 1) fuzz::finding("a warning names its line: " + w.text);
             }
         } warnings;
-        SignatureTables t = config_load(fs, rng, "", names.profile_name, nullptr, &warnings);
+        ConfigRead read;
+        config_read(fs, rng, "", names.profile_name, read, nullptr, &warnings);
+        const SignatureTables& t = read.tables;
+        if (read.utf8) {
+            // what is stored is a piece of the file's Shift-JIS form
+            plain = plain.substr(0, plain.find('\x1A'));
+            if (plain.starts_with("\xEF\xBB\xBF")) plain.erase(0, 3);
+            std::string sjis;
+            FUZZ_CHECK(utf8_to_sjis(plain, sjis), "a file read as UTF-8 converts whole");
+            plain = sjis;
+            upper = plain;
+            text_upper(upper);
+        }
         FUZZ_CHECK(t.sign_count >= 0 && t.sign_count <= 20, "sign_count");
         FUZZ_CHECK(t.board_count >= 0 && t.board_count <= 20, "board_count");
         FUZZ_CHECK(t.exclude_count >= 0 && t.exclude_count <= 10, "exclude_count");

@@ -37,9 +37,11 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 }  // namespace
 
 std::string config_listing(const SignatureTables& t, const std::string& path, const std::string& profile_name,
-                           const Console& console) {
+                           const Console& console, bool utf8, bool failed) {
     Listing out(console);
     out.line("", format(_("%s: profile "), {path}), profile_name);
+    if (utf8) out.line("", format(_("%s: read as UTF-8 text, and converted to Shift-JIS (CP932)"), {path}));
+    if (failed) out.line("", _("(the profile failed to load: what follows is what it gave before the failure)"));
     out.line("", _("marker line: "), quoted(t.marker_line));
 
     out.line("", format(_("general signatures: %s"), {std::to_string(t.sign_count)}));

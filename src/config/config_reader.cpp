@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "support/line_reader.h"
 #include "support/console.h"
+#include "support/encoding.h"
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/i18n.h"
@@ -57,14 +59,116 @@ bool looks_like_keyword(std::string_view upper) {
     return false;
 }
 
+// The lines of TELKA.CFG, read whole before the profile is: whether it is UTF-8 is a matter of
+// the whole file. Past the last line a read gives the empty text, as the channel did.
+class ConfigLines {
+public:
+    explicit ConfigLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    std::string_view read_text() { return next_ < lines_.size() ? std::string_view(lines_[next_++]) : std::string_view(); }
+    bool eof() const { return next_ >= lines_.size(); }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+std::vector<std::string> read_lines(LineReader& in) {
+    std::vector<std::string> lines;
+    do lines.emplace_back(in.read_text());
+    while (!in.eof());
+    return lines;
+}
+
+// The code point of the UTF-8 sequence at text[i] (valid UTF-8), and its length.
+char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
+    auto b = static_cast<unsigned char>(text[i]);
+    len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return c;
+}
+
+std::string u_plus(char32_t c) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+    return hex;
+}
+
+[[noreturn]] void refuse(std::string diagnostic) {
+    throw Fatal::bad_input(std::move(diagnostic));
+}
+
+// A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
+// for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
+// if it had been saved so. It is UTF-8 when every line is valid UTF-8 and one of them is UTF-8
+// text, which a Shift-JIS file practically never is; then every line is converted, or the run
+// ends. True when it was.
+bool decode_utf8(std::vector<std::string>& lines, const std::string& path, Encoding& encoding) {
+    const bool bom = lines.front().starts_with("\xEF\xBB\xBF");
+    std::size_t text_line = bom ? 1 : 0, other_line = 0;  // the first of each, from 1; 0: none
+    for (std::size_t i = 0; i < lines.size() && !(text_line && other_line); ++i) {
+        std::string_view line = lines[i];
+        if (i == 0 && bom) line.remove_prefix(3);
+        int kind = utf8_kind(line);
+        if (kind == 2 && !text_line) text_line = i + 1;
+        if (kind < 0 && !other_line) other_line = i + 1;
+    }
+    if (!text_line) return false;
+    if (other_line)
+        refuse(format(bom && text_line == 1
+                          ? _("%s:%s: the file begins with a UTF-8 byte-order mark, but line %s is not UTF-8 (it may "
+                              "be Shift-JIS): the file holds two encodings, and telka reads one; save it all as "
+                              "Shift-JIS, or all as UTF-8\n")
+                          : _("%s:%s: this line is UTF-8 text, but line %s is not UTF-8 (it may be Shift-JIS): the "
+                              "file holds two encodings, and telka reads one; save it all as Shift-JIS, or all as "
+                              "UTF-8\n"),
+                      {path, std::to_string(text_line), std::to_string(other_line)}));
+    if (bom) lines.front().erase(0, 3);
+    std::string sjis;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (utf8_kind(lines[i]) == 0) continue;  // ASCII is the same in both
+        if (encoding.utf8_to_sjis(lines[i], sjis)) {
+            lines[i].swap(sjis);
+            continue;
+        }
+        std::string_view line = lines[i];
+        char32_t bad = 0xFFFD;  // never left so: the line as a whole did not convert
+        for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
+            char32_t c = code_point_at(line, at, len);
+            if (!encoding.utf8_to_sjis(line.substr(at, len), sjis)) {
+                bad = c;
+                break;
+            }
+        }
+        refuse(format(_("%s:%s: %s has no Shift-JIS form: TELKA.CFG is UTF-8 text, which telka reads as the "
+                        "Shift-JIS (CP932) of the message files, and that cannot hold this character\n"),
+                      {path, std::to_string(i + 1), u_plus(bad)}));
+    }
+    return true;
+}
+
+// Where a Shift-JIS name has a blank at its edge: -1 at its start, 1 at its end (a full-width
+// one: trailing ASCII blanks are trimmed before a name is stored), 0 nowhere.
+int blank_at_edge(std::string_view name) {
+    if (name.starts_with(' ') || name.starts_with('\t') || name.starts_with("\x81\x40")) return -1;
+    std::size_t i = 0, last = std::string_view::npos;
+    while (i < name.size()) {
+        auto b = static_cast<unsigned char>(name[i]);
+        last = i;
+        i += ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < name.size() ? 2 : 1;
+    }
+    return last != std::string_view::npos && name.substr(last) == "\x81\x40" ? 1 : 0;
+}
+
 class ConfigReader {
 public:
-    ConfigReader(LineReader& in, std::string path, std::string profile_name, SignatureTables& tables,
-                 const Console* console, Warnings* warnings)
+    ConfigReader(ConfigLines& in, std::string path, std::string profile_name, SignatureTables& tables,
+                 const Console* console, std::vector<Warning>& found)
         : in_(in), path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
-          warnings_(warnings) {}
+          found_(found) {}
 
-    void search();
+    // `begun` is set to the line that begins the profile as soon as it is found.
+    void search(int& begun);
 
 private:
     void config_parse_profile();
@@ -78,7 +182,6 @@ private:
     void next_line() {
         current_.assign(text_rtrim_view(in_.read_text()));  // one copy of a long line
         ++line_no_;
-        note_encoding(current_);
         if (current_.size() <= kLongestEnd) {
             upper_ = current_;
             text_upper(upper_);
@@ -89,8 +192,12 @@ private:
     static constexpr std::size_t kLongestEnd = 9;  // BOARD_END
     bool at_end() { return in_.eof(); }
 
+    // A slip read before the failure is named as its likely cause.
     [[noreturn]] void error(int number, int line, const std::string& what) {
-        fail_with(number, path_ + ":" + std::to_string(line) + ": " + what + "\n");
+        std::string diagnostic = path_ + ":" + std::to_string(line) + ": " + what + "\n";
+        if (first_slip_)
+            diagnostic += format(_("%s:%s: the likely cause: %s\n"), {path_, std::to_string(first_slip_), first_slip_text_});
+        fail_with(number, std::move(diagnostic));
     }
     [[noreturn]] void fail_with(int number, std::string diagnostic) {
         throw Fatal::bad_config(number, std::move(diagnostic));
@@ -102,24 +209,21 @@ private:
         return console_ ? console_->encode(config_text, true) : config_text;
     }
     void warn(Warning::Kind kind, int line, const std::string& what) {
-        if (warnings_) found_.push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
-    }
-    // UTF-8 is told by the lines read: all valid UTF-8, and one of them beyond ASCII.
-    void note_encoding(std::string_view line) {
-        int kind = utf8_kind(line);
-        if (kind < 0) all_utf8_ = false;
-        if (kind > 0 && !first_utf8_line_) first_utf8_line_ = line_no_;
+        found_.push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
     }
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
+    void check_sign_line(int nn, int j);
+    void check_board_name(int nn, int line);
+    void check_entry_line(int nn, int e, int j);
+    void slip(const std::string& what);
     void finish_warnings();
 
-    LineReader& in_;
+    ConfigLines& in_;
     std::string path_;
     std::string profile_;
     SignatureTables& t_;
     const Console* console_;
-    Warnings* warnings_;
-    std::vector<Warning> found_;  // told once the profile is read, in the order of their lines
+    std::vector<Warning>& found_;
     std::string current_;
     std::string upper_;
     int line_no_ = 0;
@@ -127,9 +231,8 @@ private:
     std::vector<std::string> profiles_;  // the names that profiles of the file begin with
     bool def_sign_ = false;
     int marker_line_no_ = 0;
-    bool all_utf8_ = true;
-    int first_utf8_line_ = 0;
-    bool bom_ = false;
+    int first_slip_ = 0;  // the line of the first keyword read as a signature line
+    std::string first_slip_text_;
     int sign_without_end_ = 0;  // the SIGN_nn block that ended after its third line
     bool dropping_ = false;     // its lines beyond the third, up to its SIGN_END
 
@@ -138,14 +241,13 @@ private:
     const std::array<std::string, 11> line_headers_ = headers<10>("LINE_");
 };
 
-void ConfigReader::search() {
+void ConfigReader::search(int& begun) {
     // For the list of what the file holds: a name never holds a blank (blanks are taken out of
     // the file's name), so a comment above a profile is not taken for one.
     bool name_due = true;  // at the file's start, and after a profile's END
     bool in_board = false;
     for (;;) {
         next_line();
-        if (line_no_ == 1) bom_ = current_.starts_with("\xEF\xBB\xBF");
         text_upper(current_);
         const bool keyword = is_keyword(current_);
         if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
@@ -165,14 +267,9 @@ void ConfigReader::search() {
             no_profile();
         }
         if (current_ == profile_) {
-            profile_line_ = line_no_;
+            profile_line_ = begun = line_no_;
             config_parse_profile();
             finish_warnings();
-            if (warnings_) {
-                std::stable_sort(found_.begin(), found_.end(),
-                                 [](const Warning& a, const Warning& b) { return a.line < b.line; });
-                for (Warning& w : found_) warnings_->add(std::move(w));
-            }
             return;
         }
     }
@@ -189,10 +286,6 @@ void ConfigReader::no_profile() {
             : format(_("%s: no profile %s (profiles: %s); the profile is the message file's name without its "
                        "extension\n"),
                      {path_, shown(profile_), list});
-    if (bom_)
-        diagnostic += format(_("%s: it begins with a UTF-8 byte-order mark, which hides the first profile's name; "
-                               "save it as Shift-JIS text\n"),
-                             {path_});
     Fatal f = Fatal::bad_config(1, std::move(diagnostic));
     f.profile_missing = true;
     throw f;
@@ -207,14 +300,44 @@ void ConfigReader::finish_warnings() {
     else if (t_.marker_line.empty())
         warn(Warning::no_marker, marker_line_no_,
              _("the marker line after DEF_SIGN is empty: every blank line in a message body becomes a signature"));
-    if (bom_)
-        warn(Warning::not_sjis, 1,
-             _("the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text, and a UTF-8 signature is "
-               "written into the Shift-JIS message file as mojibake: save TELKA.CFG as Shift-JIS"));
-    else if (all_utf8_ && first_utf8_line_)
-        warn(Warning::not_sjis, first_utf8_line_,
-             _("this is UTF-8 text, not Shift-JIS; its signatures would be written into the Shift-JIS message file "
-               "as mojibake: save TELKA.CFG as Shift-JIS"));
+    bool general = false;
+    for (int k = 1; k <= std::max(t_.sign_count, 1); ++k)
+        general |= !signature_is_empty(t_.sign_table[static_cast<std::size_t>(k)]);
+    if (!general)
+        warn(Warning::no_general, profile_line_,
+             format(_("the profile %s has no general signature with a line, so a marker line that falls back to them "
+                      "(in a mail, or in a message to a board without signatures of its own) is deleted"),
+                    {shown(profile_)}));
+}
+
+// A signature line that is a keyword, or an entry header, means that the block before it
+// lacks its end line: the keyword is taken as text, and the block it begins is lost.
+void ConfigReader::slip(const std::string& what) {
+    if (!first_slip_) {
+        first_slip_ = line_no_;
+        first_slip_text_ = what;
+    }
+    warn(Warning::keyword_as_line, line_no_, what);
+}
+
+void ConfigReader::check_sign_line(int nn, int j) {
+    if (!is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "LINE_END") return;
+    slip(format(_("%s is read as line %s of %s; a signature of fewer than three lines ends with SIGN_END"),
+                {shown(current_), std::to_string(j), sign_headers_[static_cast<std::size_t>(nn)]}));
+}
+
+void ConfigReader::check_entry_line(int nn, int e, int j) {
+    bool header = current_.size() >= 2 && current_[0] >= '0' && current_[0] <= '9' && current_[1] >= '0' &&
+                  current_[1] <= '9';
+    if (header) {  // of this board: the same name after the number
+        std::string name = text_mid(current_, 3, -1), board = t_.board_name[static_cast<std::size_t>(nn)];
+        text_upper(name);
+        text_upper(board);
+        header = name == board;
+    }
+    if (!header && !is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "SIGN_END" && upper_ != "LINE_END") return;
+    slip(format(_("%s is read as line %s of entry %s of %s; an entry of fewer than three lines ends with END"),
+                {shown(current_), std::to_string(j), two_digits(e), board_headers_[static_cast<std::size_t>(nn)]}));
 }
 
 // One profile-level line per pass. A block recognised by one check reads its own lines, and
@@ -247,7 +370,6 @@ void ConfigReader::config_parse_profile() {
         if (current_ == "DEF_SIGN") {
             t_.marker_line.assign(text_rtrim_view(in_.read_text()));
             ++line_no_;
-            note_encoding(t_.marker_line);
             def_sign_ = true;
             marker_line_no_ = line_no_;
         }
@@ -275,6 +397,7 @@ void ConfigReader::config_parse_signs() {
                 break;
             }
             t_.sign_table[static_cast<std::size_t>(nn)][static_cast<std::size_t>(j)] = current_;
+            check_sign_line(nn, j);
         }
     }
 }
@@ -283,10 +406,15 @@ void ConfigReader::parse_board(int nn) {
     const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
     t_.board_count = nn;
     int previous_entry = -1, previous_lines = 0;  // the entry before, and its lines without END
+    int name_line = 0;                            // the header that gave the board its name
     for (;;) {
         next_line();  // an entry header or BOARD_END; the end of the file is found one line later
-        if (upper_ == "BOARD_END") return;
+        if (upper_ == "BOARD_END") {
+            if (name_line) check_board_name(nn, name_line);
+            return;
+        }
         int entry_line = line_no_;
+        name_line = line_no_;
         t_.board_name[static_cast<std::size_t>(nn)] = text_mid(current_, 3, -1);
         std::string number = text_left(current_, 2);
         text_upper(number);
@@ -305,6 +433,7 @@ void ConfigReader::parse_board(int nn) {
             if (upper_ == "END") break;
             t_.board_table[static_cast<std::size_t>(nn)][static_cast<std::size_t>(e)][static_cast<std::size_t>(j)] = current_;
             previous_lines = j;
+            check_entry_line(nn, e, j);
         }
     }
 }
@@ -335,6 +464,19 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
                     {header, number, name}));
 }
 
+// Only a command line with the same blank in its board field matches such a name.
+void ConfigReader::check_board_name(int nn, int line) {
+    const std::string& name = t_.board_name[static_cast<std::size_t>(nn)];
+    const int edge = blank_at_edge(name);
+    if (!edge) return;
+    warn(Warning::blank_in_name, line,
+         format(edge < 0 ? _("%s: the board name \"%s\" begins with a blank, so it matches only a command line whose "
+                             "board field begins with the same blank; write the name right after the entry number")
+                         : _("%s: the board name \"%s\" ends with a full-width blank, so it matches only a command line "
+                             "whose board field ends with the same blank"),
+                {board_headers_[static_cast<std::size_t>(nn)], shown(name)}));
+}
+
 void ConfigReader::parse_exclusion(int nn) {
     int begun = line_no_;
     t_.exclude_count = nn;
@@ -351,6 +493,30 @@ void ConfigReader::parse_exclusion(int nn) {
 
 }  // namespace
 
+namespace {
+
+// Names in one folder that differ only in letter case are two files where Linux keeps them: the
+// user may be editing the one that is not read.
+void names_in_other_case(Platform& platform, const std::string& dir_prefix, const ConfigRead& into,
+                         std::vector<Warning>& found) {
+    std::vector<std::string> names;
+    Status st;
+    if (!platform.list_folder(dir_prefix, names, st)) return;  // then there is nothing to say
+    std::string read = into.path.substr(dir_prefix.size()), others;
+    for (const std::string& name : names) {
+        std::string upper = name;
+        text_upper(upper);
+        if (upper == "TELKA.CFG" && name != read) others += (others.empty() ? "" : _(", ")) + name;
+    }
+    if (!others.empty())
+        found.push_back({Warning::config_names, 0,
+                                 format(_("%s: warning: this folder also holds %s, whose name differs only in letter "
+                                          "case; telka reads %s"),
+                                        {into.path, others, read})});
+}
+
+}  // namespace
+
 std::string config_path(Platform& platform, const std::string& dir_prefix) {
     std::string exact = dir_prefix + "TELKA.CFG";
     if (file_exists(platform, exact)) return exact;
@@ -358,16 +524,37 @@ std::string config_path(Platform& platform, const std::string& dir_prefix) {
     return other.empty() ? exact : other;
 }
 
+void config_read(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+                 ConfigRead& into, const Console* console, Warnings* warnings) {
+    into.path = config_path(platform, dir_prefix);
+    LineReader in = LineReader::open(platform, into.path);
+    rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
+    std::vector<std::string> lines = read_lines(in);
+    in.close();
+    into.utf8 = decode_utf8(lines, into.path, platform.encoding());
+    std::vector<Warning> found;  // told in the order of their lines once the profile is read
+    names_in_other_case(platform, dir_prefix, into, found);
+    ConfigLines source(std::move(lines));
+    auto tell = [&] {
+        if (!warnings) return;
+        std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
+        for (Warning& w : found) warnings->add(std::move(w));
+    };
+    try {
+        ConfigReader(source, into.path, profile_name, into.tables, console, found).search(into.profile_line);
+    } catch (const Fatal&) {
+        tell();  // what was found before the failure, for a check to list
+        throw;
+    }
+    tell();
+}
+
 SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
                             const std::string& profile_name, const Console* console,
                             Warnings* warnings) {
-    std::string path = config_path(platform, dir_prefix);
-    LineReader in = LineReader::open(platform, path);
-    rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
-    SignatureTables tables;
-    ConfigReader(in, path, profile_name, tables, console, warnings).search();
-    in.close();
-    return tables;
+    ConfigRead read;
+    config_read(platform, rng, dir_prefix, profile_name, read, console, warnings);
+    return std::move(read.tables);
 }
 
 }  // namespace telka

@@ -16,10 +16,24 @@ namespace telka {
 // that folder whose name is TELKA.CFG in some other letter case.
 std::string config_path(Platform& platform, const std::string& dir_prefix);
 
-// Reads the profile named profile_name (upper-cased, as derived from the message file's name).
-// A missing or malformed profile ends the run with a numbered message and status 2. With a
+// What reading TELKA.CFG gave.
+struct ConfigRead {
+    std::string path;                     // the file read
+    bool utf8 = false;                    // it was UTF-8 text, read as the Shift-JIS it stands for
+    int profile_line = 0;                 // the line that begins the profile; 0: none was found
+    SignatureTables tables;               // on a failure, what was read before it
+};
+
+// Reads the profile named profile_name (upper-cased, as derived from the message file's name)
+// into `into`. A missing or malformed profile ends the run with a numbered message and status
+// 2; a file in two encodings, or UTF-8 text that Shift-JIS cannot hold, with status 2. With a
 // console, configuration text in the messages is shown in its encoding; with `warnings`, the
-// profile's mistakes are told there, in the order of their lines, once the profile is read.
+// profile's mistakes are told there in the order of their lines once the profile is read, or
+// once it has failed to load (those found before the failure).
+void config_read(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+                 ConfigRead& into, const Console* console = nullptr, Warnings* warnings = nullptr);
+
+// The same, for callers that want the tables (and the warnings) only.
 SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
                             const std::string& profile_name, const Console* console = nullptr,
                             Warnings* warnings = nullptr);

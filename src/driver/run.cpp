@@ -174,16 +174,32 @@ public:
         } catch (...) {  // out of memory while a failure unwinds: the warning is lost, not the run's message
         }
     }
-    // All of TELKA.CFG's (--check), or those that changed what this run wrote.
+    // All of TELKA.CFG's (--check), or those that changed what this run wrote: a slip that
+    // bears on every marker where markers were replaced, one that bears on the markers that fell
+    // back to the general signatures where some did.
     void show_config(bool all, const ScanCounts& counts) const {
         if (!all && counts.markers_replaced == 0) return;
         for (const Warning& w : config_)
-            if (all || w.kind == Warning::no_marker || w.kind == Warning::spoiled_board || w.kind == Warning::not_sjis)
-                console_.write_raw(Stream::err, w.text + "\n");
+            if (all || changed_the_run(w.kind, counts)) console_.write_raw(Stream::err, w.text + "\n");
     }
     bool any_config() const { return !config_.empty(); }
 
 private:
+    static bool changed_the_run(Warning::Kind kind, const ScanCounts& counts) {
+        switch (kind) {
+        case Warning::no_marker:
+        case Warning::spoiled_board:
+        case Warning::keyword_as_line:
+        case Warning::config_names: return true;
+        case Warning::no_general:
+        case Warning::blank_in_name: return counts.markers_general > 0;
+        case Warning::file:
+        case Warning::not_a_keyword:
+        case Warning::dropped_line: return false;
+        }
+        return false;
+    }
+
     Console& console_;
     std::vector<Warning> config_;
 };
@@ -236,18 +252,26 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
     RunWarnings warnings(console);
-    SignatureTables tables;
+    ConfigRead config;
     try {
-        tables = config_load(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), &console,
-                             &warnings);
+        config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
+                    &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake
         if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
             f.diagnostic = format(_("telka: %s: no such message file\n"), {file}) + f.diagnostic;
+        // a check lists what the profile gave before it failed, and what was wrong in it
+        if (options.check && config.profile_line) {
+            console.write_raw(Stream::out, config_listing(config.tables, config.path, names.profile_name, console,
+                                                          config.utf8, true));
+            console.flush_out();
+            warnings.show_config(true, {});
+        }
         throw;
     }
+    const SignatureTables& tables = config.tables;
     if (options.check) {
-        console.write_raw(Stream::out, config_listing(tables, config_path(platform, names.dir_prefix), names.profile_name, console));
+        console.write_raw(Stream::out, config_listing(tables, config.path, names.profile_name, console, config.utf8));
         if (warnings.any_config()) {
             console.flush_out();
             warnings.show_config(true, {});

@@ -185,6 +185,7 @@ private:
         const int entry = board ? msg_emit_board_signature(signatures_, board, out_, rng_)
                                 : msg_emit_general_signature(signatures_, out_, rng_);
         ++counts_.markers_replaced;
+        counts_.markers_general += board == 0;
         if (sink_) {
             const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
                                                : signatures_.general[static_cast<std::size_t>(entry)];

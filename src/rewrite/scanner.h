@@ -24,6 +24,7 @@ struct Replacement {
 struct ScanCounts {
     std::uint64_t messages_followed = 0;
     std::uint64_t markers_replaced = 0;
+    std::uint64_t markers_general = 0;  // of them, those that took a general signature
     std::uint64_t messages_excluded = 0;
 };
 

@@ -920,6 +920,22 @@ public:
         if (n <= 0) return false;
         std::wstring w(static_cast<std::size_t>(n), L'\0');
         ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+        // The characters that UTF-8 text from elsewhere writes in their JIS form take their code
+        // page 932 form, as glibc's CP932 converter does, so that a text converts alike on both.
+        for (wchar_t& c : w) {
+            switch (c) {
+            case 0x301C: c = 0xFF5E; break;  // WAVE DASH
+            case 0x2016: c = 0x2225; break;  // DOUBLE VERTICAL LINE
+            case 0x2212: c = 0xFF0D; break;  // MINUS SIGN
+            case 0x2014: c = 0x2015; break;  // EM DASH
+            case 0x00A2: c = 0xFFE0; break;  // CENT SIGN
+            case 0x00A3: c = 0xFFE1; break;  // POUND SIGN
+            case 0x00AC: c = 0xFFE2; break;  // NOT SIGN
+            case 0x00A5: c = L'\\'; break;   // YEN SIGN: 0x5C, which Japanese fonts show as the yen
+            case 0x203E: c = L'~'; break;    // OVERLINE
+            default: break;
+            }
+        }
         return narrow(w, sjis);
     }
 };

@@ -1,5 +1,7 @@
 #include "support/sjis.h"
 
+#include <algorithm>
+
 namespace telka {
 
 void text_upper(std::string& s) {
@@ -40,17 +42,37 @@ std::size_t after_last_separator(std::string_view path, bool sjis) {
 bool utf8_multibyte(std::string_view text) { return utf8_kind(text) > 0; }
 
 int utf8_kind(std::string_view text) {
-    bool multibyte = false;
+    int kind = 0;
     for (std::size_t i = 0; i < text.size();) {
         auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > text.size() || (len == 2 && b < 0xC2)) return -1;
-        for (std::size_t k = 1; k < len; ++k)
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) low = 0xA0;   // no overlong form
+            if (b == 0xED) high = 0x9F;  // no surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+        } else {
+            return -1;
+        }
+        if (i + len > text.size()) return -1;
+        auto second = static_cast<unsigned char>(text[i + 1]);
+        if (second < low || second > high) return -1;
+        for (std::size_t k = 2; k < len; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return -1;
-        multibyte |= len > 1;
+        kind = std::max(kind, len == 2 ? 1 : 2);
         i += len;
     }
-    return multibyte ? 1 : 0;
+    return kind;
 }
 
 }  // namespace telka

@@ -36,7 +36,10 @@ std::size_t after_last_separator(std::string_view path, bool sjis = true);
 // True when the text is valid UTF-8 and holds at least one character beyond ASCII: the mark of
 // a UTF-8 text, which Shift-JIS Japanese almost never is.
 bool utf8_multibyte(std::string_view text);
-// -1: not valid UTF-8; 0: ASCII only; 1: valid UTF-8 beyond ASCII.
+// -1: not valid UTF-8 (overlong forms and surrogates included); 0: ASCII only; 1: valid UTF-8
+// beyond ASCII in two-byte sequences only; 2: valid UTF-8 with a sequence of three or four bytes,
+// as every kana and kanji is. Shift-JIS lines are practically never 2: that is UTF-8 text.
 int utf8_kind(std::string_view text);
+inline bool utf8_text(std::string_view text) { return utf8_kind(text) == 2; }
 
 }  // namespace telka

@@ -246,3 +246,259 @@ TEST_F(ConfigReader, ProfileEndMayBeTheLastLineWithoutLineEnd) {
 
 }  // namespace
 }  // namespace telka
+
+namespace telka {
+namespace {
+
+// The warnings told, as a list.
+struct Collected : Warnings {
+    std::vector<Warning> all;
+    void add(Warning w) noexcept override { all.push_back(std::move(w)); }
+};
+
+// The same profile in Shift-JIS and in UTF-8: a marker, a board and an exclusion in Japanese,
+// and a wave dash, which UTF-8 text writes in its JIS form (U+301C) and code page 932 holds as
+// 0x8160.
+const std::string kSjisProfile = crlf({
+    "HOB", "DEF_SIGN", "\x81\x96\x8F\x90\x96\xBC\x81\x96",              // ＊署名＊
+    "SIGN_01", "\x81\x60\x8E\x52\x93\x63\x81\x60", "SIGN_END",          // 〜山田〜
+    "BOARD_01", "01\x8E\x47\x92\x6B", "\x81\x79\x8E\x47\x92\x6B\x81\x7A", "END", "BOARD_END",  // 01雑談, 【雑談】
+    "LINE_01", "\x8C\xF6\x8E\xAE", "LINE_END",                          // 公式
+    "END",
+});
+const std::string kUtf8Profile = crlf({
+    "HOB", "DEF_SIGN", "＊署名＊", "SIGN_01", "\xE3\x80\x9C山田\xE3\x80\x9C", "SIGN_END",
+    "BOARD_01", "01雑談", "【雑談】", "END", "BOARD_END", "LINE_01", "公式", "LINE_END", "END",
+});
+
+void expect_same_tables(const SignatureTables& a, const SignatureTables& b) {
+    EXPECT_EQ(a.marker_line, b.marker_line);
+    EXPECT_EQ(a.sign_table, b.sign_table);
+    EXPECT_EQ(a.sign_count, b.sign_count);
+    EXPECT_EQ(a.board_table, b.board_table);
+    EXPECT_EQ(a.board_name, b.board_name);
+    EXPECT_EQ(a.board_entry_count, b.board_entry_count);
+    EXPECT_EQ(a.board_count, b.board_count);
+    EXPECT_EQ(a.exclude_list, b.exclude_list);
+    EXPECT_EQ(a.exclude_count, b.exclude_count);
+}
+
+struct Utf8Config : ::testing::Test {
+    MemoryPlatform fs;
+    Random rng;
+    Collected warnings;
+    ConfigRead read(const std::string& text) {
+        fs.put("TELKA.CFG", text);
+        warnings.all.clear();
+        ConfigRead r;
+        config_read(fs, rng, "", "HOB", r, nullptr, &warnings);
+        return r;
+    }
+    Fatal fails(const std::string& text) {
+        return testing::expect_fatal([&] { read(text); }, kExitInput);
+    }
+};
+
+TEST_F(Utf8Config, IsReadAsTheShiftJisItStandsFor) {
+    ConfigRead sjis = read(kSjisProfile);
+    EXPECT_FALSE(sjis.utf8);
+    EXPECT_EQ(sjis.tables.exclude_list[1], "\x8C\xF6\x8E\xAE");
+    for (const std::string& utf8 : {kUtf8Profile, "\xEF\xBB\xBF" + kUtf8Profile}) {
+        ConfigRead r = read(utf8);
+        EXPECT_TRUE(r.utf8);
+        expect_same_tables(r.tables, sjis.tables);
+        EXPECT_TRUE(warnings.all.empty()) << warnings.all.front().text;
+    }
+    // a byte-order mark and nothing beyond ASCII: the mark says UTF-8, and hides no name
+    ConfigRead r = read("\xEF\xBB\xBF" + crlf({"HOB", "DEF_SIGN", "*SIG*", "END"}));
+    EXPECT_TRUE(r.utf8);
+    EXPECT_EQ(r.tables.marker_line, "*SIG*");
+}
+
+// Shift-JIS is read as it always was, also where a line of it happens to be valid UTF-8:
+// half-width katakana can form two-byte sequences, which do not count.
+TEST_F(Utf8Config, ShiftJisStaysAsItIs) {
+    const std::string katakana = "\xC2\xB1\xC3\xA1";  // ﾂｱﾃｧ, also valid UTF-8 "±á"
+    ConfigRead r = read(crlf({"HOB", "DEF_SIGN", katakana.c_str(), "END"}));
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.marker_line, katakana);
+    // an ASCII-only file is the same in both
+    EXPECT_FALSE(read(crlf({"HOB", "DEF_SIGN", "*SIG*", "END"})).utf8);
+    // and a Shift-JIS file with kanji never is UTF-8
+    r = read(kSjisProfile);
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], "\x81\x60\x8E\x52\x93\x63\x81\x60");
+}
+
+TEST_F(Utf8Config, RefusalsNameTheirLines) {
+    struct Case { std::string text; const char* says; };
+    const Case cases[] = {
+        // UTF-8 on line 3, Shift-JIS (公式) on line 6
+        {crlf({"HOB", "DEF_SIGN", "＊署名＊", "LINE_01", "x", "\x8C\xF6\x8E\xAE", "LINE_END", "END"}),
+         "TELKA.CFG:3: this line is UTF-8 text, but line 6 is not UTF-8"},
+        // the Shift-JIS line first: the UTF-8 one is still found
+        {crlf({"HOB", "\x8C\xF6\x8E\xAE", "DEF_SIGN", "＊署名＊", "END"}),
+         "TELKA.CFG:4: this line is UTF-8 text, but line 2 is not UTF-8"},
+        {"\xEF\xBB\xBF" + crlf({"HOB", "DEF_SIGN", "\x81\x96", "END"}),
+         "TELKA.CFG:1: the file begins with a UTF-8 byte-order mark, but line 3 is not UTF-8"},
+        {"\xEF\xBB\xBF\x8C\xF6\r\n", "TELKA.CFG:1: the file begins with a UTF-8 byte-order mark, but line 1 is not"},
+        // a character that Shift-JIS cannot hold: an emoji, and é
+        {crlf({"HOB", "DEF_SIGN", "署名", "SIGN_01", "ok \xF0\x9F\x98\x80", "END"}), "TELKA.CFG:5: U+1F600 has no Shift-JIS form"},
+        {crlf({"HOB", "SIGN_01", "caf\xC3\xA9 署名", "END"}), "TELKA.CFG:3: U+00E9 has no Shift-JIS form"},
+    };
+    for (const Case& c : cases) {
+        Fatal f = fails(c.text);
+        EXPECT_EQ(f.text.rfind(c.says, 0), 0u) << f.text;
+        EXPECT_EQ(f.stream, Stream::err);
+        EXPECT_FALSE(f.encoded);
+        EXPECT_EQ(f.text.back(), '\n');
+    }
+}
+
+// Where a file is read as UTF-8 is decided by all of it, not by the profile alone.
+TEST_F(Utf8Config, TheWholeFileCounts) {
+    Fatal f = fails(crlf({"HOB", "DEF_SIGN", "*SIG*", "END", "OTHER", "DEF_SIGN", "\x8C\xF6", "END", "THIRD", "署名", "END"}));
+    EXPECT_EQ(f.text.rfind("TELKA.CFG:10: this line is UTF-8 text, but line 7 is not UTF-8", 0), 0u) << f.text;
+}
+
+}  // namespace
+}  // namespace telka
+
+namespace telka {
+namespace {
+
+struct ConfigSlips : ::testing::Test {
+    MemoryPlatform fs;
+    Random rng;
+    // Also when the slip makes the profile fail to load.
+    std::vector<Warning> warnings_of(const std::string& text) {
+        fs.put("TELKA.CFG", text);
+        Collected w;
+        ConfigRead r;
+        try {
+            config_read(fs, rng, "", "HOB", r, nullptr, &w);
+        } catch (const Fatal&) {
+        }
+        return w.all;
+    }
+};
+
+// A keyword or an entry header where a signature line may stand is read as one: the block
+// before it has no end line. Each is named with what it was read as, and the fix.
+TEST_F(ConfigSlips, AKeywordReadAsASignatureLine) {
+    struct Case { std::vector<const char*> profile; int line; const char* text; };  // after four lines
+    const Case cases[] = {
+        {{"BOARD_01", "01CHAT", "one", "02CHAT", "two", "END", "BOARD_END"}, 8,
+         "TELKA.CFG:8: warning: 02CHAT is read as line 2 of entry 01 of BOARD_01; an entry of fewer than three lines "
+         "ends with END"},
+        // the manual page's old example: two lines, then BOARD_END as the third
+        {{"BOARD_01", "01CHAT", "one", "END", "02chat", "two", "second", "BOARD_END", "END", "BOARD_END"}, 12,
+         "TELKA.CFG:12: warning: BOARD_END is read as line 3 of entry 02 of BOARD_01; an entry of fewer than three "
+         "lines ends with END"},
+        {{"SIGN_01", "one", "SIGN_02", "two", "SIGN_END"}, 7,
+         "TELKA.CFG:7: warning: SIGN_02 is read as line 2 of SIGN_01; a signature of fewer than three lines ends with "
+         "SIGN_END"},
+        {{"SIGN_01", "one", "two", "def_sign", "*SIG*"}, 8, "def_sign is read as line 3 of SIGN_01"},
+        {{"BOARD_01", "01CHAT", "LINE_01", "END", "BOARD_END"}, 7, "LINE_01 is read as line 1 of entry 01 of BOARD_01"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> lines = {"HOB", "SIGN_09", "general", "SIGN_END"};
+        lines.insert(lines.end(), c.profile.begin(), c.profile.end());
+        lines.push_back("END");
+        std::string text;
+        for (const char* l : lines) text += std::string(l) + "\r\n";
+        std::vector<Warning> w = warnings_of(text);
+        auto it = std::find_if(w.begin(), w.end(), [](const Warning& x) { return x.kind == Warning::keyword_as_line; });
+        ASSERT_NE(it, w.end()) << text;
+        EXPECT_EQ(it->line, c.line) << it->text;
+        EXPECT_NE(it->text.find(c.text), std::string::npos) << it->text;
+    }
+    // lines that only look like one stay quiet: a date, another board's header, a third line
+    for (const char* profile : {"BOARD_01\r\n01CHAT\r\n2024 spring\r\n01NEWS\r\nEND\r\nBOARD_END\r\n",
+                                "SIGN_01\r\na\r\nb\r\nc\r\nSIGN_END\r\n"}) {
+        for (const Warning& x : warnings_of("HOB\r\nSIGN_09\r\ng\r\nSIGN_END\r\n" + std::string(profile) + "END\r\n"))
+            EXPECT_NE(x.kind, Warning::keyword_as_line) << x.text;
+    }
+}
+
+// When the profile then fails to load, the slip is named as the cause.
+TEST_F(ConfigSlips, AFailureNamesTheSlipAsItsCause) {
+    fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", "*SIG*", "BOARD_01", "01CHAT", "one", "END", "02CHAT", "two", "second",
+                              "BOARD_END", "LINE_01", "NOTICE", "LINE_END", "END"}));
+    Fatal f = testing::expect_fatal([&] { config_load(fs, rng, "", "HOB"); }, kExitInput);
+    EXPECT_EQ(f.diagnostic.substr(f.diagnostic.find('\n') + 1),
+              "TELKA.CFG:11: the likely cause: BOARD_END is read as line 3 of entry 02 of BOARD_01; an entry of fewer "
+              "than three lines ends with END\n");
+    // and what was read before the failure is there for a listing
+    ConfigRead r;
+    Collected w;
+    EXPECT_THROW(config_read(fs, rng, "", "HOB", r, nullptr, &w), Fatal);
+    EXPECT_EQ(r.profile_line, 1);
+    EXPECT_EQ(r.tables.marker_line, "*SIG*");
+    EXPECT_EQ(r.tables.board_table[1][2][3], "BOARD_END");
+    ASSERT_FALSE(w.all.empty());
+    EXPECT_EQ(w.all.front().line, 11);
+}
+
+TEST_F(ConfigSlips, NoGeneralSignatures) {
+    for (const char* profile : {"", "SIGN_01\r\n\r\nSIGN_END\r\n", "SIGN_02\r\nx\r\nSIGN_END\r\nSIGN_01\r\nSIGN_END\r\n"}) {
+        std::vector<Warning> w =
+            warnings_of("HOB\r\nDEF_SIGN\r\n*SIG*\r\n" + std::string(profile) +
+                        "BOARD_01\r\n01CHAT\r\nchat\r\nEND\r\nBOARD_END\r\nEND\r\n");
+        ASSERT_EQ(w.size(), 1u) << profile;
+        EXPECT_EQ(w[0].kind, Warning::no_general);
+        EXPECT_EQ(w[0].text, "TELKA.CFG:1: warning: the profile HOB has no general signature with a line, so a marker "
+                             "line that falls back to them (in a mail, or in a message to a board without signatures "
+                             "of its own) is deleted");
+    }
+    EXPECT_TRUE(warnings_of("HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_02\r\n\r\nSIGN_END\r\nSIGN_01\r\nx\r\nSIGN_END\r\nEND\r\n").empty());
+}
+
+TEST_F(ConfigSlips, ABlankAtTheEdgeOfABoardName) {
+    struct Case { const char* header; const char* says; };
+    const Case cases[] = {
+        {"01 CHAT", "BOARD_01: the board name \" CHAT\" begins with a blank"},
+        {"01\tCHAT", "begins with a blank"},
+        {"01\x81\x40\x8E\x47\x92\x6B", "begins with a blank"},         // 　雑談
+        {"01\x8E\x47\x92\x6B\x81\x40", "ends with a full-width blank"},  // 雑談　
+    };
+    for (const Case& c : cases) {
+        std::vector<Warning> w = warnings_of(crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", "g", "SIGN_END", "BOARD_01", "01CHAT",
+                                                         "a", "END", c.header, "b", "END", "BOARD_END", "END"}));
+        ASSERT_EQ(w.size(), 1u) << c.header;
+        EXPECT_EQ(w[0].kind, Warning::blank_in_name);
+        EXPECT_EQ(w[0].line, 11);
+        EXPECT_NE(w[0].text.find(c.says), std::string::npos) << w[0].text;
+    }
+    // only the name the board keeps counts; and a name whose last bytes are 0x81 0x40 ends with
+    // no full-width blank when that 0x81 ends a double-byte character
+    for (const char* last : {"01CHAT", "01\x88\x81@"}) {
+        EXPECT_TRUE(warnings_of(crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", "g", "SIGN_END", "BOARD_01", "01 CHAT", "a", "END", last,
+                                      "b", "END", "BOARD_END", "END"}))
+                        .empty())
+            << last;
+    }
+}
+
+TEST_F(ConfigSlips, TwoNamesThatDifferInLetterCase) {
+    fs.put("telka.cfg", crlf({"HOB", "DEF_SIGN", "lower", "END"}));
+    fs.put("Telka.Cfg", crlf({"HOB", "DEF_SIGN", "mixed", "END"}));
+    Collected collected;
+    const std::vector<Warning>& w = collected.all;
+    EXPECT_EQ(config_load(fs, rng, "", "HOB", nullptr, &collected).marker_line, "mixed");  // the first in byte order
+    ASSERT_EQ(w.size(), 2u);  // and no general signature
+    EXPECT_EQ(w[0].kind, Warning::config_names);
+    EXPECT_EQ(w[0].line, 0);
+    EXPECT_EQ(w[0].text, "Telka.Cfg: warning: this folder also holds telka.cfg, whose name differs only in letter "
+                         "case; telka reads Telka.Cfg");
+    fs.put("sub/TELKA.CFG", crlf({"HOB", "DEF_SIGN", "exact", "SIGN_01", "s", "SIGN_END", "END"}));
+    fs.put("sub/telka.cfg", "");
+    collected.all.clear();
+    EXPECT_EQ(config_load(fs, rng, "sub/", "HOB", nullptr, &collected).marker_line, "exact");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].text, "sub/TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs only in letter "
+                         "case; telka reads TELKA.CFG");
+}
+
+}  // namespace
+}  // namespace telka
