@@ -503,12 +503,15 @@ void names_in_other_case(Platform& platform, const std::string& dir_prefix, cons
     Status st;
     if (!platform.list_folder(dir_prefix, names, st)) return;  // then there is nothing to say
     std::string read = into.path.substr(dir_prefix.size()), others;
+    int count = 0;  // a folder that ignores letter case lists one, whatever name it was opened by
     for (const std::string& name : names) {
         std::string upper = name;
         text_upper(upper);
-        if (upper == "TELKA.CFG" && name != read) others += (others.empty() ? "" : _(", ")) + name;
+        if (upper != "TELKA.CFG") continue;
+        ++count;
+        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
     }
-    if (!others.empty())
+    if (count > 1)
         found.push_back({Warning::config_names, 0,
                                  format(_("%s: warning: this folder also holds %s, whose name differs only in letter "
                                           "case; telka reads %s"),

@@ -48,17 +48,6 @@ std::string target_of(std::string_view line) {
     return target;
 }
 
-// A byte-order mark says the file is not Shift-JIS: UTF-16 would lose its NUL bytes to the
-// trim, and a UTF-8 mark would hide the first command line.
-void refuse_other_encoding(const std::string& message_path, std::string_view first_line) {
-    const char* what = nullptr;
-    if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF"))
-        what = _("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n");
-    else if (first_line.starts_with("\xEF\xBB\xBF"))
-        what = _("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
-    if (what) throw Fatal::bad_input(format(what, {message_path}));
-}
-
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
     std::string diagnostic =
         format(_("%s:%s: the message to %s begun here has no end line (/ES) before the end of the file\n"),
@@ -117,7 +106,7 @@ public:
     // last: whether the text ends after it is the reader's to tell. The lines that come out as
     // they went in (a CR LF end, no trailing blank) are written as one copy. The bytes and the
     // lines taken.
-    std::pair<std::size_t, std::uint64_t> lines(std::string_view whole) {
+    std::pair<std::size_t, std::uint64_t> lines(std::string_view whole, LineReader& in) {
         const char* const first = whole.data();
         const char* const end = first + whole.size();
         const char* p = first;
@@ -131,6 +120,7 @@ public:
             ++line_no_;
             ++taken;
             const std::size_t len = e.lf - e.cr;
+            if (e.high) in.check_taken_line({p, len}, taken - 1);
             std::size_t n = len;
             while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
             if (!body_) {
@@ -212,21 +202,23 @@ private:
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
                     const ReplacementSink& sink) {
+    // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z();
+    in.refuse_lone_cr();
+    in.refuse_other_encodings();
     rnd_uniform(rng);
     Scan scan(tables, in.name(), out, rng, sink);
     for (;;) {
-        // the first line is looked at for a byte-order mark
+        // the first line goes through read_text(), where a byte-order mark is looked for
         if (scan.line_count() > 0) {
             const std::string_view whole = in.whole_lines();
             if (!whole.empty()) {
-                const auto [bytes, lines] = scan.lines(whole);
+                const auto [bytes, lines] = scan.lines(whole, in);
                 in.take_lines(bytes, lines);
             }
         }
         rnd_uniform(rng);
         const std::string_view line = text_rtrim_view(in.read_text());
-        if (scan.line_count() == 0) refuse_other_encoding(in.name(), line);
         if (!scan.line(line, in.eof())) break;
     }
     return scan.counts();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "support/sjis.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
 
@@ -196,27 +197,84 @@ std::string_view LineReader::read_text_slow() {
     view_buf_ = nullptr;  // the caller's last line is given up; this one is built in spill
     spill_.clear();
     if (pos_ == end_ && !fill()) return spill_.view();
+    bool cr_pending = false;  // the buffer before ended with a CR: what follows it is here
     for (;;) {
         const char* start = buf_ + pos_;
         std::size_t avail = end_ - pos_;
         const void* lf = std::memchr(start, '\n', avail);
         std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
+        if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending);
         append_without_cr(spill_, start, seg);
         if (lf) {
             pos_ += seg + 1;
+            if (check_utf8_) check_line(spill_.view().data(), spill_.view().size());
             ++lines_done_;
             return spill_.view();
         }
         pos_ = end_;
-        if (!fill()) return spill_.view();
+        if (!fill()) break;  // a CR just before the end of the text ends the last line
     }
+    if (check_utf8_) check_line(spill_.view().data(), spill_.view().size());
+    return spill_.view();
 }
 
+// The CRs of p[0..n), a piece of one line: each must be followed by another CR or by the LF
+// that ends the line (lf_follows), or stand at the end of the text. One at the end of a
+// buffer is judged by the next buffer's first byte.
+void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending) {
+    if (n == 0) return;  // the LF or the end: what the pending CR may be followed by
+    if (cr_pending && p[0] != '\r') lone_cr(p, n);
+    const char* end = p + n;
+    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', n)); cr;
+         cr = static_cast<const char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(end - cr - 1)))) {
+        if (cr + 1 < end && cr[1] != '\r') lone_cr(p, n);
+        if (cr + 1 == end) break;
+    }
+    cr_pending = !lf_follows && end[-1] == '\r';
+}
+
+// p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs
+// followed by NUL bytes: its byte-order mark is what to name.
+void LineReader::lone_cr(const char* p, std::size_t n) {
+    if (lines_done_ == 0 && check_utf8_) {
+        std::string first(spill_.view().substr(0, 3));
+        first.append(p, std::min(n, 3 - first.size()));
+        refuse_byte_order_mark(first);
+    }
+    throw Fatal::bad_input(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
+                                  {name_, std::to_string(lines_done_ + 1)}));
+}
+
+// UTF-16 would lose its NUL bytes to the trim, and a UTF-8 mark would hide the first command.
+void LineReader::refuse_byte_order_mark(std::string_view first_bytes) {
+    const char* what = nullptr;
+    if (first_bytes.starts_with("\xFF\xFE") || first_bytes.starts_with("\xFE\xFF"))
+        what = _("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n");
+    else if (first_bytes.starts_with("\xEF\xBB\xBF"))
+        what = _("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
+    if (what) throw Fatal::bad_input(format(what, {name_}));
+}
+
+void LineReader::check_high_line(const char* p, std::size_t n, std::uint64_t before) {
+    std::string_view line(p, n);
+    if (before == 0) refuse_byte_order_mark(line);
+    if (!utf8_text(line)) return;
+    throw Fatal::bad_input(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the "
+                                    "file first, as iconv -f UTF-8 -t CP932 does\n"),
+                                  {name_, std::to_string(before + 1)}));
+}
+
+// CRs between lines are passed over; a run of them that text follows ended a line by CR alone.
 bool LineReader::eof_slow() {
+    bool passed_cr = false;
     for (;;) {
         while (pos_ < end_) {
-            if (buf_[pos_] != '\r') return false;
+            if (buf_[pos_] != '\r') {
+                if (passed_cr && check_lone_cr_ && buf_[pos_] != '\n') lone_cr(nullptr, 0);
+                return false;
+            }
             ++pos_;
+            passed_cr = true;
         }
         if (!fill()) return true;
     }

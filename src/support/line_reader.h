@@ -69,6 +69,7 @@ struct LineEnd {
     std::size_t lf;  // the offset of the line's LF
     bool plain;      // no CR in the line but one just before its LF
     bool cr;         // a CR just before the LF
+    bool high;       // a byte of 0x80 or above in the line: it may be UTF-8 text
 };
 
 // The end of the line at p, which whole_lines() holds: one pass of 16 bytes at a time, which
@@ -79,10 +80,12 @@ inline LineEnd find_line_end(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
     unsigned prev = 0;   // the CRs among the 16 bytes before
     unsigned older = 0;  // any CR before those
+    unsigned high = 0;   // any byte of 0x80 or above before the 16 here
     for (std::size_t i = 0;; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
         if (lfs) {
             const unsigned first = lfs & (0u - lfs);
             const unsigned here = crs & (first - 1);
@@ -91,18 +94,33 @@ inline LineEnd find_line_end(const char* p) {
             const unsigned before_prev = (first & 1u) << 15;
             return {i + static_cast<std::size_t>(__builtin_ctz(lfs)),
                     !older && !(here & ~before_here) && !(prev & ~before_prev),
-                    (here & before_here) || (prev & before_prev)};
+                    (here & before_here) || (prev & before_prev), high || (highs & (first - 1))};
         }
         older |= prev;
         prev = crs;
+        high |= highs;
     }
 #else
     std::size_t i = 0;
-    bool plain = true;
-    for (; p[i] != '\n'; ++i)
+    bool plain = true, high = false;
+    for (; p[i] != '\n'; ++i) {
         if (p[i] == '\r' && p[i + 1] != '\n') plain = false;
-    return {i, plain, i > 0 && p[i - 1] == '\r'};
+        high |= static_cast<unsigned char>(p[i]) >= 0x80;
+    }
+    return {i, plain, i > 0 && p[i - 1] == '\r', high};
 #endif
+}
+
+// Whether any of p[0..n) is 0x80 or above.
+inline bool has_high_byte(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return true;
+#endif
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+    return false;
 }
 
 }  // namespace line_reader_detail
@@ -132,6 +150,7 @@ public:
         } else {
             return read_text_slow();
         }
+        if (check_utf8_) check_line(start, at);
         ++lines_done_;
         view_buf_ = buf_;
         return {start, at};
@@ -146,6 +165,11 @@ public:
     }
     // The first `bytes` of whole_lines(), which end with an LF and hold `lines` lines, are read.
     // A line of them that is not plain (see find_line_end) must be read with read_text().
+    // A line of whole_lines() with a byte of 0x80 or above (LineEnd::high), after `before` lines
+    // of them: checked as read_text() checks the lines it hands out.
+    void check_taken_line(std::string_view text, std::uint64_t before) {
+        if (check_utf8_) check_high_line(text.data(), text.size(), lines_done_ + before);
+    }
     void take_lines(std::size_t bytes, std::uint64_t lines) {
         pos_ += bytes;
         lines_done_ += lines;
@@ -171,6 +195,15 @@ public:
     void keep_digest() { keep_digest_ = true; }
     const Digest& digest() const { return digest_; }
 
+    // From now on a CR followed by anything but a CR or an LF (a line ended by CR alone) ends the
+    // run (status 2, "PATH:LINE: a line ends with CR alone here; ..."), where it was dropped.
+    // CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
+    void refuse_lone_cr() { check_lone_cr_ = true; }
+    // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), and a line that
+    // is UTF-8 text (valid UTF-8 with a sequence of three bytes or more, which Shift-JIS
+    // practically never is), end the run (status 2). Call it before the first read.
+    void refuse_other_encodings() { check_utf8_ = true; }
+
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
     // What the open file is (its handle's identity, not its name's); st says why not.
@@ -192,6 +225,16 @@ private:
     };
 
     std::string_view read_text_slow();
+    // Ends the run if the line is UTF-8 text: a line without a byte of 0x80 or above, the most of
+    // them, costs one pass of wide loads.
+    void check_line(const char* p, std::size_t n) {
+        if (line_reader_detail::has_high_byte(p, n)) check_high_line(p, n, lines_done_);
+    }
+    // `before`: the lines before this one.
+    void check_high_line(const char* p, std::size_t n, std::uint64_t before);
+    void check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending);
+    [[noreturn]] void lone_cr(const char* segment, std::size_t n);
+    void refuse_byte_order_mark(std::string_view first_bytes);
     bool eof_slow();
     bool fill();
     void read_ahead();
@@ -212,6 +255,8 @@ private:
     std::size_t whole_end_ = 0;  // just after the last LF before end_, or 0
     bool ended_ = false;
     bool check_ctrl_z_ = false;
+    bool check_lone_cr_ = false;
+    bool check_utf8_ = false;
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
     Digest digest_;

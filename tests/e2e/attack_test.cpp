@@ -40,10 +40,11 @@ struct Attack : MessageFolder {
 
     void SetUp() override {
         MessageFolder::SetUp();
-        // A body line followed by CRs: reads that end inside the run must not spoil it.
-        // At every offset, so that some read ends right after "ab" and the next hold only CRs.
+        // A body line followed by a run of CRs before an LF: reads that end inside the run must
+        // not spoil it. At every offset, so that some read ends right after "ab" and the next
+        // hold only CRs.
         for (int i = 0; i < 8; ++i)
-            original += "DW;CHAT;crs\r\n" + std::string(i, 'x') + "\nab\n" + std::string(16, '\r') + "*SIG*\r\n/ES\r\n";
+            original += "DW;CHAT;crs\r\n" + std::string(i, 'x') + "\nab\n" + std::string(16, '\r') + "\n*SIG*\r\n/ES\r\n";
         write_file(msg_path, original);
         testing::TempDir clean;
         write_file(clean.file("TELKA.CFG"), testing::kConfig);
@@ -51,7 +52,7 @@ struct Attack : MessageFolder {
         auto r = run_telka(clean.path().string(), args);
         ASSERT_EQ(r.status, 0) << r.err;
         new_text = read_file(clean.file("HOB.TXT"));
-        ASSERT_NE(new_text.find("\r\nab\r\n-- sig --\r\n"), std::string::npos);
+        ASSERT_NE(new_text.find("\r\nab\r\n\r\n-- sig --\r\n"), std::string::npos);
     }
 
     testing::Started start(const std::string& stop_at, const std::string& file = "HOB.TXT") {

@@ -5,6 +5,7 @@
 #include "memory_io.h"
 #include "rewrite/scanner.h"
 #include "support/fatal.h"
+#include "support/sjis.h"
 
 namespace telka::reference {
 
@@ -108,7 +109,23 @@ Result scan(const SignatureTables& tables, std::string_view file, Random& rng) {
         r.refused = true;
         return r;
     }
-    Lines in(file.substr(0, z));
+    const std::string_view text = file.substr(0, z);
+    // a CR that neither a CR nor an LF follows ends a line alone
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+        if (cr + 1 < text.size() && text[cr + 1] != '\r' && text[cr + 1] != '\n') {
+            r.refused = true;
+            return r;
+        }
+    }
+    // and a line of UTF-8 text is refused wherever it is
+    for (Lines all(text);;) {
+        if (utf8_text(all.next())) {
+            r.refused = true;
+            return r;
+        }
+        if (all.ended()) break;
+    }
+    Lines in(text);
     rnd_uniform(rng);
     std::uint64_t line_no = 0;
     for (;;) {

@@ -67,7 +67,7 @@ TEST(ScanAgainstReference, TheReferenceWritesWhatTheDescriptionSays) {
     struct Case { const char* what; std::string in; std::string out; };
     const Case cases[] = {
         {"lines as they are", crlf({"a", "DW;NOTICE;x", "*SIG*", "/ES", "b"}), crlf({"a", "DW;NOTICE;x", "*SIG*", "/ES", "b"})},
-        {"trailing blanks, LF alone, CR CR LF, a CR inside", "a \t\r\nb\nc\r\r\nd\re\r\n", crlf({"a", "b", "c", "de"})},
+        {"trailing blanks, LF alone, CR CR LF", "a \t\r\nb\nc\r\r\nd\r\n", crlf({"a", "b", "c", "d"})},
         {"a last line without its end, CRs after it", "a\r\nb\r\r", crlf({"a", "b"})},
         {"a Ctrl-Z and its padding", "a\r\nb\x1A\r\n \x1A", crlf({"a", "b"})},
         {"a marker replaced, the end line trimmed", crlf({"DW;CHAT;x", "*SIG* ", "/ES\t"}), crlf({"DW;CHAT;x", "chat two", "/ES"})},
@@ -83,6 +83,8 @@ TEST(ScanAgainstReference, TheReferenceWritesWhatTheDescriptionSays) {
     EXPECT_TRUE(reference::scan(tables, "a\r\n\x1A text", rng).refused);
     EXPECT_TRUE(reference::scan(tables, crlf({"DM;x", "body"}), rng).refused);
     EXPECT_TRUE(reference::scan(tables, "\xEF\xBB\xBFmessage\r\n", rng).refused);
+    EXPECT_TRUE(reference::scan(tables, "a\r\nd\re\r\n", rng).refused);         // a line ended by CR alone
+    EXPECT_TRUE(reference::scan(tables, "a\r\n\xE3\x81\x82\r\n", rng).refused);  // a line of UTF-8 text
 }
 
 TEST(ScanAgainstReference, EveryBufferBoundary) {
@@ -96,7 +98,10 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
         {"runs of unchanged lines across boundaries", repeat(unchanged, 3)},
         {"trailing blanks across boundaries", repeat(crlf({"DW;CHAT;s  ", "body \t ", " \t", "*SIG*\t\t", "/ES   "}), 3)},
         {"LF alone", "DW;CHAT;s\nbody\n*SIG*\n/ES\nafter\n"},
-        {"CR CR LF and CRs inside lines", "DW;CHAT;s\r\r\nbo\rdy\r\n*SIG*\r\r\r\n/E\rS\r\nlast\r\n"},
+        {"CR CR LF", "DW;CHAT;s\r\r\nbody\r\n*SIG*\r\r\r\n/ES\r\r\nlast\r\n"},
+        {"a CR inside a line", "DW;CHAT;s\r\nbody\r\n*SIG*\r\r\r\n/E\rS\r\nlast\r\n"},
+        {"a line of UTF-8 text", repeat(unchanged, 2) + "\xE7\xBD\xB2\xE5\x90\x8D\r\n" + unchanged},
+        {"Shift-JIS text", repeat(crlf({"DW;CHAT;\x8F\x90", "\x93\xFA\x96\x7B\x8C\xEA", "*SIG*", "/ES"}), 3)},
         {"a Ctrl-Z at the end", unchanged + "\x1A"},
         {"a Ctrl-Z ending the last line, padding after it", unchanged + "tail\x1A\r\n\x1A \t\r\n"},
         {"text after a Ctrl-Z", unchanged + "\x1A\r\nmore text\r\n"},
@@ -122,6 +127,7 @@ std::string random_file(std::mt19937& random) {
     static const char* const lines[] = {
         "DW;CHAT;subject", "dw;chat;x", "DR;CHAT", "DJ;a;b;CHAT", "DM;pal;subject", "dm", "DW;NOTICE;n",
         "DW", "DW;;CHAT", "DX;CHAT", "\x82\xA0;CHAT", "D", "body text", "\x93\xFA\x96\x7B\x8C\xEA", "", " ",
+        "\xC2\xB1\xC3\xA1",  // half-width katakana that are valid UTF-8 too
         "x\t ", "*SIG*", "*SIG* \t", "*sig*", " *SIG*", "/ES", "/es", "/Es", " /ES", "/ES \t", "/esx",
         "a longer line of a message body, longer than the smallest buffers are",
     };
@@ -130,7 +136,9 @@ std::string random_file(std::mt19937& random) {
     const int count = std::uniform_int_distribution<int>(1, 60)(random);
     for (int i = 0; i < count; ++i) {
         std::string line = lines[random() % std::size(lines)];
-        if (random() % 40 == 0 && !line.empty()) line.insert(random() % line.size(), random() % 2 ? "\r" : std::string(1, '\0'));
+        // a CR inside a line, or a line of UTF-8 text, is refused: rare, so that most files are not
+        if (random() % 40 == 0 && !line.empty()) line.insert(random() % line.size(), random() % 8 ? std::string(1, '\0') : "\r");
+        if (random() % 300 == 0) line = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語 in UTF-8
         file += line;
         file += ends[random() % std::size(ends)];
     }

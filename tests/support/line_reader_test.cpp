@@ -138,6 +138,104 @@ TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
     }
 }
 
+// The checks of a message file, at every way the reads can fall: reads of one to seven bytes
+// into buffers of 8 and 16, and a platform whose reads come back short, so that a CR at the end
+// of one buffer meets its LF at the start of the next and a three-byte UTF-8 sequence is split.
+struct MessageText : LineReading {
+    // The lines up to the end, or the text of the Fatal that ended the reading.
+    std::string read_checked(const std::string& bytes, const BufferTuning& tuning) {
+        fs.put("HOB.TXT", bytes);
+        LineReader in = LineReader::open(fs, "HOB.TXT", tuning);
+        in.refuse_text_after_ctrl_z();
+        in.refuse_lone_cr();
+        in.refuse_other_encodings();
+        std::string got;
+        try {
+            do got += "[" + std::string(in.read_text()) + "]";
+            while (!in.eof());
+        } catch (const Fatal& f) {
+            EXPECT_EQ(f.status, kExitInput);
+            return f.text;
+        }
+        return got;
+    }
+    void expect_everywhere(const std::string& bytes, const std::string& want) {
+        EXPECT_EQ(read_checked(bytes, {}), want) << ::testing::PrintToString(bytes);
+        for (std::size_t limit = 1; limit <= 7; ++limit) {
+            for (std::size_t buffer : {std::size_t{8}, std::size_t{16}}) {
+                EXPECT_EQ(read_checked(bytes, {buffer, limit}), want)
+                    << ::testing::PrintToString(bytes) << " reads of " << limit << ", buffer " << buffer;
+                fs.read_size = limit;
+                EXPECT_EQ(read_checked(bytes, {buffer, 0}), want) << ::testing::PrintToString(bytes) << " short reads";
+                fs.read_size = 0;
+            }
+        }
+    }
+};
+
+const std::string kLoneCr = ": a line ends with CR alone here; telka reads CR LF or LF line ends\n";
+
+TEST_F(MessageText, CrLfLfAndCrsBeforeTheEndAreLineEnds) {
+    struct Case { std::string bytes; std::string lines; };
+    const Case cases[] = {
+        {"ab\r\ncd\r\n", "[ab][cd]"},
+        {"ab\ncd\n", "[ab][cd]"},
+        {"ab\r\r\r\ncd", "[ab][cd]"},                // a run of CRs before an LF is dropped
+        {"ab\r\n\r\r\n\r\n", "[ab][][]"},
+        {"ab\ncd\r", "[ab][cd]"},                     // a CR just before the end of the file
+        {"ab\ncd\r\r\r", "[ab][cd]"},
+        {"ab\r\ncd\r\x1A", "[ab][cd]"},                // or before a Ctrl-Z
+        {"ab\r\n\r\r\x1A\r\n", "[ab]"},
+        {"ab\n\r\r\r", "[ab]"},
+    };
+    for (const Case& c : cases) expect_everywhere(c.bytes, c.lines);
+}
+
+TEST_F(MessageText, ALoneCrIsRefusedWhereItIs) {
+    struct Case { std::string bytes; int line; };
+    const Case cases[] = {
+        {"ab\rcd\ref\r", 1},                           // an old Mac file
+        {"ab\r\ncd\ref\r\n", 2},
+        {"ab\r\ncd\r\r\ref\r\n", 2},                   // a run of CRs that text follows
+        {"ab\n\r\rcd\n", 2},                           // CRs that begin a line
+        {"ab\r\n\r\n\r\n\rcd", 4},
+        {std::string(20, 'x') + "\r" + std::string(20, 'y') + "\r\n", 1},
+    };
+    for (const Case& c : cases) expect_everywhere(c.bytes, "HOB.TXT:" + std::to_string(c.line) + kLoneCr);
+}
+
+TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
+    const std::string utf8 = "HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file "
+                             "first, as iconv -f UTF-8 -t CP932 does\n";
+    auto at = [&](int line) { return std::string(utf8).replace(utf8.find('%'), 1, std::to_string(line)); };
+    struct Case { std::string bytes; std::string want; };
+    const Case cases[] = {
+        {"DW;CHAT;x\r\n\xE7\xBD\xB2\xE5\x90\x8D\r\n", at(2)},                     // 署名
+        {"a\r\nb\r\nabc \xE3\x81\x82", at(3)},                                     // あ, no LF at the end
+        {"a\r\n" + std::string(30, 'x') + "\xE3\x81\x82" + std::string(30, 'y') + "\n", at(2)},
+        {"a\r\nsmile \xF0\x9F\x98\x80\r\n", at(2)},
+        // Shift-JIS stays: kanji, and half-width katakana that form two-byte UTF-8
+        {"\x8F\x90\x96\xBC\r\n\xC2\xB1\xC3\xA1\r\n", "[\x8F\x90\x96\xBC][\xC2\xB1\xC3\xA1]"},
+        // a line that is UTF-8 up to a Shift-JIS character is Shift-JIS
+        {"\xE3\x81\x82\x82\xA0\r\n", "[\xE3\x81\x82\x82\xA0]"},
+        {"\xEF\xBB\xBF" "DW;CHAT\r\n", "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
+        {"\xEF\xBB\xBF\xE7\xBD\xB2\r\n", "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
+        // UTF-16 is full of CRs that NUL bytes follow: its mark is what is named
+        {std::string("\xFF\xFE" "a\0\r\0\n\0", 8),
+         "HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
+        {std::string("\xFE\xFF\0a\0\r\0\n", 8),
+         "HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
+        // a mark further on is only bytes
+        {"a\r\n\xEF\xBB\xBF\r\n", at(2)},
+    };
+    for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
+}
+
+// Without the checks (TELKA.CFG) the reading is as it always was.
+TEST_F(LineReading, LoneCrsAndUtf8PassUnchecked) {
+    EXPECT_EQ(read_all("A\rB\n\xE3\x81\x82\r\n"), (Reads{{"AB", false}, {"\xE3\x81\x82", true}}));
+}
+
 TEST_F(LineReading, ReadingAfterTheEndGivesEmptyTexts) {
     fs.put("a", "x\n");
     LineReader in = LineReader::open(fs, "a");
