@@ -111,16 +111,26 @@ inline LineEnd find_line_end(const char* p) {
 #endif
 }
 
-// Whether any of p[0..n) is 0x80 or above.
-inline bool has_high_byte(const char* p, std::size_t n) {
+// The offset of the first byte of p[0..n) that is 0x80 or above, or n.
+inline std::size_t first_high_byte(const char* p, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16)
-        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return true;
+        if (int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
 #endif
     for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-    return false;
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    return n;
+}
+
+// Whether the line may be UTF-8 text, from its first byte of 0x80 or above at `at`: that must
+// begin a UTF-8 sequence and be followed by its second byte. Most Shift-JIS lines fail here, as
+// their first bytes 0x81 to 0x9F never begin one.
+inline bool may_be_utf8(const char* p, std::size_t n, std::size_t at) {
+    if (at + 1 >= n) return false;
+    const auto b = static_cast<unsigned char>(p[at]), next = static_cast<unsigned char>(p[at + 1]);
+    return b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF;
 }
 
 }  // namespace line_reader_detail
@@ -168,7 +178,10 @@ public:
     // A line of whole_lines() with a byte of 0x80 or above (LineEnd::high), after `before` lines
     // of them: checked as read_text() checks the lines it hands out.
     void check_taken_line(std::string_view text, std::uint64_t before) {
-        if (check_utf8_) check_high_line(text.data(), text.size(), lines_done_ + before);
+        if (check_utf8_ &&
+            line_reader_detail::may_be_utf8(text.data(), text.size(),
+                                            line_reader_detail::first_high_byte(text.data(), text.size())))
+            check_high_line(text.data(), text.size(), lines_done_ + before);
     }
     void take_lines(std::size_t bytes, std::uint64_t lines) {
         pos_ += bytes;
@@ -225,10 +238,11 @@ private:
     };
 
     std::string_view read_text_slow();
-    // Ends the run if the line is UTF-8 text: a line without a byte of 0x80 or above, the most of
-    // them, costs one pass of wide loads.
+    // Ends the run if the line is UTF-8 text (or the first line begins with a byte-order mark):
+    // a line without a byte of 0x80 or above, the most of them, costs one pass of wide loads.
     void check_line(const char* p, std::size_t n) {
-        if (line_reader_detail::has_high_byte(p, n)) check_high_line(p, n, lines_done_);
+        const std::size_t at = line_reader_detail::first_high_byte(p, n);
+        if (at < n && (lines_done_ == 0 || line_reader_detail::may_be_utf8(p, n, at))) check_high_line(p, n, lines_done_);
     }
     // `before`: the lines before this one.
     void check_high_line(const char* p, std::size_t n, std::uint64_t before);
