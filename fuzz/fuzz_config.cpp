@@ -5,6 +5,7 @@
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "fuzz_support.h"
+#include "support/encoding.h"
 #include "support/platform_memory.h"
 #include "support/random.h"
 #include "support/fatal.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             plain = plain.substr(0, plain.find('\x1A'));
             if (plain.starts_with("\xEF\xBB\xBF")) plain.erase(0, 3);
             std::string sjis;
-            FUZZ_CHECK(utf8_to_sjis(plain, sjis), "a file read as UTF-8 converts whole");
+            FUZZ_CHECK(fs.encoding().utf8_to_sjis(plain, sjis), "a file read as UTF-8 converts whole");
             plain = sjis;
             upper = plain;
             text_upper(upper);
