@@ -103,7 +103,12 @@ extern "C" void remove_pending_and_die(int sig) {
 class PosixPlatform final : public Platform {
 public:
     Handle open_folder(const std::string& prefix, Status& st) override {
-        int fd = ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const char* path = prefix.empty() ? "." : prefix.c_str();
+        int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if defined(O_PATH)
+        // a folder its user may enter and write but not list serves the calls all the same
+        if (fd < 0 && errno == EACCES) fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
         return fd < 0 ? (failed(st), kNoHandle) : fd;
     }
 
@@ -300,7 +305,14 @@ public:
             ::close(here);
             return ok;
         }
-        return ::fsync(folder) == 0 || errno == EINVAL || failed(st);
+        if (::fsync(folder) == 0 || errno == EINVAL) return true;
+        if (errno != EBADF) return failed(st);
+        // held for its names only (O_PATH): a descriptor that can be synced, if the user may read it
+        int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failed(st);
+        bool ok = ::fsync(fd) == 0 || errno == EINVAL || failed(st);
+        ::close(fd);
+        return ok;
     }
 
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override {

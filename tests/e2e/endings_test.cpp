@@ -71,6 +71,11 @@ TEST_F(Endings, AShortFileIsLeftAloneWhateverHoldsTheWorkFilesPlace) {
              ::chown(msg_path.c_str(), testing::kNobody, testing::kNobody);
              ::chmod(dir.path().c_str(), 0555);
          }, true},
+        {"a folder its user may not list", [&] {
+             ::chown(dir.path().c_str(), testing::kNobody, testing::kNobody);
+             ::chown(msg_path.c_str(), testing::kNobody, testing::kNobody);
+             ::chmod(dir.path().c_str(), 0311);
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,6 +96,21 @@ TEST_F(Endings, AShortFileIsLeftAloneWhateverHoldsTheWorkFilesPlace) {
         EXPECT_EQ(fs::exists(fs::symlink_status(work_path)), had_work_name);
         EXPECT_NE(r.err.find("shorter than 256 bytes, so left alone"), std::string::npos) << r.err;
     }
+}
+
+// A folder that may be entered and written but not listed: every name is known, so the run
+// goes through the folder all the same, and only syncing it cannot be done.
+TEST_F(Endings, AFolderThatCannotBeListedIsStillTheRunsFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    ::chown(dir.path().c_str(), testing::kNobody, testing::kNobody);
+    ::chown(msg_path.c_str(), testing::kNobody, testing::kNobody);
+    ::chmod(dir.file("TELKA.CFG").c_str(), 0644);
+    ::chmod(dir.path().c_str(), 0311);
+    auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, testing::become_nobody);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(msg_path) == new_text);
+    EXPECT_FALSE(fs::exists(work_path));
 }
 
 TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
