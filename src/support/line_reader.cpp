@@ -87,6 +87,12 @@ LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns
 void LineReader::close() {
     worker_.reset();  // a read under way ends before its file is closed
     file_.release();
+    // and the buffers go now, not with the reader: a dry run reads the file again meanwhile
+    for (auto& b : bufs_) b.reset();
+    buf_ = nullptr;
+    view_buf_ = nullptr;
+    pos_ = end_ = whole_end_ = 0;
+    ended_ = true;
 }
 
 // Reads what follows a Ctrl-Z at offset z of the buffer to the file's end: padding (bytes 0x00

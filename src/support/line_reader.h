@@ -224,6 +224,7 @@ public:
     bool identity(FileIdentity& id, Status& st);
     // The name that messages about the file say.
     const std::string& name() const { return name_; }
+    // Closes the file and gives back the buffers: nothing more is read.
     void close();
 
 private:

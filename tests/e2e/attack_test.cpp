@@ -368,14 +368,16 @@ constexpr bool kPlainBuild = true;
 
 // The peak resident memory of telka's own image (VmHWM), read while the run is stopped just
 // before it installs its result: the child's rusage would count the forked test's memory too.
-long peak_kib(Attack& t, const std::vector<std::string>& args) {
-    // what it reports goes nowhere, so that no full pipe holds it up on the way
+long peak_kib(Attack& t, const std::vector<std::string>& args, const std::string& stop = "rename:1") {
+    // what it reports, and writes on standard output, goes nowhere, so that no full pipe holds
+    // it up on the way
     auto quiet = [] {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDERR_FILENO);
+        ::dup2(null, STDOUT_FILENO);
     };
     testing::Started run =
-        testing::start_telka(t.dir.path().string(), args, with_faults({"TELKA_FAULT_STOP=rename:1"}), quiet);
+        testing::start_telka(t.dir.path().string(), args, with_faults({"TELKA_FAULT_STOP=" + stop}), quiet);
     if (!testing::wait_stopped(run)) return -1;
     std::ifstream status("/proc/" + std::to_string(run.pid) + "/status");
     long kib = -1;
@@ -408,6 +410,13 @@ TEST_F(Attack, MemoryStaysFlat) {
     kib = peak_kib(*this, {"-v", "--seed", "1", "HOB.TXT"});
     EXPECT_GT(kib, 0);
     EXPECT_LT(kib, 16 * 1024) << "KiB for a million markers with -v";
+
+    // a dry run of a large file, stopped at its third write to standard output, which its
+    // second reading of the file has well begun by then: the first reading's buffers are gone
+    write_in_pieces(msg_path, "", "DW;CHAT;x\r\na line of a body\r\n*SIG*\r\n/ES\r\n", 1000000, "");
+    kib = peak_kib(*this, {"-q", "-n", "--seed", "1", "HOB.TXT"}, "write:3");
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 8 * 1024) << "KiB for a dry run of 40 MB";
 }
 
 }  // namespace
