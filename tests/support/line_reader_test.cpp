@@ -151,8 +151,11 @@ struct MessageText : LineReading {
         in.refuse_other_encodings();
         std::string got;
         try {
-            do got += "[" + std::string(in.read_text()) + "]";
-            while (!in.eof());
+            do {
+                got += '[';  // in three steps: GCC 12 sees a false overlap in a "+" chain here
+                got += in.read_text();
+                got += ']';
+            } while (!in.eof());
         } catch (const Fatal& f) {
             EXPECT_EQ(f.status, kExitInput);
             return f.text;
