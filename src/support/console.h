@@ -38,9 +38,6 @@ struct Console {
     // Writes what standard output holds: empty, or the reason a write failed.
     std::string flush_out();
 
-    // The same at the end; false when standard output could not be written.
-    bool finish() { return flush_out().empty(); }
-
 private:
     Platform* platform_ = nullptr;
     std::string out_;

@@ -168,12 +168,7 @@ long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
     Open* o = handle(h, st);
     if (!o || hit("read", o->path, st)) return -1;
     if (read_size && n > read_size) n = read_size;
-    if (o->std_stream) {
-        std::size_t k = std::min(n, in.size());
-        std::memcpy(buf, in.data(), k);
-        in.erase(0, k);
-        return static_cast<long long>(k);
-    }
+    if (o->std_stream) return 0;  // telka reads no standard input
     const std::string& bytes = o->file->bytes;
     std::size_t k = o->pos >= bytes.size() ? 0 : std::min<std::size_t>(n, bytes.size() - o->pos);
     if (k) std::memcpy(buf, bytes.data() + o->pos, k);

@@ -63,8 +63,8 @@ public:
     // under the run at a chosen moment.
     std::function<void(const std::string& call)> on_call;
     bool keep_log = true;  // a fuzz target leaves the record of calls out, for speed
-    // What the process wrote to its standard output and error, and what it may read.
-    std::string out, err, in;
+    // What the process wrote to its standard output and error.
+    std::string out, err;
     std::string console;  // standard output and error as one terminal shows them, in their order
     std::uint32_t uid = 1000;      // the user the run is, for ownership
     bool is_root = false;          // may give files away
