@@ -12,10 +12,15 @@ namespace telka {
 // Shift-JIS first bytes (code page 932's): the byte after one of these is part of the same
 // character. Every other byte is a character of its own.
 constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// The upper-casing's own, wider rule: 0x80 and 0xFD..0xFF, which code page 932 does not use as
+// first bytes, are stepped over with the byte after them too. Keywords and names of stored
+// configurations have always compared by it, so it stays.
+constexpr bool is_upper_lead(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 // A byte that can be the second of a double-byte character.
 constexpr bool is_sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
-// Upper-cases ASCII letters in place, stepping over both bytes of each double-byte character.
+// Upper-cases ASCII letters in place, stepping over both bytes of each double-byte character
+// (by is_upper_lead).
 void text_upper(std::string& s);
 
 // Without its trailing bytes of code 0x20 or less (blanks, tabs, CR, LF, NUL and other controls).

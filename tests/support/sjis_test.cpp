@@ -18,15 +18,17 @@ TEST(TextUpper, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(upper("a\x82" "ab"), "A\x82" "aB");
     // half-width katakana is a character of its own
     EXPECT_EQ(upper("a\xB1" "b"), "A\xB1" "B");
-    // bytes that code page 932 never uses as first bytes are characters of their own
-    EXPECT_EQ(upper("\x80" "a\xA0" "b\xFD" "c\xFF" "d"), "\x80" "A\xA0" "B\xFD" "C\xFF" "D");
+    // 0x80 and 0xFD..0xFF, which code page 932 never uses as first bytes, are stepped over as
+    // first bytes all the same; 0xA0 is a character of its own
+    EXPECT_EQ(upper("\x80" "a\xA0" "b\xFD" "c\xFF" "d"), "\x80" "a\xA0" "B\xFD" "c\xFF" "d");
+    EXPECT_EQ(upper("\x80" "a\xFD" "b\xFF" "cd"), "\x80" "a\xFD" "b\xFF" "cD");
     // a lone first byte at the end stays and ends the walk
     EXPECT_EQ(upper("ab\x82"), "AB\x82");
     EXPECT_EQ(upper(std::string("a\0b", 3)), std::string("A\0B", 3));
 }
 
 TEST(TextUpper, FirstTwoBytesAgreeWithTheWholeLine) {
-    for (std::string line : {"dw;x", "dM", "d", "", "\x82" "a;", "a\x82", "Dj", "\xB1" "b"}) {
+    for (std::string line : {"dw;x", "dM", "d", "", "\x82" "a;", "a\x82", "Dj", "\xB1" "b", "\x80" "a", "\xFD" "a"}) {
         std::string whole = upper(line);
         std::array<char, 2> first = text_upper_first2(line);
         EXPECT_EQ(std::string(first.data(), std::min<std::size_t>(2, line.size())), whole.substr(0, 2)) << line;
@@ -37,8 +39,9 @@ TEST(Sjis, FirstBytesAreCodePage932s) {
     for (int b = 0; b < 256; ++b) {
         const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         EXPECT_EQ(is_sjis_lead(static_cast<unsigned char>(b)), lead) << std::hex << b;
-        // the same rule in upper-casing: the letter after a first byte is its second byte
-        EXPECT_EQ(upper(std::string(1, static_cast<char>(b)) + "a")[1], lead ? 'a' : 'A') << std::hex << b;
+        // upper-casing steps over a wider set: 0x80 and 0xFD..0xFF as well
+        const bool upper_lead = lead || b == 0x80 || b >= 0xFD;
+        EXPECT_EQ(upper(std::string(1, static_cast<char>(b)) + "a")[1], upper_lead ? 'a' : 'A') << std::hex << b;
     }
 }
 
