@@ -122,7 +122,7 @@ TEST_P(Japanese, OldTextsStayAndNoEnglishIsLeft) {
             std::string rest = line;
             for (const std::string& a : allowed) {
                 if (a.size() < 3) continue;
-                for (std::size_t at; (at = rest.find(a)) != std::string::npos;) rest.replace(at, a.size(), "\x01");
+                for (std::size_t at; (at = rest.find(a)) != std::string::npos;) rest.replace(at, a.size(), 1, '\x01');
             }
             EXPECT_FALSE(english_words(rest)) << "English is left: " << line;
         }
