@@ -10,13 +10,13 @@
 
 namespace {
 
-int run(int argc, const char* const* argv, telka::Console console) {
+int run(int argc, const char* const* argv, telka::Console console, bool output_closed) {
     telka::install_signal_handlers();
     telka::Platform& platform = telka::system_platform();
 #ifndef _WIN32
     telka::i18n_start(console.utf8, platform.encoding());
 #endif
-    return telka::run_guarded(argc, argv, {platform, console});
+    return telka::run_guarded(argc, argv, {platform, console, {}, output_closed});
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ int run(int argc, const char* const* argv, telka::Console console) {
 // TELKA.CFG work in Shift-JIS, whatever the system's code page. The console texts are
 // Shift-JIS too, their lines ended by CR LF.
 int wmain(int argc, wchar_t** wargv) {
-    telka::open_missing_standard_streams();
+    const bool output_closed = telka::open_missing_standard_streams();
     telka::i18n_start(false, telka::system_platform().encoding());
     const std::vector<std::wstring> typed = telka::expand_wildcards(argc, wargv);
     argc = static_cast<int>(typed.size());
@@ -46,12 +46,13 @@ int wmain(int argc, wchar_t** wargv) {
     argv.push_back(nullptr);
     telka::Console console;
     console.crlf = true;
-    return run(argc, argv.data(), console);
+    return run(argc, argv.data(), console, output_closed);
 }
 #else
 int main(int argc, char** argv) {
-    telka::open_missing_standard_streams();
+    const bool output_closed = telka::open_missing_standard_streams();
     return run(argc, argv, telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                             std::getenv("LANG")));
+                                                             std::getenv("LANG")),
+               output_closed);
 }
 #endif

@@ -353,6 +353,9 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         console.write_raw(Stream::out, version_text());
         return kExitOk;
     }
+    // a dry run's text is all it makes; /dev/null in place of a closed output would swallow it
+    if (options.dry_run && !options.help && !options.check && run.output_closed)
+        throw Fatal::file_failure(_("telka: standard output is closed; a dry run has nowhere to write the rewritten text\n"));
     if (!options.help && !options.check) refuse_output_into_input(run, options);
     if (!options.quiet) {
         console.write(Stream::out, "\n");

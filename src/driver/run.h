@@ -16,6 +16,7 @@ struct RunContext {
     Platform& platform;
     Console& console;
     BufferTuning tuning = {};  // a test's or fuzz target's small buffers and short reads
+    bool output_closed = false;  // standard output was closed when the program began
 };
 
 // Returns the exit status; a fatal ending is thrown as Fatal and reported by run_guarded.

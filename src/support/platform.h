@@ -165,8 +165,8 @@ Platform& system_platform();
 
 // Opens /dev/null (on Windows NUL) on each of the standard descriptors that is closed, so that
 // no file the run opens later takes its place and receives what is meant for the console. For
-// the program's entry, before anything else is opened.
-void open_missing_standard_streams();
+// the program's entry, before anything else is opened. Tells whether standard output was one.
+bool open_missing_standard_streams();
 
 // The catalogue of telka's messages in the user's language: GNU gettext's on POSIX (LANGUAGE,
 // LC_ALL, LC_MESSAGES, LANG), on Windows the same variables or else the user's UI language.

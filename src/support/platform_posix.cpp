@@ -426,9 +426,11 @@ Platform& system_platform() {
     return platform;
 }
 
-void open_missing_standard_streams() {
+bool open_missing_standard_streams() {
+    bool output_closed = false;
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) output_closed = true;
         // the lowest free descriptor is this one, as the ones below it are open
         int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (got != fd) {
@@ -436,6 +438,7 @@ void open_missing_standard_streams() {
             ::_exit(kExitNoStreams);
         }
     }
+    return output_closed;
 }
 
 void install_signal_handlers() {

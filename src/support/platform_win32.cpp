@@ -871,15 +871,18 @@ Platform& system_platform() {
     return platform;
 }
 
-void open_missing_standard_streams() {
+bool open_missing_standard_streams() {
+    bool output_closed = false;
     const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (DWORD std : which) {
         HANDLE h = ::GetStdHandle(std);
         if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+        if (std == STD_OUTPUT_HANDLE) output_closed = true;
         HANDLE nul = ::CreateFileW(L"NUL", std == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (nul != INVALID_HANDLE_VALUE) ::SetStdHandle(std, nul);
     }
+    return output_closed;
 }
 
 void install_signal_handlers() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }

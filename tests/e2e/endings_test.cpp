@@ -56,6 +56,23 @@ TEST_F(Endings, ClosedStandardDescriptorsNeverReceiveTheText) {
     }
 }
 
+// A dry run's text is all it makes: with standard output closed it would go nowhere, and
+// status 0 would say it went somewhere.
+TEST_F(Endings, ADryRunWithStandardOutputClosedFails) {
+    for (const char* closed_too : {"", "stdin"}) {
+        SCOPED_TRACE(closed_too);
+        write_file(msg_path, original);
+        auto r = run_telka(dir.path().string(), {"-n", "--seed", "1", "HOB.TXT"}, {}, [&] {
+            ::close(1);
+            if (*closed_too) ::close(0);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("standard output is closed"), std::string::npos) << r.err;
+        EXPECT_TRUE(read_file(msg_path) == original);
+        EXPECT_FALSE(fs::exists(work_path));
+    }
+}
+
 TEST_F(Endings, AShortFileIsLeftAloneWhateverHoldsTheWorkFilesPlace) {
     const std::string short_text = "DW;CHAT;x\r\n*SIG*\r\n/ES\r\n";
     struct Case {
