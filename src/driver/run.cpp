@@ -349,6 +349,10 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     console.attach(run.platform);
     Options options = parse_options(argc, argv);
     console.out_to_err = options.dry_run;
+    // these runs make nothing but their standard output; /dev/null in place of a closed one
+    // would swallow it
+    if (run.output_closed && (options.version || options.help || options.check))
+        throw Fatal::file_failure(_("telka: standard output is closed; there is nowhere to write what was asked for\n"));
     if (options.version) {
         console.write_raw(Stream::out, version_text());
         return kExitOk;

@@ -58,6 +58,15 @@ TEST_F(Endings, ClosedStandardDescriptorsNeverReceiveTheText) {
 
 // A dry run's text is all it makes: with standard output closed it would go nowhere, and
 // status 0 would say it went somewhere.
+TEST_F(Endings, WhatOnlyStandardOutputShowsFailsWhenItIsClosed) {
+    for (const char* option : {"--check", "--version", "--help"}) {
+        SCOPED_TRACE(option);
+        auto r = run_telka(dir.path().string(), {option, "HOB.TXT"}, {}, [] { ::close(1); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("standard output is closed"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Endings, ADryRunWithStandardOutputClosedFails) {
     for (const char* closed_too : {"", "stdin"}) {
         SCOPED_TRACE(closed_too);
