@@ -18,7 +18,7 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-// The whole line, as the description upper-cases it: double-byte characters stepped over.
+// The whole line upper-cased the way text_upper does it: double-byte characters stepped over.
 std::string upper(std::string s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto b = static_cast<unsigned char>(s[i]);

@@ -1,5 +1,5 @@
-// The scan written the plain way, a byte string in and a byte string out, line by line as the
-// description reads: what the fast scan is checked against, in tests and a fuzz target.
+// The scan written the plain way, a byte string in and a byte string out, one line at a time
+// with no fast path: what the fast scan is checked against, in tests and a fuzz target.
 #pragma once
 
 #include <cstdint>

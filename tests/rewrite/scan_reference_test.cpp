@@ -62,7 +62,7 @@ std::string repeat(const std::string& s, int n) {
     return r;
 }
 
-TEST(ScanAgainstReference, TheReferenceWritesWhatTheDescriptionSays) {
+TEST(ScanAgainstReference, TheReferenceWritesTheExpectedBytes) {
     const SignatureTables tables = tables_of(kConfig);
     struct Case { const char* what; std::string in; std::string out; };
     const Case cases[] = {
