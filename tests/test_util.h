@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -14,6 +15,13 @@
 #include "support/fatal.h"
 
 namespace telka::testing {
+
+// Lines joined with CR LF, the way message and configuration files are written.
+inline std::string crlf(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
 
 class TempDir {
 public:

@@ -10,12 +10,7 @@ namespace telka {
 namespace {
 
 
-// Lines joined with CR LF, the way the configuration files are written.
-std::string crlf(std::initializer_list<const char*> lines) {
-    std::string s;
-    for (const char* l : lines) s += std::string(l) + "\r\n";
-    return s;
-}
+using testing::crlf;
 
 const std::string kExample = crlf({
     "OTHER", "SIGN_01", "-- a signature of another profile --", "SIGN_END", "END",

@@ -50,6 +50,15 @@ struct MessageFolder : ::testing::Test {
     testing::RunResult run(const std::function<void()>& in_child = {}) {
         return run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, in_child);
     }
+    // What a run with no interference makes of the original, in a folder of its own.
+    static std::string rewritten(const std::string& text) {
+        testing::TempDir clean;
+        write_file(clean.file("TELKA.CFG"), kConfig);
+        write_file(clean.file("HOB.TXT"), text);
+        auto r = run_telka(clean.path().string(), {"--seed", "1", "HOB.TXT"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return read_file(clean.file("HOB.TXT"));
+    }
     void expect_untouched() {
         EXPECT_EQ(read_file(msg_path), original);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(work_path))) << "a work file was left behind";

@@ -43,12 +43,7 @@ struct OwnToTheEnd : MessageFolder {
 
     void SetUp() override {
         MessageFolder::SetUp();
-        testing::TempDir clean;
-        write_file(clean.file("TELKA.CFG"), testing::kConfig);
-        write_file(clean.file("HOB.TXT"), original);
-        auto r = run_telka(clean.path().string(), {"--seed", "1", "HOB.TXT"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        new_text = read_file(clean.file("HOB.TXT"));
+        new_text = rewritten(original);
     }
     testing::Started start(const std::string& stop_at, const std::string& file = "HOB.TXT",
                            const std::string& cwd = {}) {

@@ -8,15 +8,12 @@
 #include "config/config_reader.h"
 #include "memory_io.h"
 #include "rewrite/reference_scan.h"
+#include "test_util.h"
 
 namespace telka {
 namespace {
 
-std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-}
+using testing::crlf;
 
 const std::string kConfig = crlf({
     "HOB", "DEF_SIGN", "*SIG*",

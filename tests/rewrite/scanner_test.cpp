@@ -11,11 +11,7 @@
 namespace telka {
 namespace {
 
-std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-}
+using testing::crlf;
 
 const std::string kConfig = crlf({
     "HOB", "DEF_SIGN", "*SIG*",
