@@ -31,6 +31,7 @@ constexpr LongOption kLongOptions[] = {
     {"check", &Options::check},     {"dry-run", &Options::dry_run}, {"help", &Options::help},
     {"quiet", &Options::quiet},     {"seed", nullptr},              {"verbose", &Options::verbose},
     {"version", &Options::version},
+    {"spread", &Options::spread},
 };
 
 // As getopt_long: the option of that exact name, or else the one option the text begins; a

@@ -18,6 +18,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool quiet = false;
+    bool spread = false;  // deal each table's signatures like a deck
 };
 
 // A bad command line ends the run with status 2, its message ending with a pointer to --help.

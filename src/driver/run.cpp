@@ -40,10 +40,16 @@ std::string options_help() {
              "  -q, --quiet     no banner\n"
              "  -v, --verbose   report each replaced marker on standard error\n"
              "      --seed N    start the random sequence from N (0 to 65535)\n"
+             "      --spread    deal each board's signatures like a shuffled deck (see below)\n"
              "  -h, --help      show this help\n"
              "  -V, --version   show the version\n"
              "      --          end the options: what follows is a file name, even if it begins with -\n"
              "A long option may be shortened to any beginning that no other has (--chec).\n") +
+           "\n" +
+           _("With --spread, the signatures of each board, and the general ones, are dealt like a\n"
+             "shuffled deck over all the files of the run: each comes once before any comes again,\n"
+             "and a new deck never begins with the one just dealt. Drawn at random, 20 signatures\n"
+             "show one twice among 6 messages in 56 runs of 100, and 5 among 4 in 81 of 100.\n") +
            "\n" +
            _("TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
              "name without its extension (HOB.TXT: HOB).\n") +
@@ -97,6 +103,8 @@ public:
         out_ += " -> ";
         out_ += r.board ? format(_("board %s entry %s"), {std::to_string(r.board), std::to_string(r.entry)})
                         : format(_("general %s"), {std::to_string(r.entry)});
+        if (r.dealt)
+            out_ += format(_(" (dealt %s of %s)"), {std::to_string(r.dealt), std::to_string(r.round)});
         if (r.empty) out_ += _(" (empty)");
         out_ += '\n';
         if (out_.size() >= kFlushAt) flush();
@@ -241,7 +249,9 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
 
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
-void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed) {
+// `decks` (--spread) are the run's, or null.
+void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
+              RunDecks* decks) {
     Console& console = run.console;
     Platform& platform = run.platform;
     Random rng;
@@ -253,9 +263,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
 
     RunWarnings warnings(console);
     ConfigRead config;
+    const std::string profile = profile_to_search(platform, file, names, console);
     try {
-        config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
-                    &warnings);
+        config_read(platform, rng, names.dir_prefix, profile, config, &console, &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake
         if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
@@ -294,18 +304,22 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     ScanCounts counts;
+    const RunDecks no_decks;
+    RunDecks::ForFile dealt(decks ? *decks : no_decks, profile);
+    RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
     if (options.dry_run) {
         // A first pass into nothing meets any failure before a byte is shown; the second
-        // replays the same draws onto standard output.
+        // replays the same draws, and deals from the same decks, onto standard output.
         Random replay = rng;
+        RunDecks::ForFile first(decks ? *decks : no_decks, profile);
         DiscardingWriter nothing;
-        msg_scan(tables, in, nothing, rng);
+        msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr);
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
-        counts = msg_scan(tables, again, to, replay, sink);
+        counts = msg_scan(tables, again, to, replay, sink, deal);
         again.close();
         to.close();
     } else {
@@ -313,11 +327,12 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         if (read.whole_second_times()) in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
-        counts = msg_scan(tables, in, out, rng, sink);
+        counts = msg_scan(tables, in, out, rng, sink, deal);
         in.close();
         out.close();
         work.commit(in.digest());
     }
+    if (decks) std::move(dealt).keep(*decks);
 
     warnings.show_config(false, counts);
     if (options.verbose) {
@@ -384,6 +399,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     // Every file starts the sequence afresh, so that its result never depends on the others.
     const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
     int status = kExitOk;
+    RunDecks decks;  // with --spread, kept from one file to the next
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
         if (files.size() > 1 && previewing(run, options)) {
@@ -392,7 +408,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }
         try {
-            run_file(run, file, options, seed);
+            run_file(run, file, options, seed, options.spread ? &decks : nullptr);
         } catch (const Fatal& fatal) {
             // among several files, say which one the messages are about
             if (files.size() > 1)

@@ -72,11 +72,11 @@ static_assert(line_reader_detail::kWholeLinesSlack >= LineWriter::kPadding, "a p
 class Scan {
 public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
-         const ReplacementSink& sink)
+         const ReplacementSink& sink, RunDecks::ForFile* decks)
         : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
           excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
-          out_(out), rng_(rng), sink_(sink) {}
+          out_(out), rng_(rng), sink_(sink), decks_(decks) {}
 
     const ScanCounts& counts() const { return counts_; }
     std::uint64_t line_count() const { return line_no_; }
@@ -172,15 +172,30 @@ private:
 
     void replace() {
         const int board = find_name(boards_, target_);
-        const int entry = board ? msg_emit_board_signature(signatures_, board, out_, rng_)
-                                : msg_emit_general_signature(signatures_, out_, rng_);
+        Dealt dealt{0, 0, 0};
+        if (decks_) dealt = deal(board);
+        const int entry = decks_  ? dealt.entry
+                          : board ? msg_emit_board_signature(signatures_, board, out_, rng_)
+                                  : msg_emit_general_signature(signatures_, out_, rng_);
         ++counts_.markers_replaced;
         counts_.markers_general += board == 0;
         if (sink_) {
             const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
                                                : signatures_.general[static_cast<std::size_t>(entry)];
-            sink_({line_no_, target_, board, entry, written.empty()});
+            sink_({line_no_, target_, board, entry, written.empty(), dealt.place, dealt.size});
         }
+    }
+
+    // The next card of the board's deck (0: the general signatures'), written.
+    Dealt deal(int board) {
+        const auto b = static_cast<std::size_t>(board);
+        const PreparedSignatures::Entries& entries = board ? signatures_.board[b] : signatures_.general;
+        const int count = board ? signatures_.board_count[b] : signatures_.general_count;
+        Deck*& deck = deck_of_[b];
+        if (!deck) deck = &decks_->deck(board ? std::string_view(boards_[b]) : std::string_view(), entries, count);
+        const Dealt dealt = deck_deal(*deck, count, rng_);
+        out_.write_bytes(entries[static_cast<std::size_t>(dealt.entry)]);
+        return dealt;
     }
 
     const std::vector<std::string> boards_;
@@ -191,6 +206,8 @@ private:
     LineWriter& out_;
     Random& rng_;
     const ReplacementSink& sink_;
+    RunDecks::ForFile* const decks_;
+    std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
     ScanCounts counts_;
     std::string target_;
     bool body_ = false;
@@ -201,13 +218,13 @@ private:
 }  // namespace
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink) {
+                    const ReplacementSink& sink, RunDecks::ForFile* decks) {
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z();
     in.refuse_lone_cr();
     in.refuse_other_encodings();
     rnd_uniform(rng);
-    Scan scan(tables, in.name(), out, rng, sink);
+    Scan scan(tables, in.name(), out, rng, sink, decks);
     for (;;) {
         // the first line goes through read_text(), where a byte-order mark is looked for
         if (scan.line_count() > 0) {

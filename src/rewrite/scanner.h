@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/tables.h"
+#include "rewrite/deck.h"
 #include "support/line_reader.h"
 #include "support/line_writer.h"
 #include "support/random.h"
@@ -19,6 +20,8 @@ struct Replacement {
     int board = 0;            // 0: a general signature
     int entry = 0;
     bool empty = false;       // the signature had no line to write
+    int dealt = 0;            // with decks: which card of its round, 0 without
+    int round = 0;            // of how many
 };
 
 struct ScanCounts {
@@ -32,9 +35,10 @@ struct ScanCounts {
 using ReplacementSink = std::function<void(const Replacement&)>;
 
 // Reads every line of `in` and writes the new text to `out`; neither is closed. A body without
-// its end line, a byte-order mark or text after a Ctrl-Z ends the run with status 2.
+// its end line, a byte-order mark or text after a Ctrl-Z ends the run with status 2. With
+// `decks` (--spread) the signatures are dealt from them instead of picked.
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink = {});
+                    const ReplacementSink& sink = {}, RunDecks::ForFile* decks = nullptr);
 
 // The marker lines that `in` holds, read to its end: of a file that is left alone.
 std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in);

@@ -25,6 +25,9 @@ TEST(Options, FileAndFlagsInAnyOrder) {
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ(o.seed, 65535);
     EXPECT_TRUE(o.check);
+    EXPECT_FALSE(o.spread);
+    o = parse({"-v", "--spread", "a", "--seed", "3", "-n"});
+    EXPECT_TRUE(o.spread && o.verbose && o.dry_run);
     o = parse({"-nv", "-h", "-V"});
     EXPECT_TRUE(o.dry_run && o.verbose && o.help && o.version);
     EXPECT_TRUE(o.files.empty());
@@ -46,7 +49,8 @@ TEST(Options, LongOptionsMayBeShortened) {
     EXPECT_TRUE(parse({"--h"}).help);
     EXPECT_TRUE(parse({"--q", "a"}).quiet);
     EXPECT_EQ(parse({"--se", "12", "a"}).seed, 12);
-    EXPECT_EQ(parse({"--s=13", "a"}).seed, 13);
+    EXPECT_EQ(parse({"--se=13", "a"}).seed, 13);  // "--s" was enough before --spread came
+    EXPECT_TRUE(parse({"--sp", "a"}).spread);
     EXPECT_EQ(parse({"--seed=14", "a"}).seed, 14);
 }
 
@@ -57,6 +61,8 @@ TEST(Options, RefusalsSayWhatIsWrong) {
     } cases[] = {
         {{"--ver"}, "telka: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n"},
         {{"--v=1"}, "telka: option '--v' is ambiguous; possibilities: '--verbose' '--version'\n"},
+        {{"--s=13", "a"}, "telka: option '--s' is ambiguous; possibilities: '--seed' '--spread'\n"},
+        {{"--spread=1", "a"}, "telka: option '--spread' doesn't allow an argument\n"},
         {{"--check=yes", "a"}, "telka: option '--check' doesn't allow an argument\n"},
         {{"--chex", "a"}, "telka: unknown option --chex\n"},
         {{"--checks", "a"}, "telka: unknown option --checks\n"},

@@ -1,0 +1,51 @@
+#include "rewrite/deck.h"
+
+#include <utility>
+
+namespace telka {
+
+Dealt deck_deal(Deck& deck, int count, Random& rng) {
+    if (count <= 1) return {rnd_pick(rng, static_cast<std::int16_t>(count)), 1, 1};
+    const auto n = static_cast<std::size_t>(count);
+    if (deck.cards.size() != n) {
+        deck.cards.resize(n);
+        for (std::size_t i = 0; i < n; ++i) deck.cards[i] = static_cast<int>(i) + 1;
+        deck.dealt = 0;
+        deck.begun = false;
+    }
+    if (deck.dealt == n) deck.dealt = 0;
+    // the card that ended the last round stays at the back until this one's first is dealt
+    const std::size_t choices = n - deck.dealt - (deck.dealt == 0 && deck.begun ? 1 : 0);
+    const std::size_t chosen = deck.dealt + static_cast<std::size_t>(rnd_pick(rng, static_cast<std::int16_t>(choices))) - 1;
+    std::swap(deck.cards[deck.dealt], deck.cards[chosen]);
+    deck.begun = true;
+    const int entry = deck.cards[deck.dealt++];
+    return {entry, static_cast<int>(deck.dealt), count};
+}
+
+namespace {
+
+// The bytes of a table, each part preceded by its length, so that no two tables share a key.
+void add_part(std::string& key, std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+}
+
+}  // namespace
+
+Deck& RunDecks::ForFile::deck(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
+    std::string key(1, board.empty() ? 'G' : 'B');
+    add_part(key, profile_);
+    add_part(key, board);
+    for (int k = 1; k <= count; ++k) add_part(key, entries[static_cast<std::size_t>(k)]);
+    if (auto it = used_.find(key); it != used_.end()) return it->second;
+    const auto known = run_.decks_.find(key);
+    return used_.emplace(std::move(key), known == run_.decks_.end() ? Deck{} : known->second).first->second;
+}
+
+void RunDecks::ForFile::keep(RunDecks& run) && {
+    for (auto& [key, deck] : used_) run.decks_.insert_or_assign(key, std::move(deck));
+}
+
+}  // namespace telka

@@ -1,0 +1,58 @@
+// --spread: each signature table deals its signatures like a shuffled deck, every one once
+// before any comes again, and the decks last over all the files of a run.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/signature.h"
+#include "support/random.h"
+
+namespace telka {
+
+// One table's deck, shuffled one step at each deal: cards[0..dealt) are the round dealt so far,
+// in order, the rest are still to come.
+struct Deck {
+    std::vector<int> cards;  // the entries 1..count
+    std::size_t dealt = 0;
+    bool begun = false;  // a card has been dealt: the last round's last card is cards.back()
+};
+
+struct Dealt {
+    int entry = 1;
+    int place = 1;  // which card of the round
+    int size = 1;   // the cards of a round
+};
+
+// The next card of a table of `count` signatures, from exactly the one draw that a random pick
+// makes, so that every later draw falls where it would without decks. A new round never begins
+// with the card that ended the last. A count of 0 or 1 deals entry 1, as a pick gives it.
+Dealt deck_deal(Deck& deck, int count, Random& rng);
+
+// All the decks of a run, each known by what its table is: the profile, the board's name (none
+// for the general signatures) and the signatures it holds, so that two folders whose profiles
+// of one name differ get decks of their own.
+class RunDecks {
+public:
+    // The decks that one message file deals from: copies, given back to the run only by keep(),
+    // once the file has been rewritten (or shown, in a dry run); the deals of a file left
+    // unchanged were never read by anyone.
+    class ForFile {
+    public:
+        ForFile(const RunDecks& run, std::string_view profile) : run_(run), profile_(profile) {}
+        Deck& deck(std::string_view board, const PreparedSignatures::Entries& entries, int count);
+        void keep(RunDecks& run) &&;
+
+    private:
+        const RunDecks& run_;
+        std::string profile_;
+        std::map<std::string, Deck> used_;
+    };
+
+private:
+    std::map<std::string, Deck> decks_;
+};
+
+}  // namespace telka
