@@ -263,9 +263,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
 
     RunWarnings warnings(console);
     ConfigRead config;
-    const std::string profile = profile_to_search(platform, file, names, console);
     try {
-        config_read(platform, rng, names.dir_prefix, profile, config, &console, &warnings);
+        config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
+                    &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake
         if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
@@ -305,13 +305,13 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     ScanCounts counts;
     const RunDecks no_decks;
-    RunDecks::ForFile dealt(decks ? *decks : no_decks, profile);
+    RunDecks::ForFile dealt(decks ? *decks : no_decks);
     RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
     if (options.dry_run) {
         // A first pass into nothing meets any failure before a byte is shown; the second
         // replays the same draws, and deals from the same decks, onto standard output.
         Random replay = rng;
-        RunDecks::ForFile first(decks ? *decks : no_decks, profile);
+        RunDecks::ForFile first(decks ? *decks : no_decks);
         DiscardingWriter nothing;
         msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr);
         in.close();

@@ -36,7 +36,6 @@ void add_part(std::string& key, std::string_view part) {
 
 Deck& RunDecks::ForFile::deck(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
     std::string key(1, board.empty() ? 'G' : 'B');
-    add_part(key, profile_);
     add_part(key, board);
     for (int k = 1; k <= count; ++k) add_part(key, entries[static_cast<std::size_t>(k)]);
     if (auto it = used_.find(key); it != used_.end()) return it->second;

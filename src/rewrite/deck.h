@@ -31,9 +31,10 @@ struct Dealt {
 // with the card that ended the last. A count of 0 or 1 deals entry 1, as a pick gives it.
 Dealt deck_deal(Deck& deck, int count, Random& rng);
 
-// All the decks of a run, each known by what its table is: the profile, the board's name (none
-// for the general signatures) and the signatures it holds, so that two folders whose profiles
-// of one name differ get decks of their own.
+// All the decks of a run, each known by what its table holds: the general signatures, or the
+// entries of a board of that name, and the signatures themselves. Files whose profiles repeat
+// the same signatures (as each profile of TELKA.CFG must) deal from one deck; a profile whose
+// signatures differ, though its name is the same, from its own.
 class RunDecks {
 public:
     // The decks that one message file deals from: copies, given back to the run only by keep(),
@@ -41,13 +42,13 @@ public:
     // unchanged were never read by anyone.
     class ForFile {
     public:
-        ForFile(const RunDecks& run, std::string_view profile) : run_(run), profile_(profile) {}
+        explicit ForFile(const RunDecks& run) : run_(run) {}
+        // board: the board's name as matched, empty for the general signatures
         Deck& deck(std::string_view board, const PreparedSignatures::Entries& entries, int count);
         void keep(RunDecks& run) &&;
 
     private:
         const RunDecks& run_;
-        std::string profile_;
         std::map<std::string, Deck> used_;
     };
 

@@ -31,10 +31,10 @@ std::string config(int entries, int general, const std::string& profile = "HOB",
     return c + crlf({"END"});
 }
 
-// A message file of `markers` messages to CHAT, one marker each, long enough to be rewritten.
-std::string message(int markers) {
+// A message file of `markers` messages to the board, one marker each, long enough to be rewritten.
+std::string message(int markers, const std::string& board = "CHAT") {
     std::string m = crlf({std::string(260, '-')});
-    for (int i = 0; i < markers; ++i) m += crlf({"DW;CHAT;subject " + std::to_string(i), "body", "*SIG*", "/ES"});
+    for (int i = 0; i < markers; ++i) m += crlf({"DW;" + board + ";subject " + std::to_string(i), "body", "*SIG*", "/ES"});
     return m;
 }
 
@@ -167,31 +167,33 @@ TEST(Spread, AFileLeftUnchangedSpendsNoCards) {
     }
 }
 
-// A deck is a table's: of its profile, and of the signatures it holds, so that two folders
-// whose profile HOB differs deal from decks of their own, and alike ones from one.
-TEST(Spread, EachTableItsOwnDeck) {
-    // one marker in each file, two signatures: a shared deck gives the second file the other one
-    auto second = [](const std::string& first_cfg, const std::string& second_cfg, const char* a, const char* b,
-                     const char* seed) {
+// A deck is a table's, known by what it holds: two profiles (of two folders, or of two names)
+// that repeat the same signatures deal from one deck; a profile whose signatures differ, or a
+// board of another name that holds the same, from its own.
+TEST(Spread, ADeckForEachTable) {
+    // one marker in each of two files, two signatures: a shared deck gives the second file the
+    // other one; a deck of its own starts as the first file's did, from the same seed
+    auto both = [](const std::string& x_cfg, const std::string& y_cfg, const char* a, const char* b, const char* seed,
+                   const char* board_of_b = "CHAT") {
         MemoryPlatform fs;
-        fs.put("x/TELKA.CFG", first_cfg);
-        fs.put("y/TELKA.CFG", second_cfg);
+        fs.put("x/TELKA.CFG", x_cfg);
+        fs.put("y/TELKA.CFG", y_cfg);
         fs.put(a, message(1));
-        fs.put(b, message(1));
+        fs.put(b, message(1, board_of_b));
         EXPECT_EQ(run(fs, {"-q", "--spread", "--seed", seed, a, b}), 0) << fs.err;
-        return std::make_pair(signatures_in(fs.bytes(a)).at(0), signatures_in(fs.bytes(b)).at(0));
+        return signatures_in(fs.bytes(a)).at(0) == signatures_in(fs.bytes(b)).at(0) ? "own" : "shared";
     };
-    const std::string hob = config(2, 0), other_text = config(2, 0, "HOB", "x"), both = hob + config(2, 0, "OLD");
-    int same_twice = 0;
+    const std::string hob = config(2, 0), other = config(2, 0, "HOB", "x"), two = hob + config(2, 0, "OLD");
+    const std::string two_boards = crlf({"HOB", "DEF_SIGN", "*SIG*", "BOARD_01", "01CHAT", "c01", "END", "02CHAT", "c02",
+                                         "END", "BOARD_END", "BOARD_02", "01NEWS", "c01", "END", "02NEWS", "c02", "END",
+                                         "BOARD_END", "END"});
     for (const char* seed : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
-        const auto shared = second(hob, hob, "x/HOB.TXT", "y/HOB.TXT", seed);
-        EXPECT_NE(shared.first, shared.second) << "alike profiles of two folders share a deck, seed " << seed;
-        const auto apart = second(hob, other_text, "x/HOB.TXT", "y/HOB.TXT", seed);
-        const auto profiles = second(both, both, "x/HOB.TXT", "x/OLD.TXT", seed);
-        // a deck of its own starts as the first file's did, from the same seed
-        same_twice += (apart.first == apart.second) + (profiles.first == profiles.second);
+        EXPECT_EQ(both(hob, hob, "x/HOB.TXT", "y/HOB.TXT", seed), "shared") << "two folders alike, seed " << seed;
+        EXPECT_EQ(both(two, two, "x/HOB.TXT", "x/OLD.TXT", seed), "shared") << "two profiles alike, seed " << seed;
+        EXPECT_EQ(both(hob, other, "x/HOB.TXT", "y/HOB.TXT", seed), "own") << "other signatures, seed " << seed;
+        EXPECT_EQ(both(two_boards, two_boards, "x/HOB.TXT", "x/HOB.OLD", seed, "NEWS"), "own")
+            << "another board, seed " << seed;
     }
-    EXPECT_EQ(same_twice, 16) << "each file drew from a new deck, under the same seed";
 }
 
 TEST(Spread, CheckSaysNothingNew) {

@@ -124,7 +124,7 @@ Scanned scan(const std::string& message, RunDecks* decks, std::uint16_t seed = 1
     LineReader in = testing::reader_of(fs, "HOB.TXT", message);
     testing::StringWriter out;
     const RunDecks none;
-    RunDecks::ForFile hand(decks ? *decks : none, "HOB");
+    RunDecks::ForFile hand(decks ? *decks : none);
     msg_scan(tables, in, out, got.rng, [&](const Replacement& r) {
         got.replaced.push_back(std::to_string(r.line) + " " + std::to_string(r.board) + "." + std::to_string(r.entry));
     }, decks ? &hand : nullptr);
