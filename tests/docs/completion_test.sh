@@ -21,6 +21,7 @@ options='--check
 --help
 --quiet
 --seed
+--spread
 --verbose
 --version'
 files='HOB.TXT

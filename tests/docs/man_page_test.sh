@@ -9,6 +9,6 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS CONFIGURATION "EXIT STATUS" ENV
                COPYRIGHT "SEE ALSO"; do
     echo "$text" | grep -q "^$section" || { echo "missing section $section"; exit 1; }
 done
-for option in --dry-run --check --verbose --seed --help --version; do
+for option in --dry-run --check --verbose --seed --spread --help --version; do
     echo "$text" | grep -q -- "$option" || { echo "option $option not documented"; exit 1; }
 done
