@@ -2,8 +2,9 @@
 // the generator what a random pick costs.
 #include "rewrite/deck.h"
 
-#include <algorithm>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
