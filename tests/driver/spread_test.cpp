@@ -17,15 +17,22 @@ namespace {
 
 using testing::crlf;
 
-std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+// "SIGN_07", "c07x": in steps, as GCC 12 sees a false overlap in a "+" chain of them
+std::string numbered(const char* prefix, int n, const std::string& tail = "") {
+    std::string s = prefix;
+    s += static_cast<char>('0' + n / 10);
+    s += static_cast<char>('0' + n % 10);
+    s += tail;
+    return s;
+}
 
 // Profile HOB: `general` signatures "gNN", and a board CHAT of `entries` signatures "cNN".
 std::string config(int entries, int general, const std::string& profile = "HOB", const std::string& text = "") {
     std::string c = crlf({profile, "DEF_SIGN", "*SIG*"});
-    for (int k = 1; k <= general; ++k) c += crlf({"SIGN_" + two_digits(k), "g" + two_digits(k) + text, "SIGN_END"});
+    for (int k = 1; k <= general; ++k) c += crlf({numbered("SIGN_", k), numbered("g", k, text), "SIGN_END"});
     if (entries) {
         c += crlf({"BOARD_01"});
-        for (int k = 1; k <= entries; ++k) c += crlf({two_digits(k) + "CHAT", "c" + two_digits(k) + text, "END"});
+        for (int k = 1; k <= entries; ++k) c += crlf({numbered("", k, "CHAT"), numbered("c", k, text), "END"});
         c += crlf({"BOARD_END"});
     }
     return c + crlf({"END"});
