@@ -396,7 +396,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         run_show_usage(console);
         return kExitOk;
     }
-    // Every file starts the sequence afresh, so that its result never depends on the others.
+    // Every file starts the sequence afresh, so that its result never depends on the others
+    // (but for the decks of --spread, which are meant to go on).
     const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
     int status = kExitOk;
     RunDecks decks;  // with --spread, kept from one file to the next
