@@ -7,6 +7,8 @@
 #include "support/i18n.h"
 #include "support/mo_catalog.h"
 #include "support/sjis.h"
+#include "support/unicode_names.h"
+#include "driver/wildcards.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -44,12 +46,32 @@ constexpr DWORD kRenamePosix = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
 
-std::wstring wide(std::string_view sjis) {
+std::wstring wide_run(std::string_view sjis) {
     if (sjis.empty()) return {};
     int n = ::MultiByteToWideChar(kShiftJis, 0, sjis.data(), static_cast<int>(sjis.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(kShiftJis, 0, sjis.data(), static_cast<int>(sjis.size()), w.data(), n);
     return w;
+}
+
+// Shift-JIS, with the escapes of the characters it cannot hold (unicode_names.h) as those.
+std::wstring wide(std::string_view sjis) {
+    std::wstring w;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < sjis.size(); ++i) {
+        char32_t c = unicode_escape_at(sjis, i);
+        if (!c) continue;
+        w += wide_run(sjis.substr(from, i - from));
+        if (c >= 0x10000) {
+            w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            w += static_cast<wchar_t>(c);
+        }
+        i += kUnicodeEscapeLength - 1;
+        from = i + 1;
+    }
+    return w + wide_run(sjis.substr(from));
 }
 
 // False when a character has no Shift-JIS form (no best-fit guesses: they would name another file).
@@ -63,6 +85,31 @@ bool narrow(std::wstring_view w, std::string& out, UINT code_page = kShiftJis) {
     out.assign(static_cast<std::size_t>(n), '\0');
     ::WideCharToMultiByte(code_page, flags, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, used);
     return !used_default;
+}
+
+// A name in Shift-JIS, each character that Shift-JIS cannot hold as its escape.
+std::string name_bytes(std::wstring_view w) {
+    std::string out;
+    if (narrow(w, out) && out.find(static_cast<char>(kUnicodeMark)) == std::string::npos) return out;
+    out.clear();
+    for (std::size_t i = 0; i < w.size();) {
+        std::size_t len = w[i] >= 0xD800 && w[i] <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
+                                  w[i + 1] <= 0xDFFF
+                              ? 2
+                              : 1;
+        std::string piece;
+        // 0xFF is the mark; code page 932 gives it to a character of the private use area
+        if (narrow(w.substr(i, len), piece) && piece.find(static_cast<char>(kUnicodeMark)) == std::string::npos) {
+            out += piece;
+        } else {
+            char32_t c = len == 2 ? 0x10000 + ((static_cast<char32_t>(w[i]) - 0xD800) << 10) +
+                                        (static_cast<char32_t>(w[i + 1]) - 0xDC00)
+                                  : static_cast<char32_t>(w[i]);
+            out += unicode_escape(c);
+        }
+        i += len;
+    }
+    return out;
 }
 
 // The full path, as long as it is.
@@ -147,7 +194,7 @@ std::string holders(const std::wstring& path) {
         }
         for (UINT i = 0; r == ERROR_SUCCESS && i < count; ++i) {
             std::string name;
-            narrow(apps[i].strAppName, name);
+            name = name_bytes(apps[i].strAppName);
             if (!names.empty()) names += ", ";
             names += name + " (" + std::to_string(apps[i].Process.dwProcessId) + ")";
         }
@@ -304,8 +351,7 @@ bool copy_streams(const std::wstring& from, const std::wstring& to, Status& st) 
         std::wstring stream = data.cStreamName;
         if (stream == L"::$DATA") continue;
         if (!copy_stream(from + stream, to + stream, st)) {
-            std::string name;
-            narrow(stream, name);
+            const std::string name = name_bytes(stream);
             st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {name, st.reason});
             ok = false;
         }
@@ -512,6 +558,22 @@ public:
             DWORD done = 0;
             return ::WriteConsoleW(handle, w.data(), static_cast<DWORD>(w.size()), &done, nullptr) || failed(st);
         }
+        std::string shown;
+        if (h <= 2 && std::memchr(data, kUnicodeMark, n)) {
+            // redirected Shift-JIS has no form for what a name's escape stands for: "?", as
+            // Windows' own tools write it
+            std::string_view text(data, n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (unicode_escape_at(text, i)) {
+                    shown += '?';
+                    i += kUnicodeEscapeLength - 1;
+                } else {
+                    shown += text[i];
+                }
+            }
+            data = shown.data();
+            n = shown.size();
+        }
         while (n > 0) {
             DWORD done = 0;
             if (!::WriteFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)), &done, nullptr))
@@ -542,6 +604,8 @@ public:
         remember(h, "");
         return ::CloseHandle(handle) || failed(st);
     }
+
+    bool names_escape_unicode() const override { return true; }
 
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
@@ -639,8 +703,7 @@ public:
         HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND || failed(st);
         do {
-            std::string name;
-            if (narrow(found.cFileName, name)) names.push_back(name);  // a name Shift-JIS cannot hold is no match
+            names.push_back(name_bytes(found.cFileName));
         } while (::FindNextFileW(find, &found));
         ::FindClose(find);
         return true;
@@ -773,11 +836,6 @@ BOOL WINAPI on_console_event(DWORD) {
 
 // Windows' own command-line rules (those of the C runtime): the arguments as typed, and
 // whether each holds a wildcard outside quotes.
-struct TypedArgument {
-    std::wstring text;
-    bool wildcard = false;
-};
-
 std::vector<TypedArgument> split_command_line(const wchar_t* line) {
     std::vector<TypedArgument> args;
     const wchar_t* p = line;
@@ -822,49 +880,46 @@ std::vector<TypedArgument> split_command_line(const wchar_t* line) {
     return args;
 }
 
-// The names in the pattern's folder that match its last part, sorted by name.
-std::vector<std::wstring> matches(const std::wstring& pattern) {
-    std::size_t cut = pattern.find_last_of(L"\\/:");
-    std::wstring folder = cut == std::wstring::npos ? L"" : pattern.substr(0, cut + 1);
-    if (folder.find_first_of(L"*?") != std::wstring::npos) return {};  // only the last part is expanded
+// The long names of a folder (its prefix as typed), every one: the match is telka's own, as
+// FindFirstFileW would match the short names too.
+std::vector<std::wstring> folder_names(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
-    HANDLE find = ::FindFirstFileW(long_form(pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return {};
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(find, &found));
+    HANDLE find = ::FindFirstFileW(long_form(folder + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (::FindNextFileW(find, &found));
     ::FindClose(find);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE);
-        return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
-    });
-    for (std::wstring& name : names) name = folder + name;
     return names;
+}
+
+// Letter case as NTFS folds it, one unit at a time.
+wchar_t fold_windows(wchar_t c) {
+    wchar_t one[1] = {c};
+    ::CharUpperBuffW(one, 1);
+    return one[0];
 }
 
 }  // namespace
 
-std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv) {
+std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector<std::wstring>& skipped) {
     std::vector<std::wstring> out(argv, argv + argc);
     std::vector<TypedArgument> typed = split_command_line(::GetCommandLineW());
     // another start-up's split than the one read here: nothing is taken for a wildcard
     if (typed.size() != out.size()) return out;
     for (std::size_t i = 1; i < typed.size(); ++i)
         if (typed[i].text != out[i]) return out;
-    out.resize(1);
-    bool options = true;
-    for (std::size_t i = 1; i < typed.size(); ++i) {
-        const std::wstring& arg = typed[i].text;
-        bool option = options && arg.size() > 1 && arg[0] == L'-';
-        if (options && arg == L"--") options = false;
-        std::vector<std::wstring> names = typed[i].wildcard && !option ? matches(arg) : std::vector<std::wstring>();
-        if (names.empty()) out.push_back(arg);  // no match: the operand as typed, a missing file
-        else out.insert(out.end(), names.begin(), names.end());
-    }
-    return out;
+    FolderNames system;
+    system.list = folder_names;
+    system.sjis_holds = [](const std::wstring& name) {
+        std::string sjis;
+        return narrow(name, sjis);
+    };
+    system.fold = fold_windows;
+    return expand_operands(typed, system, skipped);
 }
+
+std::string name_in_sjis(const std::wstring& name) { return name_bytes(name); }
 
 Platform& system_platform() {
     static Win32Platform platform;
@@ -947,7 +1002,6 @@ public:
 
 std::unique_ptr<Encoding> system_encoding() { return std::make_unique<CodePageEncoding>(); }
 
-bool wide_to_sjis(const wchar_t* text, std::string& sjis) { return narrow(text ? text : L"", sjis); }
 
 namespace {
 
