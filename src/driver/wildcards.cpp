@@ -72,7 +72,7 @@ std::vector<std::wstring> expand_operands(const std::vector<TypedArgument>& type
         const std::wstring last = arg.substr(folder.size());
         // only the last part is expanded
         if (!typed[i].wildcard || option || last.find_first_of(L"*?") == std::wstring::npos ||
-            folder.find_first_of(L"*?") != std::wstring::npos) {
+            folder.find_first_of(L"*?", folder.compare(0, 4, L"\\\\?\\") == 0 ? 4 : 0) != std::wstring::npos) {
             out.push_back(arg);
             continue;
         }

@@ -7,6 +7,7 @@
 #include "support/i18n.h"
 #include "support/mo_catalog.h"
 #include "support/sjis.h"
+#include "support/windows_replace.h"
 #include "support/unicode_names.h"
 #include "driver/wildcards.h"
 
@@ -15,6 +16,7 @@
 #endif
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <restartmanager.h>
 
 #include <algorithm>
@@ -41,10 +43,6 @@ constexpr std::size_t kLongPath = MAX_PATH - 12;
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 constexpr DWORD kRenameReplace = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
 constexpr DWORD kRenamePosix = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
-// The attributes a new file takes from the old; read-only is refused before, and compression
-// and encryption are not attributes one sets.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
 
 std::wstring wide_run(std::string_view sjis) {
     if (sjis.empty()) return {};
@@ -206,7 +204,8 @@ std::string holders(const std::wstring& path) {
 // A failure of a call on `path`; a file that others held until the retries ran out says by whom.
 bool gave_up(Status& st, DWORD err, const std::wstring& path) {
     failed(st, err);
-    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.reason += "; " + holders(path);
+    // the Restart Manager knows a file by its full path only
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.reason += "; " + holders(full_path(path));
     return false;
 }
 
@@ -227,10 +226,7 @@ bool patiently(F call, bool pending_delete = false) {
     }
 }
 
-bool unsupported(DWORD err) {
-    return err == ERROR_INVALID_PARAMETER || err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED ||
-           err == ERROR_CALL_NOT_IMPLEMENTED || err == ERROR_INVALID_LEVEL;
-}
+bool unsupported(DWORD err) { return windows::unsupported(err); }
 
 // Turns on a privilege the user holds (an administrator's); false when the user has not got it.
 bool enable_privilege(const wchar_t* name) {
@@ -304,8 +300,82 @@ bool delete_on_close(HANDLE h) {
 
 BOOL WINAPI on_console_event(DWORD);
 
-// Copies one alternate data stream (":Zone.Identifier:$DATA") of the file `from` to `to`.
-bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
+// The calls of the replacement's rules (windows_replace.h) on the work file `to`, whose old
+// file is `from` (its name for its streams: `source`).
+class Win32Calls final : public windows::WindowsCalls {
+public:
+    Win32Calls(HANDLE from, HANDLE to, const FILE_RENAME_INFO* rename, DWORD rename_size)
+        : from_(from), to_(to), rename_(rename), rename_size_(rename_size) {}
+    ~Win32Calls() override {
+        if (find_ != INVALID_HANDLE_VALUE) ::FindClose(find_);
+    }
+    Win32Calls(const Win32Calls&) = delete;
+    Win32Calls& operator=(const Win32Calls&) = delete;
+    void streams_of(const std::wstring& source) { source_ = source; }
+
+    bool rename(bool posix, unsigned long& err) override {
+        std::vector<char> buf(reinterpret_cast<const char*>(rename_), reinterpret_cast<const char*>(rename_) + rename_size_);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+        if (posix) {
+            info->Flags = kRenameReplace | kRenamePosix;
+        } else {
+            info->Flags = 0;
+            info->ReplaceIfExists = TRUE;
+        }
+        const auto kind = posix ? kFileRenameInfoEx : FileRenameInfo;
+        return done(patiently([&] { return ::SetFileInformationByHandle(to_, kind, info, rename_size_) != 0; }, true), err);
+    }
+    bool first_stream(std::wstring& name, unsigned long& err) override {
+        WIN32_FIND_STREAM_DATA data{};
+        find_ = ::FindFirstStreamW(source_.c_str(), FindStreamInfoStandard, &data, 0);
+        if (find_ == INVALID_HANDLE_VALUE) return done(false, err);
+        name = data.cStreamName;
+        return true;
+    }
+    bool next_stream(std::wstring& name, unsigned long& err) override {
+        WIN32_FIND_STREAM_DATA data{};
+        if (!::FindNextStreamW(find_, &data)) return done(false, err);
+        name = data.cStreamName;
+        return true;
+    }
+    bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) override;
+    bool basic_info(bool of_new, windows::BasicInfo& info, unsigned long& err) override {
+        FILE_BASIC_INFO got{};
+        if (!::GetFileInformationByHandleEx(of_new ? to_ : from_, FileBasicInfo, &got, sizeof got)) return done(false, err);
+        info.creation = got.CreationTime.QuadPart;
+        info.attributes = got.FileAttributes;
+        return true;
+    }
+    bool set_compression(bool on, unsigned long& err) override {
+        USHORT compression = on ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
+        DWORD bytes = 0;
+        return done(::DeviceIoControl(to_, FSCTL_SET_COMPRESSION, &compression, sizeof compression, nullptr, 0, &bytes,
+                                      nullptr) != 0,
+                    err);
+    }
+    bool set_basic_info(const windows::BasicInfo& info, unsigned long& err) override {
+        FILE_BASIC_INFO set{};  // a time of 0 is left as it is
+        set.CreationTime.QuadPart = info.creation;
+        set.FileAttributes = info.attributes;
+        return done(::SetFileInformationByHandle(to_, FileBasicInfo, &set, sizeof set) != 0, err);
+    }
+    std::string error_text(unsigned long err) override { return telka::error_text(err); }
+    std::string name_text(const std::wstring& name) override { return name_bytes(name); }
+
+private:
+    static bool done(bool ok, unsigned long& err) {
+        err = ok ? 0 : ::GetLastError();
+        return ok;
+    }
+    HANDLE from_, to_;
+    const FILE_RENAME_INFO* rename_;
+    DWORD rename_size_;
+    std::wstring source_;
+    HANDLE find_ = INVALID_HANDLE_VALUE;
+};
+
+// One alternate data stream (":Zone.Identifier:$DATA") of the old file onto the work file.
+bool Win32Calls::copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
     HANDLE in = INVALID_HANDLE_VALUE;
     if (!patiently([&] {
             in = ::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -322,13 +392,13 @@ bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
     std::vector<char> buf(64 * 1024);
     bool ok = true;
     for (;;) {
-        DWORD got = 0, done = 0;
+        DWORD got = 0, written = 0;
         if (!::ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
             ok = failed(st);
             break;
         }
         if (got == 0) break;
-        if (!::WriteFile(out, buf.data(), got, &done, nullptr) || done != got) {
+        if (!::WriteFile(out, buf.data(), got, &written, nullptr) || written != got) {
             ok = failed(st);
             break;
         }
@@ -338,58 +408,25 @@ bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
     return ok;
 }
 
-// The named streams of `from` onto `to`; a file system without streams has none to keep.
-bool copy_streams(const std::wstring& from, const std::wstring& to, Status& st) {
-    WIN32_FIND_STREAM_DATA data{};
-    HANDLE find = ::FindFirstStreamW(from.c_str(), FindStreamInfoStandard, &data, 0);
-    if (find == INVALID_HANDLE_VALUE) {
-        DWORD err = ::GetLastError();
-        return err == ERROR_HANDLE_EOF || unsupported(err) || refused(st, _("its alternate data streams cannot be kept: %s"), err);
-    }
-    bool ok = true;
-    do {
-        std::wstring stream = data.cStreamName;
-        if (stream == L"::$DATA") continue;
-        if (!copy_stream(from + stream, to + stream, st)) {
-            const std::string name = name_bytes(stream);
-            st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {name, st.reason});
-            ok = false;
-        }
-    } while (ok && ::FindNextStreamW(find, &data));
-    DWORD err = ::GetLastError();
-    ::FindClose(find);
-    return ok && (err == ERROR_HANDLE_EOF || refused(st, _("its alternate data streams cannot be kept: %s"), err));
-}
-
-// Attributes and creation time; the times of the writing are the new file's own.
-bool copy_basic_info(HANDLE from, HANDLE to, Status& st) {
-    FILE_BASIC_INFO old_info{}, info{};
-    if (!::GetFileInformationByHandleEx(from, FileBasicInfo, &old_info, sizeof old_info) ||
-        !::GetFileInformationByHandleEx(to, FileBasicInfo, &info, sizeof info))
-        return refused(st, _("its attributes and creation time cannot be kept: %s"));
-    if ((old_info.FileAttributes ^ info.FileAttributes) & FILE_ATTRIBUTE_COMPRESSED) {
-        USHORT compression = (old_info.FileAttributes & FILE_ATTRIBUTE_COMPRESSED) ? COMPRESSION_FORMAT_DEFAULT
-                                                                              : COMPRESSION_FORMAT_NONE;
-        DWORD done = 0;
-        if (!::DeviceIoControl(to, FSCTL_SET_COMPRESSION, &compression, sizeof compression, nullptr, 0, &done, nullptr))
-            return refused(st, _("its compression cannot be kept: %s"));
-    }
-    if ((old_info.FileAttributes ^ info.FileAttributes) & FILE_ATTRIBUTE_ENCRYPTED)
-        return refused(st, _("its encryption cannot be kept: %s"), ERROR_NOT_SUPPORTED);
-    FILE_BASIC_INFO set{};  // a time of 0 is left as it is
-    set.CreationTime = old_info.CreationTime;
-    set.FileAttributes = old_info.FileAttributes & kKeptAttributes;
-    if (set.FileAttributes == 0) set.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(to, FileBasicInfo, &set, sizeof set))
-        return refused(st, _("its attributes and creation time cannot be kept: %s"));
-    return true;
+// The account a SID names ("BUILTIN\Administrators"), or the SID itself.
+std::string account_name(PSID sid) {
+    wchar_t name[256], domain[256];
+    DWORD name_size = 256, domain_size = 256;
+    SID_NAME_USE use;
+    if (::LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return name_bytes(domain_size ? std::wstring(domain) + L"\\" + name : std::wstring(name));
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) return "?";
+    std::string shown = name_bytes(text);
+    ::LocalFree(text);
+    return shown;
 }
 
 // The security descriptor, written as it was (inherited entries and their protection
 // included): the owner where the user may give the file to it, the group, the permissions
 // (DACL), and the auditing entries (SACL) where the run is privileged. A file system without
 // permissions (FAT, exFAT) has none to keep.
-bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
+bool copy_security(HANDLE from, HANDLE to, bool sacl, std::vector<std::string>& warnings, Status& st) {
     DWORD volume_flags = 0;
     if (::GetVolumeInformationByHandleW(to, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0) &&
         !(volume_flags & FILE_PERSISTENT_ACLS))
@@ -406,10 +443,8 @@ bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
     bool ok = err == ERROR_SUCCESS || refused(st, _("its permissions cannot be kept: %s"), err);
     if (ok && owner && my_owner && !::EqualSid(owner, my_owner) &&
         !::SetKernelObjectSecurity(to, OWNER_SECURITY_INFORMATION, sd)) {
-        // only an administrator may give a file to another user: the owner is then the user's
         err = ::GetLastError();
-        if (err != ERROR_INVALID_OWNER && err != ERROR_ACCESS_DENIED && err != ERROR_PRIVILEGE_NOT_HELD)
-            ok = refused(st, _("its owner cannot be kept: %s"), err);
+        ok = windows::owner_not_given(err, account_name(owner), error_text(err), warnings, st);
     }
     if (ok && group && my_group && !::EqualSid(group, my_group) &&
         !::SetKernelObjectSecurity(to, GROUP_SECURITY_INFORMATION, sd))
@@ -421,6 +456,22 @@ bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
     ::LocalFree(sd);
     if (mine) ::LocalFree(mine);
     return ok;
+}
+
+// Do two names name one file (by volume and file id)?
+bool same_file(const std::wstring& a, const std::wstring& b) {
+    auto id = [](const std::wstring& name, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = ::CreateFileW(long_form(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+        ::CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 class Win32Platform final : public Platform {
@@ -437,7 +488,7 @@ public:
     // Held without sharing its deletion, the folder cannot be renamed or removed while the run
     // lasts: its prefix keeps naming it, and the names below are taken as prefix + name.
     Handle open_folder(const std::string& prefix, Status& st) override {
-        std::wstring name = system_name(prefix + ".");
+        std::wstring name = long_form(windows::folder_to_open(wide(prefix)));
         HANDLE h = ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) return failed(st), kNoHandle;
@@ -652,14 +703,17 @@ public:
     // semantics where the system has them (a reader that has the old file open does not stop
     // the replace), else the classic rename, for which the message file must be closed.
     bool rename_over(Handle h, Handle folder, const std::string&, const std::string& to, Status& st) override {
-        // The message file keeps its name as it is on disk, its letter case included.
+        // The message file keeps its name as it is on disk, its letter case included: the name
+        // the folder gives for it, where that is the file read (in a case-sensitive folder,
+        // HOB.TXT and hob.txt are two files).
         std::wstring target = wide(in(folder, to));
         WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW(long_form(target).c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
             ::FindClose(find);
             std::size_t cut = target.find_last_of(L"\\/:");
-            target = (cut == std::wstring::npos ? L"" : target.substr(0, cut + 1)) + found.cFileName;
+            std::wstring on_disk = (cut == std::wstring::npos ? L"" : target.substr(0, cut + 1)) + found.cFileName;
+            if (on_disk != target && same_file(on_disk, target)) target = on_disk;
         }
         std::wstring full = full_path(target);
         if (full.empty()) return failed(st);
@@ -667,25 +721,18 @@ public:
         const std::size_t bytes = full.size() * sizeof(wchar_t);
         std::vector<char> buf(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
-        info->Flags = kRenameReplace | kRenamePosix;
         info->RootDirectory = nullptr;
         info->FileNameLength = static_cast<DWORD>(bytes);
         std::memcpy(info->FileName, full.data(), bytes);
-        const DWORD size = static_cast<DWORD>(buf.size());
-        if (patiently([&] { return ::SetFileInformationByHandle(get(h), kFileRenameInfoEx, info, size) != 0; }, true))
-            return true;
-        DWORD err = ::GetLastError();
-        if (!unsupported(err)) return gave_up(st, err, full);
-        info->Flags = 0;
-        info->ReplaceIfExists = TRUE;
-        if (patiently([&] { return ::SetFileInformationByHandle(get(h), FileRenameInfo, info, size) != 0; }, true))
-            return true;
-        err = ::GetLastError();
-        if (unsupported(err)) {
-            // renaming by name would mean letting go of the work file first
+        Win32Calls calls(INVALID_HANDLE_VALUE, get(h), info, static_cast<DWORD>(buf.size()));
+        unsigned long err = 0;
+        switch (windows::rename_through_handle(calls, err)) {
+        case windows::Renamed::done: return true;
+        case windows::Renamed::neither:
             failed(st, err);
             st.reason = format(_("this drive cannot rename an open file: %s"), {st.reason});
             return false;
+        case windows::Renamed::failed: break;
         }
         return gave_up(st, err, full);
     }
@@ -718,7 +765,7 @@ public:
 
     // Its alternate data streams, attributes and creation time, then its security descriptor
     // (last: the permissions may keep this run from opening the streams).
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>&,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
                          Status& st) override {
         std::wstring source = system_name(in(folder, from));
         const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
@@ -734,8 +781,10 @@ public:
             return false;
         }
         const std::string work = static_cast<std::size_t>(to) < paths_.size() ? paths_[static_cast<std::size_t>(to)] : "";
-        bool ok = copy_streams(source, system_name(work), st) && copy_basic_info(old_file, get(to), st) &&
-                  copy_security(old_file, get(to), sacl, st);
+        Win32Calls calls(old_file, get(to), nullptr, 0);
+        calls.streams_of(source);
+        bool ok = windows::copy_streams(calls, source, system_name(work), st) && windows::copy_basic_info(calls, st) &&
+                  copy_security(old_file, get(to), sacl, warnings, st);
         ::CloseHandle(old_file);
         return ok;
     }

@@ -89,6 +89,7 @@ TEST(ExpandOperands, MatchesSortedAndTheRuleOfOptions) {
     fs.folders[L""] = {L".", L"..", L"hob.txt", L"HOB.TXTBAK", L"HOB.TXT~", L"A.TXT", L"Q7.Txt", L"M\u00FCLLER.TXT",
                        L"-X.TXT"};
     fs.folders[L"B:\\MSG\\"] = {L"HOB.TXT", L"CHAT.TXT"};
+    fs.folders[L"\\\\?\\Z:\\M\\"] = {L"HOB.TXT"};
     std::vector<std::wstring> skipped;
     const auto out = expand_operands(typed({{L"telka.exe", false},
                                             {L"-*", true},          // an option: never expanded
@@ -97,11 +98,13 @@ TEST(ExpandOperands, MatchesSortedAndTheRuleOfOptions) {
                                             {L"\"*.TXT\"", false},  // quoted: the name as typed
                                             {L"NONE*.TXT", true},   // no match: as typed
                                             {L"--", false},
-                                            {L"-*.TXT", true}}),    // after "--": an operand
+                                            {L"-*.TXT", true},      // after "--": an operand
+                                            {L"\\\\?\\Z:\\M\\*.TXT", true}}),  // its "?" is no wildcard
                                      fs.system(), skipped);
     const std::vector<std::wstring> want = {L"telka.exe", L"-*",          L"-X.TXT",        L"A.TXT",
                                             L"hob.txt",   L"Q7.Txt",      L"B:\\MSG\\CHAT.TXT", L"B:\\MSG\\HOB.TXT",
-                                            L"\"*.TXT\"", L"NONE*.TXT",   L"--",            L"-X.TXT"};
+                                            L"\"*.TXT\"", L"NONE*.TXT",   L"--",            L"-X.TXT",
+                                            L"\\\\?\\Z:\\M\\HOB.TXT"};
     EXPECT_EQ(out, want);
     const std::vector<std::wstring> want_skipped = {L"M\u00FCLLER.TXT"};
     EXPECT_EQ(skipped, want_skipped);
