@@ -148,9 +148,7 @@ std::string error_text(DWORD err) {
         narrow(text, reason);
         ::LocalFree(text);
     }
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
-                               reason.back() == ' '))
-        reason.pop_back();
+    reason = windows::system_text_trimmed(reason);
     return (reason.empty() ? "error" : reason) + " (error " + std::to_string(err) + ")";
 }
 
@@ -512,7 +510,7 @@ public:
             DWORD attrs = ::GetFileAttributesW(name.c_str());
             if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
                 st.code = Status::other;
-                st.reason = "is a directory";
+                st.reason = _("is a directory");
                 return kNoHandle;
             }
             return gave_up(st, err, name), kNoHandle;
@@ -520,7 +518,7 @@ public:
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             ::CloseHandle(h);
             st.code = Status::other;
-            st.reason = "not a regular file";
+            st.reason = _("not a regular file");
             return kNoHandle;
         }
         return add(h);

@@ -1,6 +1,7 @@
 #include "support/windows_replace.h"
 
 #include "support/i18n.h"
+#include "support/sjis.h"
 
 namespace telka::windows {
 
@@ -15,6 +16,26 @@ bool refuse(Status& st, const char* what, const std::string& reason) {
 }
 
 }  // namespace
+
+std::string system_text_trimmed(std::string text) {
+    for (;;) {
+        // where the last character begins, read from the front: 0x81 0x42 may be the end of
+        // another character's second byte and a "B"
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            last = i;
+            if (is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ++i;
+        }
+        if (text.empty()) return text;
+        const char c = text.back();
+        if (last == text.size() - 1 && (c == '\n' || c == '\r' || c == ' ' || c == '.'))
+            text.pop_back();
+        else if (last == text.size() - 2 && text.compare(last, 2, "\x81\x42") == 0)
+            text.resize(last);
+        else
+            return text;
+    }
+}
 
 bool unsupported(unsigned long err) {
     return err == kInvalidParameter || err == kInvalidFunction || err == kNotSupported || err == kCallNotImplemented ||

@@ -21,6 +21,10 @@ inline constexpr unsigned long kInvalidFunction = 1, kAccessDenied = 5, kHandleE
 inline constexpr std::uint32_t kHidden = 0x2, kSystem = 0x4, kArchive = 0x20, kNormal = 0x80, kTemporary = 0x100,
                                kCompressed = 0x800, kNotContentIndexed = 0x2000, kEncrypted = 0x4000;
 
+// The system's text for an error (Shift-JIS) without what ends it: line ends, blanks, a full
+// stop, or the Japanese one ("\x81\x42"), so that " (error 2)" follows the words.
+std::string system_text_trimmed(std::string text);
+
 // A call that this system or drive does not have, as against one that failed.
 bool unsupported(unsigned long err);
 

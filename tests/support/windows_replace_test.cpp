@@ -232,3 +232,27 @@ TEST(WindowsOwner, AUserWhoMayNotGiveItAwayIsToldTheFileIsTheirs) {
 
 }  // namespace
 }  // namespace telka::windows
+
+namespace telka::windows {
+namespace {
+
+TEST(WindowsSystemText, WhatEndsItGoesBeforeTheNumber) {
+    struct Case { const char* text; const char* want; };
+    const Case cases[] = {
+        {"The system cannot find the file specified.\r\n", "The system cannot find the file specified"},
+        // "指定されたファイルが見つかりません。" in Shift-JIS: its ideographic full stop goes
+        {"\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82"
+         "\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\r\n",
+         "\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82"
+         "\xE8\x82\xDC\x82\xB9\x82\xF1"},
+        {"\x81\x42", ""},
+        // "..." then "B" after a character whose second byte is 0x81 ("\x88\x81"): no full stop
+        {"x\x88\x81\x42", "x\x88\x81\x42"},
+        {"Access is denied. \r\n", "Access is denied"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(system_text_trimmed(c.text), c.want) << "case " << (&c - cases);
+}
+
+}  // namespace
+}  // namespace telka::windows
