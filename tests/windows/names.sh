@@ -25,7 +25,7 @@ message() {
     i=0
     while [ $i -lt 12 ]; do printf 'DW;CHAT;subject %d\r\ntext\r\n*SIG*\r\n/ES\r\n' $i; i=$((i + 1)); done
 }
-signed() { iconv -f CP932 -t UTF-8 <"$1" | grep -q -- "-- $2 --"; }
+signed() { iconv -c -f CP932 -t UTF-8 <"$1" 2>/dev/null | grep -q -- "-- $2 --"; }
 in_cmd() {  # folder, command line (ASCII)
     printf '@%s\r\n' "$2" >"$1/run.bat"
     (cd "$1" && wine cmd /c run.bat >"$1/stdout" 2>"$1/stderr"; echo $? >"$1/status")
