@@ -709,9 +709,7 @@ public:
         HANDLE find = ::FindFirstFileW(long_form(target).c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
             ::FindClose(find);
-            std::size_t cut = target.find_last_of(L"\\/:");
-            std::wstring on_disk = (cut == std::wstring::npos ? L"" : target.substr(0, cut + 1)) + found.cFileName;
-            if (on_disk != target && same_file(on_disk, target)) target = on_disk;
+            target = windows::rename_target(target, found.cFileName, same_file);
         }
         std::wstring full = full_path(target);
         if (full.empty()) return failed(st);

@@ -52,6 +52,14 @@ std::wstring folder_to_open(const std::wstring& prefix) {
     return prefix + L".";
 }
 
+std::wstring rename_target(const std::wstring& opened, const std::wstring& listed,
+                           const std::function<bool(const std::wstring&, const std::wstring&)>& same_file) {
+    if (listed.empty()) return opened;
+    const std::size_t cut = opened.find_last_of(L"\\/:");
+    const std::wstring on_disk = (cut == std::wstring::npos ? L"" : opened.substr(0, cut + 1)) + listed;
+    return on_disk != opened && same_file(on_disk, opened) ? on_disk : opened;
+}
+
 Renamed rename_through_handle(WindowsCalls& calls, unsigned long& err) {
     err = 0;
     if (calls.rename(true, err)) return Renamed::done;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ std::wstring stream_path(const std::wstring& file, const std::wstring& stream);
 // opens it: "." is added where the system will resolve it, never to a \\?\ path, which is taken
 // as it stands.
 std::wstring folder_to_open(const std::wstring& prefix);
+
+// The name the work file replaces: the message file's name as the folder spells it (its letter
+// case kept, `listed`: FindFirstFileW's), where that is the file opened by `opened`; in a
+// case-sensitive folder it may be another (HOB.TXT beside hob.txt), and `opened` is kept.
+std::wstring rename_target(const std::wstring& opened, const std::wstring& listed,
+                           const std::function<bool(const std::wstring&, const std::wstring&)>& same_file);
 
 struct BasicInfo {
     std::int64_t creation = 0;  // 0: left as it is

@@ -256,3 +256,31 @@ TEST(WindowsSystemText, WhatEndsItGoesBeforeTheNumber) {
 
 }  // namespace
 }  // namespace telka::windows
+
+namespace telka::windows {
+namespace {
+
+TEST(WindowsRenameTarget, TheFoldersSpellingOnlyWhereItIsTheFileOpened) {
+    std::vector<std::pair<std::wstring, std::wstring>> asked;
+    bool same = true;
+    auto same_file = [&](const std::wstring& a, const std::wstring& b) {
+        asked.emplace_back(a, b);
+        return same;
+    };
+    // the folder spells it Hob.txt: the name keeps its letter case
+    EXPECT_EQ(rename_target(L"msgs\\HOB.TXT", L"Hob.txt", same_file), L"msgs\\Hob.txt");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(std::wstring(L"msgs\\Hob.txt"), std::wstring(L"msgs\\HOB.TXT")));
+    // a case-sensitive folder holding HOB.TXT and hob.txt: the other file is never the target
+    same = false;
+    EXPECT_EQ(rename_target(L"msgs\\HOB.TXT", L"hob.txt", same_file), L"msgs\\HOB.TXT");
+    EXPECT_EQ(rename_target(L"B:HOB.TXT", L"hob.txt", same_file), L"B:HOB.TXT");
+    // spelled alike, or not listed: nothing to ask
+    asked.clear();
+    EXPECT_EQ(rename_target(L"HOB.TXT", L"HOB.TXT", same_file), L"HOB.TXT");
+    EXPECT_EQ(rename_target(L"HOB.TXT", L"", same_file), L"HOB.TXT");
+    EXPECT_TRUE(asked.empty());
+}
+
+}  // namespace
+}  // namespace telka::windows
