@@ -608,9 +608,9 @@ public:
             return ::WriteConsoleW(handle, w.data(), static_cast<DWORD>(w.size()), &done, nullptr) || failed(st);
         }
         std::string shown;
-        if (h <= 2 && std::memchr(data, kUnicodeMark, n)) {
+        if (h == 2 && std::memchr(data, kUnicodeMark, n)) {
             // redirected Shift-JIS has no form for what a name's escape stands for: "?", as
-            // Windows' own tools write it
+            // Windows' own tools write it (standard output may be a dry run's bytes, kept as read)
             std::string_view text(data, n);
             for (std::size_t i = 0; i < n; ++i) {
                 if (unicode_escape_at(text, i)) {

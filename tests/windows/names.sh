@@ -64,7 +64,7 @@ fi
 # folders beyond Shift-JIS: used as they are; only a profile without a Shift-JIS form is refused
 u=$tmp/uni
 mkdir -p "$u/Müller/José"
-config HOB 日本 ÜBER >"$u/Müller/José/TELKA.CFG"
+config HOB 日本 >"$u/Müller/José/TELKA.CFG"
 for n in HOB.TXT 日本.TXT Über.TXT; do message >"$u/Müller/José/$n"; done
 in_wine "$u" -q 'Müller\José\HOB.TXT'
 if [ "$(cat "$u/status")" = 0 ] && signed "$u/Müller/José/HOB.TXT" HOB; then
@@ -80,7 +80,7 @@ else
 fi
 in_wine "$u" -q 'Müller\José\Über.TXT'
 if [ "$(cat "$u/status")" = 2 ] && grep -q 'the profile name ?BER holds a character that Shift-JIS cannot hold' "$u/stderr" &&
-    ! signed "$u/Müller/José/Über.TXT" ÜBER; then
+    ! grep -q -- "-- " "$u/Müller/José/Über.TXT"; then
     pass "Müller\\José\\Über.TXT: its profile refused, naming it"
 else
     fail "Müller\\José\\Über.TXT: status $(cat "$u/status"), said: $(cat "$u/stderr")"
