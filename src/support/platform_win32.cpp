@@ -7,9 +7,9 @@
 #include "support/i18n.h"
 #include "support/mo_catalog.h"
 #include "support/sjis.h"
-#include "support/windows_replace.h"
 #include "support/unicode_names.h"
-#include "driver/wildcards.h"
+#include "support/wildcards.h"
+#include "support/windows_replace.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -189,8 +189,7 @@ std::string holders(const std::wstring& path) {
             count = needed;
         }
         for (UINT i = 0; r == ERROR_SUCCESS && i < count; ++i) {
-            std::string name;
-            name = name_bytes(apps[i].strAppName);
+            const std::string name = name_bytes(apps[i].strAppName);
             if (!names.empty()) names += ", ";
             names += name + " (" + std::to_string(apps[i].Process.dwProcessId) + ")";
         }

@@ -1,4 +1,4 @@
-#include "driver/wildcards.h"
+#include "support/wildcards.h"
 
 #include <gtest/gtest.h>
 
