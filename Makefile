@@ -65,6 +65,7 @@ windows-test: windows build
 	cd build-win && WINEDEBUG=-all ctest --output-on-failure -j $(JOBS)
 	sh tests/windows/differential.sh $(BUILD_DIR)/telka build-win/telka.exe 300
 	cd build-win && cpack
+	sh tests/windows/zip_texts.sh build-win/telka-*-win64.zip .
 
 # The Debian package of debian/ (build-pkg/telka_VERSION_ARCH.deb), built by dpkg-buildpackage
 # from a copy of the sources, and checked with lintian.

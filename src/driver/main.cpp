@@ -28,24 +28,25 @@ int run(int argc, const char* const* argv, telka::Console console, bool output_c
 int wmain(int argc, wchar_t** wargv) {
     const bool output_closed = telka::open_missing_standard_streams();
     telka::i18n_start(false, telka::system_platform().encoding());
-    const std::vector<std::wstring> typed = telka::expand_wildcards(argc, wargv);
+    std::vector<std::wstring> skipped;
+    const std::vector<std::wstring> typed = telka::expand_wildcards(argc, wargv, skipped);
     argc = static_cast<int>(typed.size());
-    std::vector<std::string> args(typed.size());
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        if (!telka::wide_to_sjis(typed[i].c_str(), args[i])) {
-            telka::Console console;
-            console.crlf = true;
-            console.attach(telka::system_platform());
-            console.write(telka::Stream::err,
-                          _("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n"));
-            return 2;
-        }
-    }
+    std::vector<std::string> args;
+    for (const std::wstring& arg : typed) args.push_back(telka::name_in_sjis(arg));
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     telka::Console console;
     console.crlf = true;
+    if (!skipped.empty()) {
+        telka::Console warn = console;
+        warn.attach(telka::system_platform());
+        for (const std::wstring& name : skipped)
+            warn.write(telka::Stream::err,
+                       telka::format(_("telka: %s: the name holds a character that Shift-JIS cannot hold, so no "
+                                       "profile can be named like it; skipped\n"),
+                                     {telka::name_in_sjis(name)}));
+    }
     return run(argc, argv.data(), console, output_closed);
 }
 #else

@@ -26,6 +26,7 @@
 #include "support/warnings.h"
 #include "support/work_file.h"
 #include "support/text.h"
+#include "support/unicode_names.h"
 
 namespace telka {
 
@@ -158,6 +159,11 @@ void report_fatal(Console& console, const Fatal& fatal) {
 // its Shift-JIS form, the encoding of TELKA.CFG; the names on disk stay as they are.
 std::string profile_to_search(Platform& platform, const std::string& file, const RunNames& names,
                               const Console& console) {
+    // a Windows name beyond Shift-JIS: its folder and extension are fine, its profile is not
+    if (platform.names_escape_unicode() && holds_unicode_escape(names.profile_name))
+        fail(kExitInput, format(_("%s: the profile name %s holds a character that Shift-JIS cannot hold, so no "
+                                  "profile in TELKA.CFG can be named like it; rename the file"),
+                                {file, names.profile_name}));
     if (!console.utf8) return names.profile_name;
     std::string typed_name = file.substr(names.dir_prefix.size());
     std::string sjis;

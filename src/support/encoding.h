@@ -22,13 +22,14 @@ public:
 // The system's converters (iconv's CP932, or Windows' code page 932), for a platform to own.
 std::unique_ptr<Encoding> system_encoding();
 
-// Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; false when a
-// character has no Shift-JIS form.
-bool wide_to_sjis(const wchar_t* text, std::string& sjis);
+// Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; a character that
+// Shift-JIS cannot hold comes as its escape (unicode_names.h).
+std::string name_in_sjis(const std::wstring& name);
 
 // Windows: the program's arguments, with the wildcards (* and ?) of each operand typed outside
-// quotes expanded to the names that match in the operand's folder, sorted by name; an operand
-// that matches nothing stays as typed. Windows hands them over as typed.
-std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv);
+// quotes expanded to the names that match in the operand's folder (wildcards.h); an operand
+// that matches nothing stays as typed. A matching name that Shift-JIS cannot hold goes into
+// `skipped` instead. Windows hands them over as typed.
+std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector<std::wstring>& skipped);
 
 }  // namespace telka

@@ -113,6 +113,9 @@ public:
     virtual Handle standard(StdStream s) = 0;
     // True when the stream is a terminal (a console window), which a person reads.
     virtual bool is_terminal(StdStream) { return false; }
+    // True where a name's characters that Shift-JIS cannot hold come as escapes in it
+    // (unicode_names.h): Windows, whose names are UTF-16.
+    virtual bool names_escape_unicode() const { return false; }
 
     // What has the name (a link itself, not its target).
     virtual bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) = 0;

@@ -94,6 +94,8 @@ public:
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override;
     bool is_terminal(StdStream s) override { return s == StdStream::out && stdout_terminal; }
     bool stdout_terminal = false;  // a test's stand-in for a terminal on standard output
+    bool names_escape_unicode() const override { return windows_names; }
+    bool windows_names = false;  // names carry Windows' characters beyond Shift-JIS as escapes
     bool remove(const std::string& path, Status& st) override;
     bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override;
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override;

@@ -7,12 +7,16 @@
 #include "support/i18n.h"
 #include "support/mo_catalog.h"
 #include "support/sjis.h"
+#include "support/unicode_names.h"
+#include "support/wildcards.h"
+#include "support/windows_replace.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <restartmanager.h>
 
 #include <algorithm>
@@ -39,17 +43,33 @@ constexpr std::size_t kLongPath = MAX_PATH - 12;
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 constexpr DWORD kRenameReplace = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
 constexpr DWORD kRenamePosix = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
-// The attributes a new file takes from the old; read-only is refused before, and compression
-// and encryption are not attributes one sets.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
 
-std::wstring wide(std::string_view sjis) {
+std::wstring wide_run(std::string_view sjis) {
     if (sjis.empty()) return {};
     int n = ::MultiByteToWideChar(kShiftJis, 0, sjis.data(), static_cast<int>(sjis.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(kShiftJis, 0, sjis.data(), static_cast<int>(sjis.size()), w.data(), n);
     return w;
+}
+
+// Shift-JIS, with the escapes of the characters it cannot hold (unicode_names.h) as those.
+std::wstring wide(std::string_view sjis) {
+    std::wstring w;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < sjis.size(); ++i) {
+        char32_t c = unicode_escape_at(sjis, i);
+        if (!c) continue;
+        w += wide_run(sjis.substr(from, i - from));
+        if (c >= 0x10000) {
+            w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            w += static_cast<wchar_t>(c);
+        }
+        i += kUnicodeEscapeLength - 1;
+        from = i + 1;
+    }
+    return w + wide_run(sjis.substr(from));
 }
 
 // False when a character has no Shift-JIS form (no best-fit guesses: they would name another file).
@@ -63,6 +83,31 @@ bool narrow(std::wstring_view w, std::string& out, UINT code_page = kShiftJis) {
     out.assign(static_cast<std::size_t>(n), '\0');
     ::WideCharToMultiByte(code_page, flags, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, used);
     return !used_default;
+}
+
+// A name in Shift-JIS, each character that Shift-JIS cannot hold as its escape.
+std::string name_bytes(std::wstring_view w) {
+    std::string out;
+    if (narrow(w, out) && out.find(static_cast<char>(kUnicodeMark)) == std::string::npos) return out;
+    out.clear();
+    for (std::size_t i = 0; i < w.size();) {
+        std::size_t len = w[i] >= 0xD800 && w[i] <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
+                                  w[i + 1] <= 0xDFFF
+                              ? 2
+                              : 1;
+        std::string piece;
+        // 0xFF is the mark; code page 932 gives it to a character of the private use area
+        if (narrow(w.substr(i, len), piece) && piece.find(static_cast<char>(kUnicodeMark)) == std::string::npos) {
+            out += piece;
+        } else {
+            char32_t c = len == 2 ? 0x10000 + ((static_cast<char32_t>(w[i]) - 0xD800) << 10) +
+                                        (static_cast<char32_t>(w[i + 1]) - 0xDC00)
+                                  : static_cast<char32_t>(w[i]);
+            out += unicode_escape(c);
+        }
+        i += len;
+    }
+    return out;
 }
 
 // The full path, as long as it is.
@@ -103,9 +148,7 @@ std::string error_text(DWORD err) {
         narrow(text, reason);
         ::LocalFree(text);
     }
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
-                               reason.back() == ' '))
-        reason.pop_back();
+    reason = windows::system_text_trimmed(reason);
     return (reason.empty() ? "error" : reason) + " (error " + std::to_string(err) + ")";
 }
 
@@ -146,8 +189,7 @@ std::string holders(const std::wstring& path) {
             count = needed;
         }
         for (UINT i = 0; r == ERROR_SUCCESS && i < count; ++i) {
-            std::string name;
-            narrow(apps[i].strAppName, name);
+            const std::string name = name_bytes(apps[i].strAppName);
             if (!names.empty()) names += ", ";
             names += name + " (" + std::to_string(apps[i].Process.dwProcessId) + ")";
         }
@@ -159,7 +201,8 @@ std::string holders(const std::wstring& path) {
 // A failure of a call on `path`; a file that others held until the retries ran out says by whom.
 bool gave_up(Status& st, DWORD err, const std::wstring& path) {
     failed(st, err);
-    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.reason += "; " + holders(path);
+    // the Restart Manager knows a file by its full path only
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.reason += "; " + holders(full_path(path));
     return false;
 }
 
@@ -180,10 +223,7 @@ bool patiently(F call, bool pending_delete = false) {
     }
 }
 
-bool unsupported(DWORD err) {
-    return err == ERROR_INVALID_PARAMETER || err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED ||
-           err == ERROR_CALL_NOT_IMPLEMENTED || err == ERROR_INVALID_LEVEL;
-}
+bool unsupported(DWORD err) { return windows::unsupported(err); }
 
 // Turns on a privilege the user holds (an administrator's); false when the user has not got it.
 bool enable_privilege(const wchar_t* name) {
@@ -257,8 +297,82 @@ bool delete_on_close(HANDLE h) {
 
 BOOL WINAPI on_console_event(DWORD);
 
-// Copies one alternate data stream (":Zone.Identifier:$DATA") of the file `from` to `to`.
-bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
+// The calls of the replacement's rules (windows_replace.h) on the work file `to`, whose old
+// file is `from` (its name for its streams: `source`).
+class Win32Calls final : public windows::WindowsCalls {
+public:
+    Win32Calls(HANDLE from, HANDLE to, const FILE_RENAME_INFO* rename, DWORD rename_size)
+        : from_(from), to_(to), rename_(rename), rename_size_(rename_size) {}
+    ~Win32Calls() override {
+        if (find_ != INVALID_HANDLE_VALUE) ::FindClose(find_);
+    }
+    Win32Calls(const Win32Calls&) = delete;
+    Win32Calls& operator=(const Win32Calls&) = delete;
+    void streams_of(const std::wstring& source) { source_ = source; }
+
+    bool rename(bool posix, unsigned long& err) override {
+        std::vector<char> buf(reinterpret_cast<const char*>(rename_), reinterpret_cast<const char*>(rename_) + rename_size_);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+        if (posix) {
+            info->Flags = kRenameReplace | kRenamePosix;
+        } else {
+            info->Flags = 0;
+            info->ReplaceIfExists = TRUE;
+        }
+        const auto kind = posix ? kFileRenameInfoEx : FileRenameInfo;
+        return done(patiently([&] { return ::SetFileInformationByHandle(to_, kind, info, rename_size_) != 0; }, true), err);
+    }
+    bool first_stream(std::wstring& name, unsigned long& err) override {
+        WIN32_FIND_STREAM_DATA data{};
+        find_ = ::FindFirstStreamW(source_.c_str(), FindStreamInfoStandard, &data, 0);
+        if (find_ == INVALID_HANDLE_VALUE) return done(false, err);
+        name = data.cStreamName;
+        return true;
+    }
+    bool next_stream(std::wstring& name, unsigned long& err) override {
+        WIN32_FIND_STREAM_DATA data{};
+        if (!::FindNextStreamW(find_, &data)) return done(false, err);
+        name = data.cStreamName;
+        return true;
+    }
+    bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) override;
+    bool basic_info(bool of_new, windows::BasicInfo& info, unsigned long& err) override {
+        FILE_BASIC_INFO got{};
+        if (!::GetFileInformationByHandleEx(of_new ? to_ : from_, FileBasicInfo, &got, sizeof got)) return done(false, err);
+        info.creation = got.CreationTime.QuadPart;
+        info.attributes = got.FileAttributes;
+        return true;
+    }
+    bool set_compression(bool on, unsigned long& err) override {
+        USHORT compression = on ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
+        DWORD bytes = 0;
+        return done(::DeviceIoControl(to_, FSCTL_SET_COMPRESSION, &compression, sizeof compression, nullptr, 0, &bytes,
+                                      nullptr) != 0,
+                    err);
+    }
+    bool set_basic_info(const windows::BasicInfo& info, unsigned long& err) override {
+        FILE_BASIC_INFO set{};  // a time of 0 is left as it is
+        set.CreationTime.QuadPart = info.creation;
+        set.FileAttributes = info.attributes;
+        return done(::SetFileInformationByHandle(to_, FileBasicInfo, &set, sizeof set) != 0, err);
+    }
+    std::string error_text(unsigned long err) override { return telka::error_text(err); }
+    std::string name_text(const std::wstring& name) override { return name_bytes(name); }
+
+private:
+    static bool done(bool ok, unsigned long& err) {
+        err = ok ? 0 : ::GetLastError();
+        return ok;
+    }
+    HANDLE from_, to_;
+    const FILE_RENAME_INFO* rename_;
+    DWORD rename_size_;
+    std::wstring source_;
+    HANDLE find_ = INVALID_HANDLE_VALUE;
+};
+
+// One alternate data stream (":Zone.Identifier:$DATA") of the old file onto the work file.
+bool Win32Calls::copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
     HANDLE in = INVALID_HANDLE_VALUE;
     if (!patiently([&] {
             in = ::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -275,13 +389,13 @@ bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
     std::vector<char> buf(64 * 1024);
     bool ok = true;
     for (;;) {
-        DWORD got = 0, done = 0;
+        DWORD got = 0, written = 0;
         if (!::ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
             ok = failed(st);
             break;
         }
         if (got == 0) break;
-        if (!::WriteFile(out, buf.data(), got, &done, nullptr) || done != got) {
+        if (!::WriteFile(out, buf.data(), got, &written, nullptr) || written != got) {
             ok = failed(st);
             break;
         }
@@ -291,59 +405,25 @@ bool copy_stream(const std::wstring& from, const std::wstring& to, Status& st) {
     return ok;
 }
 
-// The named streams of `from` onto `to`; a file system without streams has none to keep.
-bool copy_streams(const std::wstring& from, const std::wstring& to, Status& st) {
-    WIN32_FIND_STREAM_DATA data{};
-    HANDLE find = ::FindFirstStreamW(from.c_str(), FindStreamInfoStandard, &data, 0);
-    if (find == INVALID_HANDLE_VALUE) {
-        DWORD err = ::GetLastError();
-        return err == ERROR_HANDLE_EOF || unsupported(err) || refused(st, _("its alternate data streams cannot be kept: %s"), err);
-    }
-    bool ok = true;
-    do {
-        std::wstring stream = data.cStreamName;
-        if (stream == L"::$DATA") continue;
-        if (!copy_stream(from + stream, to + stream, st)) {
-            std::string name;
-            narrow(stream, name);
-            st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {name, st.reason});
-            ok = false;
-        }
-    } while (ok && ::FindNextStreamW(find, &data));
-    DWORD err = ::GetLastError();
-    ::FindClose(find);
-    return ok && (err == ERROR_HANDLE_EOF || refused(st, _("its alternate data streams cannot be kept: %s"), err));
-}
-
-// Attributes and creation time; the times of the writing are the new file's own.
-bool copy_basic_info(HANDLE from, HANDLE to, Status& st) {
-    FILE_BASIC_INFO old_info{}, info{};
-    if (!::GetFileInformationByHandleEx(from, FileBasicInfo, &old_info, sizeof old_info) ||
-        !::GetFileInformationByHandleEx(to, FileBasicInfo, &info, sizeof info))
-        return refused(st, _("its attributes and creation time cannot be kept: %s"));
-    if ((old_info.FileAttributes ^ info.FileAttributes) & FILE_ATTRIBUTE_COMPRESSED) {
-        USHORT compression = (old_info.FileAttributes & FILE_ATTRIBUTE_COMPRESSED) ? COMPRESSION_FORMAT_DEFAULT
-                                                                              : COMPRESSION_FORMAT_NONE;
-        DWORD done = 0;
-        if (!::DeviceIoControl(to, FSCTL_SET_COMPRESSION, &compression, sizeof compression, nullptr, 0, &done, nullptr))
-            return refused(st, _("its compression cannot be kept: %s"));
-    }
-    if ((old_info.FileAttributes ^ info.FileAttributes) & FILE_ATTRIBUTE_ENCRYPTED)
-        return refused(st, _("its encryption cannot be kept: %s"), ERROR_NOT_SUPPORTED);
-    FILE_BASIC_INFO set{};  // a time of 0 is left as it is
-    set.CreationTime = old_info.CreationTime;
-    set.FileAttributes = old_info.FileAttributes & kKeptAttributes;
-    if (set.FileAttributes == 0) set.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(to, FileBasicInfo, &set, sizeof set))
-        return refused(st, _("its attributes and creation time cannot be kept: %s"));
-    return true;
+// The account a SID names ("BUILTIN\Administrators"), or the SID itself.
+std::string account_name(PSID sid) {
+    wchar_t name[256], domain[256];
+    DWORD name_size = 256, domain_size = 256;
+    SID_NAME_USE use;
+    if (::LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return name_bytes(domain_size ? std::wstring(domain) + L"\\" + name : std::wstring(name));
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) return "?";
+    std::string shown = name_bytes(text);
+    ::LocalFree(text);
+    return shown;
 }
 
 // The security descriptor, written as it was (inherited entries and their protection
 // included): the owner where the user may give the file to it, the group, the permissions
 // (DACL), and the auditing entries (SACL) where the run is privileged. A file system without
 // permissions (FAT, exFAT) has none to keep.
-bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
+bool copy_security(HANDLE from, HANDLE to, bool sacl, std::vector<std::string>& warnings, Status& st) {
     DWORD volume_flags = 0;
     if (::GetVolumeInformationByHandleW(to, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0) &&
         !(volume_flags & FILE_PERSISTENT_ACLS))
@@ -360,10 +440,8 @@ bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
     bool ok = err == ERROR_SUCCESS || refused(st, _("its permissions cannot be kept: %s"), err);
     if (ok && owner && my_owner && !::EqualSid(owner, my_owner) &&
         !::SetKernelObjectSecurity(to, OWNER_SECURITY_INFORMATION, sd)) {
-        // only an administrator may give a file to another user: the owner is then the user's
         err = ::GetLastError();
-        if (err != ERROR_INVALID_OWNER && err != ERROR_ACCESS_DENIED && err != ERROR_PRIVILEGE_NOT_HELD)
-            ok = refused(st, _("its owner cannot be kept: %s"), err);
+        ok = windows::owner_not_given(err, account_name(owner), error_text(err), warnings, st);
     }
     if (ok && group && my_group && !::EqualSid(group, my_group) &&
         !::SetKernelObjectSecurity(to, GROUP_SECURITY_INFORMATION, sd))
@@ -375,6 +453,22 @@ bool copy_security(HANDLE from, HANDLE to, bool sacl, Status& st) {
     ::LocalFree(sd);
     if (mine) ::LocalFree(mine);
     return ok;
+}
+
+// Do two names name one file (by volume and file id)?
+bool same_file(const std::wstring& a, const std::wstring& b) {
+    auto id = [](const std::wstring& name, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = ::CreateFileW(long_form(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+        ::CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 class Win32Platform final : public Platform {
@@ -391,7 +485,7 @@ public:
     // Held without sharing its deletion, the folder cannot be renamed or removed while the run
     // lasts: its prefix keeps naming it, and the names below are taken as prefix + name.
     Handle open_folder(const std::string& prefix, Status& st) override {
-        std::wstring name = system_name(prefix + ".");
+        std::wstring name = long_form(windows::folder_to_open(wide(prefix)));
         HANDLE h = ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) return failed(st), kNoHandle;
@@ -415,7 +509,7 @@ public:
             DWORD attrs = ::GetFileAttributesW(name.c_str());
             if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
                 st.code = Status::other;
-                st.reason = "is a directory";
+                st.reason = _("is a directory");
                 return kNoHandle;
             }
             return gave_up(st, err, name), kNoHandle;
@@ -423,7 +517,7 @@ public:
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             ::CloseHandle(h);
             st.code = Status::other;
-            st.reason = "not a regular file";
+            st.reason = _("not a regular file");
             return kNoHandle;
         }
         return add(h);
@@ -512,6 +606,22 @@ public:
             DWORD done = 0;
             return ::WriteConsoleW(handle, w.data(), static_cast<DWORD>(w.size()), &done, nullptr) || failed(st);
         }
+        std::string shown;
+        if (h == 2 && std::memchr(data, kUnicodeMark, n)) {
+            // redirected Shift-JIS has no form for what a name's escape stands for: "?", as
+            // Windows' own tools write it (standard output may be a dry run's bytes, kept as read)
+            std::string_view text(data, n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (unicode_escape_at(text, i)) {
+                    shown += '?';
+                    i += kUnicodeEscapeLength - 1;
+                } else {
+                    shown += text[i];
+                }
+            }
+            data = shown.data();
+            n = shown.size();
+        }
         while (n > 0) {
             DWORD done = 0;
             if (!::WriteFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)), &done, nullptr))
@@ -542,6 +652,8 @@ public:
         remember(h, "");
         return ::CloseHandle(handle) || failed(st);
     }
+
+    bool names_escape_unicode() const override { return true; }
 
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
@@ -588,14 +700,15 @@ public:
     // semantics where the system has them (a reader that has the old file open does not stop
     // the replace), else the classic rename, for which the message file must be closed.
     bool rename_over(Handle h, Handle folder, const std::string&, const std::string& to, Status& st) override {
-        // The message file keeps its name as it is on disk, its letter case included.
+        // The message file keeps its name as it is on disk, its letter case included: the name
+        // the folder gives for it, where that is the file read (in a case-sensitive folder,
+        // HOB.TXT and hob.txt are two files).
         std::wstring target = wide(in(folder, to));
         WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW(long_form(target).c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
             ::FindClose(find);
-            std::size_t cut = target.find_last_of(L"\\/:");
-            target = (cut == std::wstring::npos ? L"" : target.substr(0, cut + 1)) + found.cFileName;
+            target = windows::rename_target(target, found.cFileName, same_file);
         }
         std::wstring full = full_path(target);
         if (full.empty()) return failed(st);
@@ -603,25 +716,18 @@ public:
         const std::size_t bytes = full.size() * sizeof(wchar_t);
         std::vector<char> buf(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
-        info->Flags = kRenameReplace | kRenamePosix;
         info->RootDirectory = nullptr;
         info->FileNameLength = static_cast<DWORD>(bytes);
         std::memcpy(info->FileName, full.data(), bytes);
-        const DWORD size = static_cast<DWORD>(buf.size());
-        if (patiently([&] { return ::SetFileInformationByHandle(get(h), kFileRenameInfoEx, info, size) != 0; }, true))
-            return true;
-        DWORD err = ::GetLastError();
-        if (!unsupported(err)) return gave_up(st, err, full);
-        info->Flags = 0;
-        info->ReplaceIfExists = TRUE;
-        if (patiently([&] { return ::SetFileInformationByHandle(get(h), FileRenameInfo, info, size) != 0; }, true))
-            return true;
-        err = ::GetLastError();
-        if (unsupported(err)) {
-            // renaming by name would mean letting go of the work file first
+        Win32Calls calls(INVALID_HANDLE_VALUE, get(h), info, static_cast<DWORD>(buf.size()));
+        unsigned long err = 0;
+        switch (windows::rename_through_handle(calls, err)) {
+        case windows::Renamed::done: return true;
+        case windows::Renamed::neither:
             failed(st, err);
             st.reason = format(_("this drive cannot rename an open file: %s"), {st.reason});
             return false;
+        case windows::Renamed::failed: break;
         }
         return gave_up(st, err, full);
     }
@@ -639,8 +745,7 @@ public:
         HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND || failed(st);
         do {
-            std::string name;
-            if (narrow(found.cFileName, name)) names.push_back(name);  // a name Shift-JIS cannot hold is no match
+            names.push_back(name_bytes(found.cFileName));
         } while (::FindNextFileW(find, &found));
         ::FindClose(find);
         return true;
@@ -655,7 +760,7 @@ public:
 
     // Its alternate data streams, attributes and creation time, then its security descriptor
     // (last: the permissions may keep this run from opening the streams).
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>&,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
                          Status& st) override {
         std::wstring source = system_name(in(folder, from));
         const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
@@ -671,8 +776,10 @@ public:
             return false;
         }
         const std::string work = static_cast<std::size_t>(to) < paths_.size() ? paths_[static_cast<std::size_t>(to)] : "";
-        bool ok = copy_streams(source, system_name(work), st) && copy_basic_info(old_file, get(to), st) &&
-                  copy_security(old_file, get(to), sacl, st);
+        Win32Calls calls(old_file, get(to), nullptr, 0);
+        calls.streams_of(source);
+        bool ok = windows::copy_streams(calls, source, system_name(work), st) && windows::copy_basic_info(calls, st) &&
+                  copy_security(old_file, get(to), sacl, warnings, st);
         ::CloseHandle(old_file);
         return ok;
     }
@@ -773,11 +880,6 @@ BOOL WINAPI on_console_event(DWORD) {
 
 // Windows' own command-line rules (those of the C runtime): the arguments as typed, and
 // whether each holds a wildcard outside quotes.
-struct TypedArgument {
-    std::wstring text;
-    bool wildcard = false;
-};
-
 std::vector<TypedArgument> split_command_line(const wchar_t* line) {
     std::vector<TypedArgument> args;
     const wchar_t* p = line;
@@ -822,49 +924,46 @@ std::vector<TypedArgument> split_command_line(const wchar_t* line) {
     return args;
 }
 
-// The names in the pattern's folder that match its last part, sorted by name.
-std::vector<std::wstring> matches(const std::wstring& pattern) {
-    std::size_t cut = pattern.find_last_of(L"\\/:");
-    std::wstring folder = cut == std::wstring::npos ? L"" : pattern.substr(0, cut + 1);
-    if (folder.find_first_of(L"*?") != std::wstring::npos) return {};  // only the last part is expanded
+// The long names of a folder (its prefix as typed), every one: the match is telka's own, as
+// FindFirstFileW would match the short names too.
+std::vector<std::wstring> folder_names(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
-    HANDLE find = ::FindFirstFileW(long_form(pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return {};
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(find, &found));
+    HANDLE find = ::FindFirstFileW(long_form(folder + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (::FindNextFileW(find, &found));
     ::FindClose(find);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE);
-        return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
-    });
-    for (std::wstring& name : names) name = folder + name;
     return names;
+}
+
+// Letter case as NTFS folds it, one unit at a time.
+wchar_t fold_windows(wchar_t c) {
+    wchar_t one[1] = {c};
+    ::CharUpperBuffW(one, 1);
+    return one[0];
 }
 
 }  // namespace
 
-std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv) {
+std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector<std::wstring>& skipped) {
     std::vector<std::wstring> out(argv, argv + argc);
     std::vector<TypedArgument> typed = split_command_line(::GetCommandLineW());
     // another start-up's split than the one read here: nothing is taken for a wildcard
     if (typed.size() != out.size()) return out;
     for (std::size_t i = 1; i < typed.size(); ++i)
         if (typed[i].text != out[i]) return out;
-    out.resize(1);
-    bool options = true;
-    for (std::size_t i = 1; i < typed.size(); ++i) {
-        const std::wstring& arg = typed[i].text;
-        bool option = options && arg.size() > 1 && arg[0] == L'-';
-        if (options && arg == L"--") options = false;
-        std::vector<std::wstring> names = typed[i].wildcard && !option ? matches(arg) : std::vector<std::wstring>();
-        if (names.empty()) out.push_back(arg);  // no match: the operand as typed, a missing file
-        else out.insert(out.end(), names.begin(), names.end());
-    }
-    return out;
+    FolderNames system;
+    system.list = folder_names;
+    system.sjis_holds = [](const std::wstring& name) {
+        std::string sjis;
+        return narrow(name, sjis);
+    };
+    system.fold = fold_windows;
+    return expand_operands(typed, system, skipped);
 }
+
+std::string name_in_sjis(const std::wstring& name) { return name_bytes(name); }
 
 Platform& system_platform() {
     static Win32Platform platform;
@@ -947,7 +1046,6 @@ public:
 
 std::unique_ptr<Encoding> system_encoding() { return std::make_unique<CodePageEncoding>(); }
 
-bool wide_to_sjis(const wchar_t* text, std::string& sjis) { return narrow(text ? text : L"", sjis); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "support/encoding.h"
 #include "support/platform_memory.h"
+#include "support/unicode_names.h"
 
 namespace telka {
 namespace {
@@ -87,6 +88,37 @@ TEST(DryRun, ACharacterAcrossBuffersStaysWhole) {
     ASSERT_EQ(run(fs, true, {"-q", "-n", "--seed", "1", "HOB.TXT"}), 0);
     EXPECT_EQ(fs.out, pipe.encoding().sjis_to_utf8(pipe.out, true));
     EXPECT_EQ(fs.out.find("\\x"), std::string::npos) << "no byte was shown as invalid";
+}
+
+// On Windows a folder or an extension beyond Shift-JIS comes as escapes (M\u00FCller), and only
+// the profile must have a Shift-JIS form.
+TEST(WindowsNames, OnlyTheProfileNeedsShiftJis) {
+    // built by appending: GCC 12 sees a false overlap in "M" + escape + "ller/"
+    std::string folder = "M";
+    folder.append(unicode_escape(0xFC)).append("ller/");
+    const std::string u_umlaut = unicode_escape(0xDC);
+    MemoryPlatform fs;
+    fs.windows_names = true;
+    prepare(fs);
+    for (const char* name : {"TELKA.CFG", "HOB.TXT"}) fs.put(folder + name, fs.bytes(name));
+    const std::string odd_extension = std::string(folder).append("HOB.T").append(u_umlaut);
+    fs.put(odd_extension, fs.bytes("HOB.TXT"));
+    const std::string no_profile = std::string(folder).append(u_umlaut).append("BER.TXT");
+    fs.put(no_profile, fs.bytes("HOB.TXT"));
+    const std::string before = fs.bytes("HOB.TXT");
+
+    const std::string in_folder = folder + "HOB.TXT";
+    EXPECT_EQ(run(fs, false, {"-q", "--seed", "1", in_folder.c_str()}), 0) << fs.err;
+    EXPECT_NE(fs.bytes(in_folder).find(kSign), std::string::npos);
+    EXPECT_EQ(run(fs, false, {"-q", "--seed", "1", odd_extension.c_str()}), 0) << fs.err;
+    EXPECT_NE(fs.bytes(odd_extension).find(kSign), std::string::npos);
+
+    fs.err.clear();
+    EXPECT_EQ(run(fs, false, {"-q", no_profile.c_str()}), 2);
+    EXPECT_EQ(fs.bytes(no_profile), before);
+    EXPECT_NE(fs.err.find(std::string("the profile name ").append(u_umlaut).append("BER holds a character")),
+              std::string::npos)
+        << fs.err;
 }
 
 // Where standard output and error meet, each numbered message comes before its explanation,
