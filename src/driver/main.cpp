@@ -16,7 +16,7 @@ int run(int argc, const char* const* argv, telka::Console console, bool output_c
 #ifndef _WIN32
     telka::i18n_start(console.utf8, platform.encoding());
 #endif
-    return telka::run_guarded(argc, argv, {platform, console, {}, output_closed});
+    return telka::run_guarded(argc, argv, {platform, console, {}, output_closed, std::getenv("POSIXLY_CORRECT") != nullptr});
 }
 
 }  // namespace

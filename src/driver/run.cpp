@@ -75,6 +75,19 @@ std::string find_message_file(Platform& platform, const std::string& typed, cons
     return other.empty() ? typed : other;
 }
 
+// Whether nothing has the name: a name that cannot be looked at (too long, no permission) is told
+// by the open, with its reason.
+bool no_such_file(Platform& platform, const std::string& path) {
+    FileIdentity id;
+    Status st;
+    return !platform.identity_of_name(kCurrentFolder, path, id, st) && st.code == Status::not_found;
+}
+
+// The one line of telka's own for a message file that is not there.
+std::string no_message_file(const std::string& typed) {
+    return format(_("telka: %s: no such message file\n"), {typed});
+}
+
 // One line for each replaced marker, written as the scan goes, through a buffer of its own:
 // standard error has none, and a run may replace millions.
 class ReplacementLines {
@@ -257,9 +270,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
                     &warnings);
     } catch (Fatal& f) {
-        // a mistyped file name is the likelier mistake
-        if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
-            f.diagnostic = format(_("telka: %s: no such message file\n"), {file}) + f.diagnostic;
+        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
+        if (f.profile_missing && !options.check && no_such_file(platform, find_message_file(platform, file, names))) {
+            f.diagnostic = no_message_file(file);
+            f.status = kExitFile;
+        }
         // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {
             console.write_raw(Stream::out, config_listing(config.tables, config.path, names.profile_name, console,
@@ -280,6 +295,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
 
     const std::string message_path = find_message_file(platform, file, names);
+    if (no_such_file(platform, message_path)) throw Fatal::file_not_found(message_path, no_message_file(file));
     // from here on every name is taken in the folder as it is now, whatever is renamed meanwhile
     const RunFolder folder(platform, message_path);
     const FolderName message = folder.name(message_path);
@@ -347,7 +363,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
 int run_main(int argc, const char* const* argv, const RunContext& run) {
     Console& console = run.console;
     console.attach(run.platform);
-    Options options = parse_options(argc, argv);
+    Options options = parse_options(argc, argv, run.posixly_correct);
     console.out_to_err = options.dry_run;
     // these runs make nothing but their standard output; /dev/null in place of a closed one
     // would swallow it

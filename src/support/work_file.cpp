@@ -23,11 +23,15 @@ constexpr std::uint32_t kSetGid = 02000;
 }
 
 // Whatever has the work file's name and no live run holds: never removed, for it may be the
-// user's, and a run that took a fresh file for a leftover would delete another run's work.
-[[noreturn]] void name_taken(const std::string& path) {
-    throw Fatal::not_created(path, format(_("telka: %s exists: a run that did not finish left it, or it is a file of "
-                                            "yours; telka leaves it alone. Look at it, remove it, and run telka again\n"),
-                                          {path}));
+// user's, and a run that took a fresh file for a leftover would delete another run's work. The
+// old program's "File can not created" line is true of a folder only: a file it would have
+// written over.
+[[noreturn]] void name_taken(const std::string& path, bool folder) {
+    std::string why = format(_("telka: %s exists: a run that did not finish left it, or it is a file of yours; telka "
+                               "leaves it alone. Look at it, remove it, and run telka again\n"),
+                             {path});
+    if (folder) throw Fatal::not_created(path, std::move(why));
+    throw Fatal::file_failure(std::move(why));
 }
 
 // Nothing was to be created here, so the old program's "File can not created" line is not shown.
@@ -68,7 +72,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
         if (st.code == Status::not_found) return;
         not_created(work.path, st.reason);
     }
-    if (!id.regular) name_taken(work.path);  // a link is never followed, a folder never entered
+    if (!id.regular) name_taken(work.path, id.folder);  // a link is never followed, a folder never entered
     Handle h = p.open_to_lock(work.folder, work.name, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
@@ -78,7 +82,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     bool free = lock(p, h, work.path);
     p.close(h, st);
     if (!free) live_run(work.path);
-    name_taken(work.path);
+    name_taken(work.path, false);
 }
 
 // A message file that could not be replaced as a whole is refused before anything is written.
