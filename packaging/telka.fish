@@ -1,8 +1,18 @@
 # fish completion for telka: its options, and the message files of a folder (any file but the
-# configuration and the work files)
+# configuration and the work files). The names are listed here, not by fish's path helper, which
+# lists nothing in a folder that holds a name beginning with "-".
 function __telka_message_files
-    for f in (__fish_complete_path (commandline -ct))
-        string match -qi -r '(^|/)(telka\.cfg|[^/]*\.tmp)(\t.*)?$' -- $f; or echo $f
+    set -l typed (commandline -ct)
+    set -l dir (string match -r -- '^.*/' "$typed")
+    set -l names "$dir"*
+    # hidden names when what is typed of the name begins with a dot
+    string match -q -r -- '^\.' (string replace -r -- '^.*/' '' "$typed"); and set -a names "$dir".*
+    for f in $names
+        if test -d $f
+            echo $f/
+        else if not string match -qi -r -- '(^|/)(telka\.cfg|[^/]*\.tmp)$' $f
+            echo $f
+        end
     end
 end
 
