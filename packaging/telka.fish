@@ -4,14 +4,17 @@
 function __telka_message_files
     set -l typed (commandline -ct)
     set -l dir (string match -r -- '^.*/' "$typed")
-    set -l names "$dir"*
+    # a leading ~ is the home folder for the listing, and stays ~ in what is offered
+    set -l real (string replace -r -- '^~(?=/)' "$HOME" "$dir")
+    set -l names "$real"*
     # hidden names when what is typed of the name begins with a dot
-    string match -q -r -- '^\.' (string replace -r -- '^.*/' '' "$typed"); and set -a names "$dir".*
+    string match -q -r -- '^\.' (string replace -r -- '^.*/' '' "$typed"); and set -a names "$real".*
     for f in $names
+        set -l shown "$dir"(string sub -s (math (string length -- "$real") + 1) -- $f)
         if test -d $f
-            echo $f/
+            echo $shown/
         else if not string match -qi -r -- '(^|/)(telka\.cfg|[^/]*\.tmp)$' $f
-            echo $f
+            echo $shown
         end
     end
 end
