@@ -37,7 +37,7 @@ int wmain(int argc, wchar_t** wargv) {
             console.crlf = true;
             console.attach(telka::system_platform());
             console.write(telka::Stream::err,
-                          _("telka: an argument holds a character that Shift-JIS cannot hold; rename the file\n"));
+                          telka::program_message(_("an argument holds a character that Shift-JIS cannot hold; rename the file\n")));
             return 2;
         }
     }

@@ -13,7 +13,7 @@ const char* kSynopsis() { return _("usage: telka [-n] [-q] [-v] [--check] [--see
 namespace {
 
 [[noreturn]] void usage_error(const std::string& message) {
-    throw Fatal::bad_input("telka: " + message + "\n" + kSynopsis() + _("Try 'telka --help'.\n"));
+    throw Fatal::bad_input(program_message(message) + kSynopsis() + _("Try 'telka --help'.\n"));
 }
 
 // A seed is its value: any number of leading zeros.
@@ -51,7 +51,7 @@ const LongOption& find_long(std::string_view typed, std::string_view shown) {
         }
     }
     if (matches == 1) return *found;
-    if (matches == 0) usage_error(format(_("unknown option %s"), {shown}));
+    if (matches == 0) usage_error(format(_("unrecognized option '%s'"), {shown}));
     usage_error(format(_("option '%s' is ambiguous; possibilities:%s"), {shown, candidates}));
 }
 
@@ -94,7 +94,7 @@ Options parse_options(int argc, const char* const* argv, bool posixly_correct) {
                 case 'q': options.quiet = true; break;
                 case 'h': options.help = true; break;
                 case 'V': options.version = true; break;
-                default: usage_error(format(_("unknown option -%s"), {std::string(1, flag)}));
+                default: usage_error(format(_("invalid option -- '%s'"), {std::string(1, flag)}));
                 }
             }
         }

@@ -115,7 +115,7 @@ TEST(Console, LinesKeepTheirOrderWhereOutputAndErrorMeet) {
                                  "\x82\xA2\x82\xC5\x82\xB7:1\n";
     EXPECT_EQ(fs.console,
               "telka: NEW.TXT: left unchanged:\n" + numbered +
-                  "TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
+                  "telka: TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
                   "extension\n"
                   "telka: NONE.TXT: left unchanged:\n" + numbered +
                   "telka: NONE.TXT: no such message file\n");

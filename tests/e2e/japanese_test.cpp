@@ -141,9 +141,9 @@ TEST(JapaneseCatalogue, FoundBesideTheBinary) {
         const char* env;
         const char* says;
     } cases[] = {
-        {"telka", "locale", "", "--bogus というオプションはありません"},
-        {"bin/telka", "share/locale", "", "--bogus というオプションはありません"},
-        {"telka", "locale", "TELKA_LOCALEDIR=/nowhere ", "unknown option --bogus"},
+        {"telka", "locale", "", "'--bogus' というオプションはありません"},
+        {"bin/telka", "share/locale", "", "'--bogus' というオプションはありません"},
+        {"telka", "locale", "TELKA_LOCALEDIR=/nowhere ", "unrecognized option '--bogus'"},
     };
     for (const auto& c : cases) {
         testing::TempDir dir;
