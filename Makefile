@@ -1,4 +1,5 @@
-# The test command is `make test`; `make demo` shows telka at work on examples/.
+# The test command is `make test`; `make demo` shows telka at work on examples/. Each target
+# checks for the tools it needs (scripts/deps) and names those that are missing.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 PREFIX ?= /usr/local
@@ -9,17 +10,25 @@ FUZZ_SECONDS ?= 60
 .PHONY: all build test demo sanitize fuzz bench gbench package windows windows-test deps clean update-po \
         install uninstall package-reproducible
 
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+COMPILE = cmake --build $(BUILD_DIR) -j $(JOBS)
+
 all: build
 
+# What building needs; `scripts/deps test` what the tests need too.
 deps:
-	@scripts/deps
+	@scripts/deps build
 
+# telka alone needs no test tools: without GoogleTest the tests are not built.
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(CONFIGURE)
+	$(COMPILE)
 
-test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+test:
+	@scripts/deps test
+	$(CONFIGURE)
+	$(COMPILE)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The messages of the sources into po/telka.pot, merged into each po/LANG.po.
 update-po: build
@@ -29,14 +38,15 @@ demo: build
 	@scripts/demo $(BUILD_DIR)/telka
 
 # The whole suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: deps
+sanitize:
+	@scripts/deps test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELKA_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS on the seed corpus; any finding fails.
 fuzz:
-	@scripts/deps clang libclang-rt-14-dev
+	@scripts/deps tools clang libclang-rt-14-dev
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELKA_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
@@ -47,7 +57,7 @@ bench:
 
 # The Google Benchmark of the scan's per-line costs, briefly.
 gbench:
-	@scripts/deps libbenchmark-dev
+	@scripts/deps tools libbenchmark-dev
 	cmake -S . -B build-gbench -DCMAKE_BUILD_TYPE=Release -DTELKA_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-gbench -j $(JOBS)
 	build-gbench/bench/scan_bench --benchmark_min_time=0.2
@@ -56,7 +66,7 @@ gbench:
 # build folder's own (not ~/.wine), which make clean removes with it.
 windows windows-test: export WINEPREFIX = $(CURDIR)/build-win/wineprefix
 windows:
-	@scripts/deps g++-mingw-w64-x86-64-posix wine wine64 googletest
+	@scripts/deps tools g++-mingw-w64-x86-64-posix wine wine64 googletest
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	WINEDEBUG=-all cmake --build build-win -j $(JOBS)
 
@@ -68,28 +78,27 @@ windows-test: windows build
 	sh tests/windows/zip_texts.sh build-win/telka-*-win64.zip .
 
 # The Debian package of debian/ (build-pkg/telka_VERSION_ARCH.deb), built by dpkg-buildpackage
-# from a copy of the sources, and checked with lintian.
+# from a copy of the sources, and checked with lintian; as root it is installed and tried only
+# where no telka package is installed, and otherwise tried from its unpacked files.
 package:
-	@scripts/deps dpkg-dev debhelper lintian
+	@scripts/deps tools dpkg-dev debhelper lintian
 	scripts/build-package build-pkg
 	scripts/check-package build-pkg/telka_*.deb
 
 # Two builds of the package in two folders: the same bytes.
 package-reproducible:
-	@scripts/deps dpkg-dev debhelper
+	@scripts/deps tools dpkg-dev debhelper
 	scripts/check-reproducible build-pkg/reproducible
 
 # Under PREFIX (/usr/local), below DESTDIR when set (a staging folder); uninstall, with the same
-# DESTDIR, removes the files that install put there.
+# DESTDIR, removes the files that install put there, and the folders it made that are left empty.
 install: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
+	$(CONFIGURE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	$(COMPILE)
+	DESTDIR="$(DESTDIR)" scripts/install $(BUILD_DIR)
 
 uninstall:
-	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "nothing installed from $(BUILD_DIR)" >&2; exit 1; }
-	while IFS= read -r f || [ -n "$$f" ]; do rm -f "$(DESTDIR)$$f"; done < $(BUILD_DIR)/install_manifest.txt
-	rm -f $(BUILD_DIR)/install_manifest.txt
+	DESTDIR="$(DESTDIR)" scripts/install --uninstall $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-gbench build-pkg build-win

@@ -1,8 +1,21 @@
 # fish completion for telka: its options, and the message files of a folder (any file but the
-# configuration and the work files)
+# configuration and the work files). The names are listed here, not by fish's path helper, which
+# lists nothing in a folder that holds a name beginning with "-".
 function __telka_message_files
-    for f in (__fish_complete_path (commandline -ct))
-        string match -qi -r '(^|/)(telka\.cfg|[^/]*\.tmp)(\t.*)?$' -- $f; or echo $f
+    set -l typed (commandline -ct)
+    set -l dir (string match -r -- '^.*/' "$typed")
+    # a leading ~ is the home folder for the listing, and stays ~ in what is offered
+    set -l real (string replace -r -- '^~(?=/)' "$HOME" "$dir")
+    set -l names "$real"*
+    # hidden names when what is typed of the name begins with a dot
+    string match -q -r -- '^\.' (string replace -r -- '^.*/' '' "$typed"); and set -a names "$real".*
+    for f in $names
+        set -l shown "$dir"(string sub -s (math (string length -- "$real") + 1) -- $f)
+        if test -d $f
+            echo $shown/
+        else if not string match -qi -r -- '(^|/)(telka\.cfg|[^/]*\.tmp)$' $f
+            echo $shown
+        end
     end
 end
 

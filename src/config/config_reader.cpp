@@ -95,7 +95,7 @@ std::string u_plus(char32_t c) {
 }
 
 [[noreturn]] void refuse(std::string diagnostic) {
-    throw Fatal::bad_input(std::move(diagnostic));
+    throw Fatal::bad_input(program_message(diagnostic));
 }
 
 // A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
@@ -194,9 +194,10 @@ private:
 
     // A slip read before the failure is named as its likely cause.
     [[noreturn]] void error(int number, int line, const std::string& what) {
-        std::string diagnostic = path_ + ":" + std::to_string(line) + ": " + what + "\n";
+        std::string diagnostic = program_message(path_ + ":" + std::to_string(line) + ": " + what);
         if (first_slip_)
-            diagnostic += format(_("%s:%s: the likely cause: %s\n"), {path_, std::to_string(first_slip_), first_slip_text_});
+            diagnostic += program_message(
+                format(_("%s:%s: the likely cause: %s\n"), {path_, std::to_string(first_slip_), first_slip_text_}));
         fail_with(number, std::move(diagnostic));
     }
     [[noreturn]] void fail_with(int number, std::string diagnostic) {
@@ -286,7 +287,7 @@ void ConfigReader::no_profile() {
             : format(_("%s: no profile %s (profiles: %s); the profile is the message file's name without its "
                        "extension\n"),
                      {path_, shown(profile_), list});
-    Fatal f = Fatal::bad_config(1, std::move(diagnostic));
+    Fatal f = Fatal::bad_config(1, program_message(diagnostic));
     f.profile_missing = true;
     throw f;
 }

@@ -16,7 +16,7 @@ int run(int argc, const char* const* argv, telka::Console console, bool output_c
 #ifndef _WIN32
     telka::i18n_start(console.utf8, platform.encoding());
 #endif
-    return telka::run_guarded(argc, argv, {platform, console, {}, output_closed});
+    return telka::run_guarded(argc, argv, {platform, console, {}, output_closed, std::getenv("POSIXLY_CORRECT") != nullptr});
 }
 
 }  // namespace
@@ -43,9 +43,10 @@ int wmain(int argc, wchar_t** wargv) {
         warn.attach(telka::system_platform());
         for (const std::wstring& name : skipped)
             warn.write(telka::Stream::err,
-                       telka::format(_("telka: %s: the name holds a character that Shift-JIS cannot hold, so no "
-                                       "profile can be named like it; skipped\n"),
-                                     {telka::name_in_sjis(name)}));
+                       telka::program_message(telka::format(
+                           _("%s: the name holds a character that Shift-JIS cannot hold, so no profile can be "
+                             "named like it; skipped"),
+                           {telka::name_in_sjis(name)})));
     }
     return run(argc, argv.data(), console, output_closed);
 }

@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "support/fatal.h"
@@ -12,14 +13,16 @@ const char* kSynopsis() { return _("usage: telka [-n] [-q] [-v] [--check] [--see
 namespace {
 
 [[noreturn]] void usage_error(const std::string& message) {
-    throw Fatal::bad_input("telka: " + message + "\n" + kSynopsis() + _("Try 'telka --help'.\n"));
+    throw Fatal::bad_input(program_message(message) + kSynopsis() + _("Try 'telka --help'.\n"));
 }
 
+// A seed is its value: any number of leading zeros.
 std::uint16_t parse_seed(std::string_view text) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos ||
-        std::stoul(std::string(text)) > 65535)
+    std::string_view digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+    if (text.empty() || digits.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos ||
+        (!digits.empty() && std::stoul(std::string(digits)) > 65535))
         usage_error(format(_("--seed needs a whole number from 0 to 65535, not '%s'"), {text}));
-    return static_cast<std::uint16_t>(std::stoul(std::string(text)));
+    return digits.empty() ? 0 : static_cast<std::uint16_t>(std::stoul(std::string(digits)));
 }
 
 struct LongOption {
@@ -49,13 +52,13 @@ const LongOption& find_long(std::string_view typed, std::string_view shown) {
         }
     }
     if (matches == 1) return *found;
-    if (matches == 0) usage_error(format(_("unknown option %s"), {shown}));
+    if (matches == 0) usage_error(format(_("unrecognized option '%s'"), {shown}));
     usage_error(format(_("option '%s' is ambiguous; possibilities:%s"), {shown, candidates}));
 }
 
 }  // namespace
 
-Options parse_options(int argc, const char* const* argv) {
+Options parse_options(int argc, const char* const* argv, bool posixly_correct) {
     Options options;
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +67,7 @@ Options parse_options(int argc, const char* const* argv) {
             usage_error(_("'-' names no file: telka reads no standard input (a file named - is ./-)"));
         if (options_ended || arg.size() < 2 || arg[0] != '-') {
             options.files.emplace_back(arg);
+            options_ended = options_ended || posixly_correct;  // as getopt: the options come first
             continue;
         }
         if (arg == "--") {
@@ -91,7 +95,7 @@ Options parse_options(int argc, const char* const* argv) {
                 case 'q': options.quiet = true; break;
                 case 'h': options.help = true; break;
                 case 'V': options.version = true; break;
-                default: usage_error(format(_("unknown option -%s"), {std::string(1, flag)}));
+                default: usage_error(format(_("invalid option -- '%s'"), {std::string(1, flag)}));
                 }
             }
         }

@@ -22,8 +22,9 @@ struct Options {
 };
 
 // A bad command line ends the run with status 2, its message ending with a pointer to --help.
-// Long options may be shortened to any beginning no other has, as getopt_long allows.
-Options parse_options(int argc, const char* const* argv);
+// Long options may be shortened to any beginning no other has, as getopt_long allows. With
+// `posixly_correct` (POSIXLY_CORRECT set) the first operand ends the options, as getopt does.
+Options parse_options(int argc, const char* const* argv, bool posixly_correct = false);
 
 // The one-line synopsis shown with a command-line error, in the user's language.
 const char* kSynopsis();

@@ -82,6 +82,19 @@ std::string find_message_file(Platform& platform, const std::string& typed, cons
     return other.empty() ? typed : other;
 }
 
+// Whether nothing has the name: a name that cannot be looked at (too long, no permission) is told
+// by the open, with its reason.
+bool no_such_file(Platform& platform, const std::string& path) {
+    FileIdentity id;
+    Status st;
+    return !platform.identity_of_name(kCurrentFolder, path, id, st) && st.code == Status::not_found;
+}
+
+// The one line of telka's own for a message file that is not there.
+std::string no_message_file(const std::string& typed) {
+    return program_message(format(_("%s: no such message file\n"), {typed}));
+}
+
 // One line for each replaced marker, written as the scan goes, through a buffer of its own:
 // standard error has none, and a run may replace millions.
 class ReplacementLines {
@@ -94,20 +107,21 @@ public:
     void add(const Replacement& r) {
         if (r.target != target_) {  // the encoding of the board's name, once per run of markers
             target_ = r.target;
-            shown_ = console_.encode(target_, true);
+            // a mail's target is the scanner's own name for it
+            shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.encode(target_, true);
         }
-        out_ += path_;
-        out_ += ':';
-        out_ += std::to_string(r.line);
-        out_ += ": ";
-        out_ += shown_;
-        out_ += " -> ";
-        out_ += r.board ? format(_("board %s entry %s"), {std::to_string(r.board), std::to_string(r.entry)})
-                        : format(_("general %s"), {std::to_string(r.entry)});
+        line_ = path_;
+        line_ += ':';
+        line_ += std::to_string(r.line);
+        line_ += ": ";
+        line_ += shown_;
+        line_ += " -> ";
+        line_ += r.board ? format(_("board %s entry %s"), {std::to_string(r.board), std::to_string(r.entry)})
+                         : format(_("general %s"), {std::to_string(r.entry)});
         if (r.dealt)
-            out_ += format(_(" (dealt %s of %s)"), {std::to_string(r.dealt), std::to_string(r.round)});
-        if (r.empty) out_ += _(" (empty)");
-        out_ += '\n';
+            line_ += format(_(" (dealt %s of %s)"), {std::to_string(r.dealt), std::to_string(r.round)});
+        if (r.empty) line_ += _(" (empty)");
+        out_ += program_message(line_);
         if (out_.size() >= kFlushAt) flush();
     }
     void flush() {
@@ -121,6 +135,7 @@ private:
     std::string path_;
     std::string target_ = "\n";  // no board's name
     std::string shown_;
+    std::string line_;
     std::string out_;
 };
 
@@ -128,7 +143,7 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
     auto n = [](std::uint64_t count) { return static_cast<unsigned long>(count); };
     console.write_raw(
         Stream::err,
-        format(_("telka: %s: %s, %s, %s\n"),
+        program_message(format(_("%s: %s, %s, %s\n"),
                {path,
                 format(P_("%s message followed", "%s messages followed", n(report.messages_followed)),
                        {std::to_string(report.messages_followed)}),
@@ -136,7 +151,7 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
                        {std::to_string(report.markers_replaced)}),
                 format(P_("%s excluded message passed over", "%s excluded messages passed over",
                           n(report.messages_excluded)),
-                       {std::to_string(report.messages_excluded)})}));
+                       {std::to_string(report.messages_excluded)})})));
 }
 
 }  // namespace
@@ -183,7 +198,7 @@ public:
     explicit RunWarnings(Console& console) : console_(console) {}
     void add(Warning warning) noexcept override {
         try {
-            if (warning.kind == Warning::file) console_.write_raw(Stream::err, warning.text + "\n");
+            if (warning.kind == Warning::file) console_.write_raw(Stream::err, program_message(warning.text));
             else config_.push_back(std::move(warning));
         } catch (...) {  // out of memory while a failure unwinds: the warning is lost, not the run's message
         }
@@ -194,7 +209,7 @@ public:
     void show_config(bool all, const ScanCounts& counts) const {
         if (!all && counts.markers_replaced == 0) return;
         for (const Warning& w : config_)
-            if (all || changed_the_run(w.kind, counts)) console_.write_raw(Stream::err, w.text + "\n");
+            if (all || changed_the_run(w.kind, counts)) console_.write_raw(Stream::err, program_message(w.text));
     }
     bool any_config() const { return !config_.empty(); }
 
@@ -232,14 +247,14 @@ void leave_short_file(const RunContext& run, const Options& options, const Signa
     if (options.dry_run) file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
     if (markers > 0)
         console.write_raw(Stream::err,
-                          format(P_("telka: %s: shorter than 256 bytes, so left alone; its %s marker line was not "
+                          program_message(format(P_("%s: shorter than 256 bytes, so left alone; its %s marker line was not "
                                     "replaced\n",
-                                    "telka: %s: shorter than 256 bytes, so left alone; its %s marker lines were not "
+                                    "%s: shorter than 256 bytes, so left alone; its %s marker lines were not "
                                     "replaced\n",
                                     static_cast<unsigned long>(markers)),
-                                 {in.name(), std::to_string(markers)}));
+                                 {in.name(), std::to_string(markers)})));
     if (options.verbose)
-        console.write_raw(Stream::err, format(_("telka: %s: shorter than 256 bytes; left alone\n"), {in.name()}));
+        console.write_raw(Stream::err, program_message(format(_("%s: shorter than 256 bytes; left alone\n"), {in.name()})));
 }
 
 // The writer of the new text into the work file: its room is taken at once, since the new text
@@ -273,9 +288,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
                     &warnings);
     } catch (Fatal& f) {
-        // a mistyped file name is the likelier mistake
-        if (f.profile_missing && !options.check && !file_exists(platform, find_message_file(platform, file, names)))
-            f.diagnostic = format(_("telka: %s: no such message file\n"), {file}) + f.diagnostic;
+        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
+        if (f.profile_missing && !options.check && no_such_file(platform, find_message_file(platform, file, names))) {
+            f.diagnostic = no_message_file(file);
+            f.status = kExitFile;
+        }
         // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {
             console.write_raw(Stream::out, config_listing(config.tables, config.path, names.profile_name, console,
@@ -296,6 +313,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
 
     const std::string message_path = find_message_file(platform, file, names);
+    if (no_such_file(platform, message_path)) throw Fatal::file_not_found(message_path, no_message_file(file));
     // from here on every name is taken in the folder as it is now, whatever is renamed meanwhile
     const RunFolder folder(platform, message_path);
     const FolderName message = folder.name(message_path);
@@ -359,7 +377,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
         FileIdentity named;
         if (platform.identity_of_name(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), named, st) &&
             named.same_file(out))
-            throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
+            throw Fatal::bad_input(program_message(format(_("%s: input file is output file\n"), {file})));
     }
 }
 
@@ -368,19 +386,19 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
 int run_main(int argc, const char* const* argv, const RunContext& run) {
     Console& console = run.console;
     console.attach(run.platform);
-    Options options = parse_options(argc, argv);
+    Options options = parse_options(argc, argv, run.posixly_correct);
     console.out_to_err = options.dry_run;
     // these runs make nothing but their standard output; /dev/null in place of a closed one
     // would swallow it
     if (run.output_closed && (options.version || options.help || options.check))
-        throw Fatal::file_failure(_("telka: standard output is closed; there is nowhere to write what was asked for\n"));
+        throw Fatal::file_failure(program_message(_("standard output is closed; there is nowhere to write what was asked for\n")));
     if (options.version) {
         console.write_raw(Stream::out, version_text());
         return kExitOk;
     }
     // a dry run's text is all it makes; /dev/null in place of a closed output would swallow it
     if (options.dry_run && !options.help && !options.check && run.output_closed)
-        throw Fatal::file_failure(_("telka: standard output is closed; a dry run has nowhere to write the rewritten text\n"));
+        throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
     if (!options.help && !options.check) refuse_output_into_input(run, options);
     if (!options.quiet) {
         console.write(Stream::out, "\n");
@@ -419,13 +437,13 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         } catch (const Fatal& fatal) {
             // among several files, say which one the messages are about
             if (files.size() > 1)
-                console.write_raw(Stream::err, options.check ? format(_("telka: %s:\n"), {file})
-                                                             : format(_("telka: %s: left unchanged:\n"), {file}));
+                console.write_raw(Stream::err, options.check ? program_message(format(_("%s:\n"), {file}))
+                                                             : program_message(format(_("%s: left unchanged:\n"), {file})));
             report_fatal(console, fatal);
             status = std::max(status, fatal.status);
         } catch (const std::bad_alloc&) {
             // like any other failure: the work file went as the stack unwound
-            console.write_raw(Stream::err, format(_("telka: %s: out of memory; the file is left unchanged\n"), {file}));
+            console.write_raw(Stream::err, program_message(format(_("%s: out of memory; the file is left unchanged\n"), {file})));
             status = std::max(status, kExitFile);
         }
     }
@@ -442,11 +460,11 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
         report_fatal(console, fatal);
         status = fatal.status;
     } catch (const std::bad_alloc&) {
-        console.write_raw(Stream::err, _("telka: out of memory\n"));
+        console.write_raw(Stream::err, program_message(_("out of memory\n")));
         status = kExitFile;
     }
     if (std::string failure = console.flush_out(); !failure.empty() && status == kExitOk) {
-        console.write_raw(Stream::err, format(_("telka: standard output: write failed: %s\n"), {failure}));
+        console.write_raw(Stream::err, program_message(format(_("standard output: write failed: %s\n"), {failure})));
         status = kExitFile;
     }
     return status;

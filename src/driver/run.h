@@ -17,6 +17,7 @@ struct RunContext {
     Console& console;
     BufferTuning tuning = {};  // a test's or fuzz target's small buffers and short reads
     bool output_closed = false;  // standard output was closed when the program began
+    bool posixly_correct = false;  // POSIXLY_CORRECT is set: options end at the first operand
 };
 
 // Returns the exit status; a fatal ending is thrown as Fatal and reported by run_guarded.

@@ -52,7 +52,7 @@ std::string target_of(std::string_view line) {
     std::string diagnostic =
         format(_("%s:%s: the message to %s begun here has no end line (/ES) before the end of the file\n"),
                {message_path, std::to_string(command_line), target});
-    throw Fatal::unended_body(std::move(diagnostic));
+    throw Fatal::unended_body(program_message(diagnostic));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/fatal.h"
 
 #include "support/fixed_texts.h"
+#include "support/i18n.h"
 
 namespace telka {
 
@@ -26,9 +27,7 @@ Fatal Fatal::file_failure(std::string text) { return Fatal(std::move(text), fals
 Fatal Fatal::bad_input(std::string text) { return Fatal(std::move(text), false, Stream::err, kExitInput); }
 
 void fail(int status, std::string_view message) {
-    std::string text = "telka: ";
-    text += message;
-    text += '\n';
+    std::string text = program_message(message);
     throw status == kExitInput ? Fatal::bad_input(std::move(text)) : Fatal::file_failure(std::move(text));
 }
 

@@ -7,6 +7,7 @@
 #include "support/encoding.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
+#include "support/preview_writer.h"
 #include "support/sjis.h"
 
 namespace telka {
@@ -59,7 +60,7 @@ void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_ut
     }
     platform.close(h, st);
     if (!as_utf8) return;
-    text = platform.encoding().sjis_to_utf8(text, true);
+    text = platform.encoding().sjis_to_utf8(lf_line_ends(text), true);
     if (!platform.write(out, text.data(), text.size(), st))
         fail(kExitFile, format(_("standard output: write failed: %s"), {st.reason}));
 }

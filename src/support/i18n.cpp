@@ -42,6 +42,13 @@ const char* translate_plural(const char* singular, const char* plural, unsigned 
     return in_console_encoding(n == 1 ? singular : plural, text);
 }
 
+std::string program_message(std::string_view text) {
+    std::string line = "telka: ";
+    line += text;
+    if (!line.ends_with('\n')) line += '\n';
+    return line;
+}
+
 std::string format(std::string_view pattern, std::initializer_list<std::string_view> args) {
     std::string out;
     std::size_t next = 0;

@@ -22,6 +22,11 @@ const char* translate_plural(const char* singular, const char* plural, unsigned 
 // writes "%2$s". "%%" is a "%".
 std::string format(std::string_view pattern, std::initializer_list<std::string_view> args);
 
+// Every message of telka's own, in the one form that the GNU coding standards give a program
+// that is not interactive: "telka: " and `text` (which begins with "FILE: " or "FILE:LINE: "
+// where it is about one), ended by one line end.
+std::string program_message(std::string_view text);
+
 }  // namespace telka
 
 #define _(text) ::telka::translate(text)

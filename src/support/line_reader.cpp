@@ -68,7 +68,7 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
     Handle h = platform.open_read(folder, name, st);
     // the old program's line is for a missing file; one that is there but cannot be read is told as such
     if (h == kNoHandle && st.code == Status::not_found)
-        throw Fatal::file_not_found(path, format(_("telka: %s: %s\n"), {path, st.reason}));
+        throw Fatal::file_not_found(path, program_message(format(_("%s: %s\n"), {path, st.reason})));
     if (h == kNoHandle) fail(kExitFile, format(_("%s: %s"), {path, st.reason}));
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
@@ -116,10 +116,10 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     }
     if (!text) return;
     std::uint64_t line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(buf_, buf_ + z, '\n'));
-    throw Fatal::bad_input(format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
+    throw Fatal::bad_input(program_message(format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
                                      "%s:%s: a Ctrl-Z ends the text here, but %s bytes follow it\n",
                                      static_cast<unsigned long>(after)),
-                                  {name_, std::to_string(line), std::to_string(after)}));
+                                  {name_, std::to_string(line), std::to_string(after)})));
 }
 
 char* LineReader::free_buffer(const char* besides) {
@@ -247,8 +247,8 @@ void LineReader::lone_cr(const char* p, std::size_t n) {
         first.append(p, std::min(n, 3 - first.size()));
         refuse_byte_order_mark(first);
     }
-    throw Fatal::bad_input(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
-                                  {name_, std::to_string(lines_done_ + 1)}));
+    throw Fatal::bad_input(program_message(format(
+        _("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"), {name_, std::to_string(lines_done_ + 1)})));
 }
 
 // UTF-16 would lose its NUL bytes to the trim, and a UTF-8 mark would hide the first command.
@@ -258,16 +258,16 @@ void LineReader::refuse_byte_order_mark(std::string_view first_bytes) {
         what = _("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n");
     else if (first_bytes.starts_with("\xEF\xBB\xBF"))
         what = _("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
-    if (what) throw Fatal::bad_input(format(what, {name_}));
+    if (what) throw Fatal::bad_input(program_message(format(what, {name_})));
 }
 
 void LineReader::check_high_line(const char* p, std::size_t n, std::uint64_t before) {
     std::string_view line(p, n);
     if (before == 0) refuse_byte_order_mark(line);
     if (!utf8_text(line)) return;
-    throw Fatal::bad_input(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the "
+    throw Fatal::bad_input(program_message(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the "
                                     "file first, as iconv -f UTF-8 -t CP932 does\n"),
-                                  {name_, std::to_string(before + 1)}));
+                                  {name_, std::to_string(before + 1)})));
 }
 
 // CRs between lines are passed over; a run of them that text follows ended a line by CR alone.

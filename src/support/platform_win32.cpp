@@ -155,7 +155,10 @@ std::string error_text(DWORD err) {
 bool failed(Status& st, DWORD err = ::GetLastError()) {
     switch (err) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: st.code = Status::not_found; break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:  // a name no file can have ("H*.TXT"): none is there
+        st.code = Status::not_found;
+        break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: st.code = Status::exists; break;
     case ERROR_SHARING_VIOLATION:

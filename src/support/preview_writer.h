@@ -1,6 +1,7 @@
 // The text of a dry run as a person reads it on a UTF-8 terminal: the Shift-JIS bytes the
 // rewrite would write, converted to UTF-8 on their way to another writer. A character split
-// between two buffers waits for its second byte.
+// between two buffers waits for its second byte. A terminal ends each line with CR LF itself, so
+// a line's CR LF goes to it as LF alone.
 #pragma once
 
 #include <string>
@@ -13,6 +14,15 @@
 
 namespace telka {
 
+// CR LF to LF in `text`; a CR at its end stays, for the LF that may follow in the next part.
+inline std::string lf_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') out += text[i];
+    return out;
+}
+
 class PreviewWriter final : public LineWriter {
 public:
     PreviewWriter(LineWriter& to, Encoding& encoding)
@@ -20,7 +30,7 @@ public:
 
     void close() override {
         flush();
-        if (!carry_.empty()) to_.write_bytes(encoding_.sjis_to_utf8(carry_, true));
+        if (!carry_.empty()) to_.write_bytes(encoding_.sjis_to_utf8(lf_line_ends(carry_), true));
         carry_.clear();
         to_.close();
     }
@@ -34,11 +44,11 @@ private:
         std::size_t end = 0;
         while (end < text.size()) {
             const bool lead = is_sjis_lead(static_cast<unsigned char>(text[end]));
-            if (lead && end + 1 == text.size()) break;
+            if ((lead || text[end] == '\r') && end + 1 == text.size()) break;
             end += lead ? 2 : 1;
         }
         carry_ = text.substr(end);
-        to_.write_bytes(encoding_.sjis_to_utf8(std::string_view(text).substr(0, end), true));
+        to_.write_bytes(encoding_.sjis_to_utf8(lf_line_ends(std::string_view(text).substr(0, end)), true));
     }
 
     LineWriter& to_;

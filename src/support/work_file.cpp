@@ -14,7 +14,7 @@ constexpr std::uint32_t kSetUid = 04000;
 constexpr std::uint32_t kSetGid = 02000;
 
 [[noreturn]] void not_created(const std::string& path, const std::string& reason) {
-    throw Fatal::not_created(path, format(_("telka: %s: %s\n"), {path, reason}));
+    throw Fatal::not_created(path, program_message(format(_("%s: %s\n"), {path, reason})));
 }
 
 [[noreturn]] void live_run(const std::string& path) {
@@ -23,16 +23,20 @@ constexpr std::uint32_t kSetGid = 02000;
 }
 
 // Whatever has the work file's name and no live run holds: never removed, for it may be the
-// user's, and a run that took a fresh file for a leftover would delete another run's work.
-[[noreturn]] void name_taken(const std::string& path) {
-    throw Fatal::not_created(path, format(_("telka: %s exists: a run that did not finish left it, or it is a file of "
-                                            "yours; telka leaves it alone. Look at it, remove it, and run telka again\n"),
-                                          {path}));
+// user's, and a run that took a fresh file for a leftover would delete another run's work. The
+// old program's "File can not created" line is true of a folder only: a file it would have
+// written over.
+[[noreturn]] void name_taken(const std::string& path, bool folder) {
+    std::string why = program_message(format(_("%s exists: a run that did not finish left it, or it is a file of yours; telka "
+                               "leaves it alone. Look at it, remove it, and run telka again\n"),
+                             {path}));
+    if (folder) throw Fatal::not_created(path, std::move(why));
+    throw Fatal::file_failure(std::move(why));
 }
 
 // Nothing was to be created here, so the old program's "File can not created" line is not shown.
 [[noreturn]] void not_replaced(const std::string& message_path, const std::string& reason) {
-    throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"), {message_path, reason}));
+    throw Fatal::file_failure(program_message(format(_("%s: %s; it is left unchanged\n"), {message_path, reason})));
 }
 
 std::string replaced_meanwhile(const std::string& work_path) {
@@ -68,7 +72,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
         if (st.code == Status::not_found) return;
         not_created(work.path, st.reason);
     }
-    if (!id.regular) name_taken(work.path);  // a link is never followed, a folder never entered
+    if (!id.regular) name_taken(work.path, id.folder);  // a link is never followed, a folder never entered
     Handle h = p.open_to_lock(work.folder, work.name, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
@@ -78,7 +82,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     bool free = lock(p, h, work.path);
     p.close(h, st);
     if (!free) live_run(work.path);
-    name_taken(work.path);
+    name_taken(work.path, false);
 }
 
 // A message file that could not be replaced as a whole is refused before anything is written.
@@ -136,8 +140,8 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
                 work.h_ = h;
                 p.remove_on_signal(work_name.folder, work_name.name, h);
             } else if (st.code != Status::exists) {
-                throw Fatal::not_created(work_name.path, format(_("telka: cannot create the work file %s: %s\n"),
-                                                                {work_name.path, st.reason}));
+                throw Fatal::not_created(work_name.path, program_message(format(_("cannot create the work file %s: %s\n"),
+                                                                {work_name.path, st.reason})));
             }
         }
         if (!work.active()) refuse_taken_name(p, work_name);
@@ -161,9 +165,9 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
         if (st.code != Status::not_permitted)
             not_created(work_name.path, format(_("cannot set the owner: %s"), {st.reason}));
         const std::string owner = p.user_name(read.uid);
-        throw Fatal::file_failure(format(_("telka: %s belongs to %s; telka cannot give the rewritten file back to %s; "
+        throw Fatal::file_failure(program_message(format(_("%s belongs to %s; telka cannot give the rewritten file back to %s; "
                                            "it is left unchanged\n"),
-                                         {message.path, owner, owner}));
+                                         {message.path, owner, owner})));
     }
     work.hold();
     return work;
@@ -231,13 +235,13 @@ void WorkFile::remove() {
         Named named = still_named(p, h_, name_, st);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
-                said = format(_("telka: %s: cannot remove the work file: %s\n"), {name_.path, st.reason});
+                said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, st.reason});
         } else {
             // whatever has the name now is not this run's to remove
             Status ignored;
             p.close(h_, ignored);
             if (named == Named::unknown)
-                said = format(_("telka: %s: the work file is left in place, as telka could not check that it was "
+                said = format(_("%s: the work file is left in place, as telka could not check that it was "
                                 "its own (%s); look at it and remove it\n"),
                               {name_.path, st.reason});
         }
@@ -313,7 +317,7 @@ void WorkFile::commit(const Digest& content) {
     }
     std::vector<std::string> attributes;
     if (!p.copy_attributes(message.folder, message.name, h_, attributes, st)) not_replaced(message.path, st.reason);
-    for (const std::string& a : attributes) warnings.push_back(format(_("telka: %s: %s"), {message.path, a}));
+    for (const std::string& a : attributes) warnings.push_back(format(_("%s: %s"), {message.path, a}));
     if (!p.set_mode(h_, mode, st))
         fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, st.reason}));
     if (reserved_) p.trim(h_);
@@ -347,7 +351,7 @@ void WorkFile::commit(const Digest& content) {
     if (!p.sync_folder(message.folder, st)) {
         std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
         if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-        warnings.push_back(format(_("telka: %s: sync failed: %s (the new text is in place)"),
+        warnings.push_back(format(_("%s: sync failed: %s (the new text is in place)"),
                                   {prefix.empty() ? std::string(".") : prefix, st.reason}));
     }
     for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});

@@ -207,7 +207,7 @@ TEST_F(ConfigReader, NumberedErrors) {
         EXPECT_EQ(f.text, kBad + std::to_string(c.number) + "\n") << c.text;
         EXPECT_TRUE(f.encoded);
         EXPECT_EQ(f.stream, Stream::out);
-        std::string where = "TELKA.CFG:" + std::to_string(c.line) + ": ";
+        std::string where = "telka: TELKA.CFG:" + std::to_string(c.line) + ": ";
         EXPECT_EQ(f.diagnostic.rfind(where, 0), 0u) << f.diagnostic << " wanted " << where;
         EXPECT_NE(f.diagnostic.find(c.says), std::string::npos) << f.diagnostic;
         EXPECT_EQ(f.diagnostic.back(), '\n');
@@ -230,7 +230,7 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
         Fatal f = fails(c.text);
         EXPECT_TRUE(f.profile_missing);
         EXPECT_EQ(f.text, kBad + "1\n");
-        EXPECT_EQ(f.diagnostic, std::string("TELKA.CFG: no profile HOB") + c.list +
+        EXPECT_EQ(f.diagnostic, std::string("telka: TELKA.CFG: no profile HOB") + c.list +
                                     "; the profile is the message file's name without its extension\n");
     }
 }
@@ -330,16 +330,16 @@ TEST_F(Utf8Config, RefusalsNameTheirLines) {
     const Case cases[] = {
         // UTF-8 on line 3, Shift-JIS (公式) on line 6
         {crlf({"HOB", "DEF_SIGN", "＊署名＊", "LINE_01", "x", "\x8C\xF6\x8E\xAE", "LINE_END", "END"}),
-         "TELKA.CFG:3: this line is UTF-8 text, but line 6 is not UTF-8"},
+         "telka: TELKA.CFG:3: this line is UTF-8 text, but line 6 is not UTF-8"},
         // the Shift-JIS line first: the UTF-8 one is still found
         {crlf({"HOB", "\x8C\xF6\x8E\xAE", "DEF_SIGN", "＊署名＊", "END"}),
-         "TELKA.CFG:4: this line is UTF-8 text, but line 2 is not UTF-8"},
+         "telka: TELKA.CFG:4: this line is UTF-8 text, but line 2 is not UTF-8"},
         {"\xEF\xBB\xBF" + crlf({"HOB", "DEF_SIGN", "\x81\x96", "END"}),
-         "TELKA.CFG:1: the file begins with a UTF-8 byte-order mark, but line 3 is not UTF-8"},
-        {"\xEF\xBB\xBF\x8C\xF6\r\n", "TELKA.CFG:1: the file begins with a UTF-8 byte-order mark, but line 1 is not"},
+         "telka: TELKA.CFG:1: the file begins with a UTF-8 byte-order mark, but line 3 is not UTF-8"},
+        {"\xEF\xBB\xBF\x8C\xF6\r\n", "telka: TELKA.CFG:1: the file begins with a UTF-8 byte-order mark, but line 1 is not"},
         // a character that Shift-JIS cannot hold: an emoji, and é
-        {crlf({"HOB", "DEF_SIGN", "署名", "SIGN_01", "ok \xF0\x9F\x98\x80", "END"}), "TELKA.CFG:5: U+1F600 has no Shift-JIS form"},
-        {crlf({"HOB", "SIGN_01", "caf\xC3\xA9 署名", "END"}), "TELKA.CFG:3: U+00E9 has no Shift-JIS form"},
+        {crlf({"HOB", "DEF_SIGN", "署名", "SIGN_01", "ok \xF0\x9F\x98\x80", "END"}), "telka: TELKA.CFG:5: U+1F600 has no Shift-JIS form"},
+        {crlf({"HOB", "SIGN_01", "caf\xC3\xA9 署名", "END"}), "telka: TELKA.CFG:3: U+00E9 has no Shift-JIS form"},
     };
     for (const Case& c : cases) {
         Fatal f = fails(c.text);
@@ -353,7 +353,7 @@ TEST_F(Utf8Config, RefusalsNameTheirLines) {
 // Where a file is read as UTF-8 is decided by all of it, not by the profile alone.
 TEST_F(Utf8Config, TheWholeFileCounts) {
     Fatal f = fails(crlf({"HOB", "DEF_SIGN", "*SIG*", "END", "OTHER", "DEF_SIGN", "\x8C\xF6", "END", "THIRD", "署名", "END"}));
-    EXPECT_EQ(f.text.rfind("TELKA.CFG:10: this line is UTF-8 text, but line 7 is not UTF-8", 0), 0u) << f.text;
+    EXPECT_EQ(f.text.rfind("telka: TELKA.CFG:10: this line is UTF-8 text, but line 7 is not UTF-8", 0), 0u) << f.text;
 }
 
 }  // namespace
@@ -422,7 +422,7 @@ TEST_F(ConfigSlips, AFailureNamesTheSlipAsItsCause) {
                               "BOARD_END", "LINE_01", "NOTICE", "LINE_END", "END"}));
     Fatal f = testing::expect_fatal([&] { config_load(fs, rng, "", "HOB"); }, kExitInput);
     EXPECT_EQ(f.diagnostic.substr(f.diagnostic.find('\n') + 1),
-              "TELKA.CFG:11: the likely cause: BOARD_END is read as line 3 of entry 02 of BOARD_01; an entry of fewer "
+              "telka: TELKA.CFG:11: the likely cause: BOARD_END is read as line 3 of entry 02 of BOARD_01; an entry of fewer "
               "than three lines ends with END\n");
     // and what was read before the failure is there for a listing
     ConfigRead r;

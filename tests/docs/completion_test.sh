@@ -1,6 +1,7 @@
 #!/bin/sh
 # The zsh and fish completions offer the options, and the message files of the folder but not
-# TELKA.CFG or a work file.
+# TELKA.CFG or a work file; a name that begins with "-" too, which fish's own path helper loses
+# with all the others.
 # Usage: completion_test.sh PACKAGING_DIR
 set -eu
 packaging=$(cd "$1" && pwd)
@@ -8,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
-touch HOB.TXT OLD.TXT TELKA.CFG HOB.TMP
+touch HOB.TXT OLD.TXT TELKA.CFG HOB.TMP -- -x.txt
 fails=0
 expect() {  # shell, what was typed, what it offered, what it must offer
     if [ "$3" != "$4" ]; then
@@ -24,10 +25,11 @@ options='--check
 --spread
 --verbose
 --version'
-files='HOB.TXT
+files='-x.txt
+HOB.TXT
 OLD.TXT'
 zsh_offers() { timeout 60 zsh -f "$here/zsh_complete.zsh" "$packaging" "$1"; }
-fish_offers() { fish --no-config -c "source $packaging/telka.fish; complete -C '$1'" | cut -f1 | sort; }
+fish_offers() { fish --no-config -c "source $packaging/telka.fish; complete -C '$1'" | cut -f1 | LC_ALL=C sort; }
 expect zsh "telka --" "$(zsh_offers 'telka --')" "$options"
 expect zsh "telka " "$(zsh_offers 'telka ')" "$files"
 expect zsh "telka --ch" "$(zsh_offers 'telka --ch')" "--check"

@@ -14,5 +14,5 @@ zpty -w z 'print -r -- "<ready""/>"'
 zpty -r z out '*<ready/>*'
 zpty -w -n z "$2"$'\t\C-X'
 zpty -r z out '*<done>*'
-print -r -- "$out" | grep -o '<hit>.*</hit>' | sed 's/<hit>\(.*\)<\/hit>/\1/' | sort -u
+print -r -- "$out" | grep -o '<hit>.*</hit>' | sed 's/<hit>\(.*\)<\/hit>/\1/' | LC_ALL=C sort -u
 zpty -d z

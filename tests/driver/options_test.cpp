@@ -9,9 +9,9 @@
 namespace telka {
 namespace {
 
-Options parse(std::vector<const char*> args) {
+Options parse(std::vector<const char*> args, bool posixly_correct = false) {
     args.insert(args.begin(), "telka");
-    return parse_options(static_cast<int>(args.size()), args.data());
+    return parse_options(static_cast<int>(args.size()), args.data(), posixly_correct);
 }
 
 TEST(Options, FileAndFlagsInAnyOrder) {
@@ -39,6 +39,31 @@ TEST(Options, DoubleDashEndsOptions) {
     EXPECT_FALSE(o.quiet);
 }
 
+// With POSIXLY_CORRECT set, as getopt: the first operand ends the options.
+TEST(Options, PosixlyCorrectEndsOptionsAtTheFirstOperand) {
+    Options o = parse({"-q", "hob.txt", "-n", "--seed", "7"}, true);
+    EXPECT_EQ(o.files, (std::vector<std::string>{"hob.txt", "-n", "--seed", "7"}));
+    EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.dry_run);
+    EXPECT_FALSE(o.seed);
+    o = parse({"--seed", "7", "-n", "hob.txt", "-v"}, true);
+    EXPECT_EQ(o.seed, 7) << "an option's value is no operand";
+    EXPECT_TRUE(o.dry_run);
+    EXPECT_FALSE(o.verbose);
+    EXPECT_EQ(o.files, (std::vector<std::string>{"hob.txt", "-v"}));
+}
+
+// A seed is its value, whatever zeros lead it.
+TEST(Options, SeedTakesAnyNumberOfLeadingZeros) {
+    const struct {
+        const char* typed;
+        int seed;
+    } cases[] = {{"0", 0}, {"00000000", 0}, {"000003", 3}, {"00003", 3}, {"0000000065535", 65535}, {"0100", 100}};
+    for (const auto& c : cases) EXPECT_EQ(parse({"--seed", c.typed, "a"}).seed, c.seed) << c.typed;
+    for (const char* bad : {"065536", "0000100000", "00x"})
+        testing::expect_fatal([&] { parse({"--seed", bad, "a"}); }, kExitInput);
+}
+
 // getopt_long's rules: an exact name, or a beginning only one option has
 TEST(Options, LongOptionsMayBeShortened) {
     EXPECT_TRUE(parse({"--chec", "a"}).check);
@@ -64,8 +89,10 @@ TEST(Options, RefusalsSayWhatIsWrong) {
         {{"--s=13", "a"}, "telka: option '--s' is ambiguous; possibilities: '--seed' '--spread'\n"},
         {{"--spread=1", "a"}, "telka: option '--spread' doesn't allow an argument\n"},
         {{"--check=yes", "a"}, "telka: option '--check' doesn't allow an argument\n"},
-        {{"--chex", "a"}, "telka: unknown option --chex\n"},
-        {{"--checks", "a"}, "telka: unknown option --checks\n"},
+        {{"--chex", "a"}, "telka: unrecognized option '--chex'\n"},
+        {{"--checks", "a"}, "telka: unrecognized option '--checks'\n"},
+        {{"-x", "a"}, "telka: invalid option -- 'x'\n"},
+        {{"-nz", "a"}, "telka: invalid option -- 'z'\n"},
         {{"-"}, "telka: '-' names no file: telka reads no standard input (a file named - is ./-)\n"},
         {{"a", "--", "-"}, "telka: '-' names no file"},
         {{"--check", "-n", "a"}, "telka: --check and --dry-run cannot be used together"},

@@ -6,6 +6,7 @@
 
 #include "support/encoding.h"
 #include "support/platform_memory.h"
+#include "support/preview_writer.h"
 #include "support/unicode_names.h"
 
 namespace telka {
@@ -43,8 +44,8 @@ int run(MemoryPlatform& fs, bool utf8, std::vector<const char*> args) {
     return run_guarded(static_cast<int>(args.size()) - 1, args.data(), {fs, console});
 }
 
-// The bytes a rewrite would write; on a UTF-8 terminal the same text in UTF-8, and the
-// files named, as head(1) names them.
+// The bytes a rewrite would write; on a UTF-8 terminal the same text in UTF-8 with LF line ends
+// (the terminal adds the CR), and the files named, as head(1) names them.
 TEST(DryRun, ATerminalGetsTheTextInUtf8AndAPipeTheBytes) {
     MemoryPlatform pipe;
     prepare(pipe);
@@ -61,14 +62,15 @@ TEST(DryRun, ATerminalGetsTheTextInUtf8AndAPipeTheBytes) {
     prepare(terminal);
     terminal.stdout_terminal = true;
     ASSERT_EQ(run(terminal, true, {"-q", "-n", "--seed", "1", "HOB.TXT"}), 0) << terminal.err;
-    EXPECT_EQ(terminal.out, pipe.encoding().sjis_to_utf8(pipe.out, true));
-    EXPECT_NE(terminal.out.find("本文\r\n署名\r\n/ES"), std::string::npos);
+    EXPECT_EQ(terminal.out, pipe.encoding().sjis_to_utf8(lf_line_ends(pipe.out), true));
+    EXPECT_NE(terminal.out.find("本文\n署名\n/ES\n"), std::string::npos);
+    EXPECT_EQ(terminal.out.find('\r'), std::string::npos);
 
     MemoryPlatform two;
     prepare(two);
     two.stdout_terminal = true;
     ASSERT_EQ(run(two, true, {"-q", "-n", "--seed", "1", "HOB.TXT", "OLD.TXT"}), 0) << two.err;
-    const std::string shown = pipe.encoding().sjis_to_utf8(pipe.out, true);
+    const std::string shown = pipe.encoding().sjis_to_utf8(lf_line_ends(pipe.out), true);
     EXPECT_EQ(two.out, "==> HOB.TXT <==\n" + shown + "\n==> OLD.TXT <==\n" + shown);
 
     MemoryPlatform two_to_pipe;
@@ -77,17 +79,30 @@ TEST(DryRun, ATerminalGetsTheTextInUtf8AndAPipeTheBytes) {
     EXPECT_EQ(two_to_pipe.out, pipe.out + pipe.out) << "to a pipe, the bytes only";
 }
 
-// A character of a large file may be split between two buffers of the preview.
-TEST(DryRun, ACharacterAcrossBuffersStaysWhole) {
-    const std::string message = mail("a" + kBody + kBody, 200000);  // characters at odd and even offsets
-    MemoryPlatform fs, pipe;
-    prepare(fs, message);
-    prepare(pipe, message);
-    ASSERT_EQ(run(pipe, true, {"-q", "-n", "--seed", "1", "HOB.TXT"}), 0);
+// A character of a large file may be split between two buffers of the preview, and so may a
+// line's CR LF: lines of every length up to a dozen bytes put a CR at some buffer's end.
+TEST(DryRun, ACharacterOrALineEndAcrossBuffersStaysWhole) {
+    for (std::string line = "a"; line.size() < 12; line += line.size() % 2 ? kBody : "b") {
+        const std::string message = mail(line + kBody, 200000);  // characters at odd and even offsets
+        MemoryPlatform fs, pipe;
+        prepare(fs, message);
+        prepare(pipe, message);
+        ASSERT_EQ(run(pipe, true, {"-q", "-n", "--seed", "1", "HOB.TXT"}), 0);
+        fs.stdout_terminal = true;
+        ASSERT_EQ(run(fs, true, {"-q", "-n", "--seed", "1", "HOB.TXT"}), 0);
+        EXPECT_EQ(fs.out, pipe.encoding().sjis_to_utf8(lf_line_ends(pipe.out), true)) << line.size();
+        EXPECT_EQ(fs.out.find("\\x"), std::string::npos) << "no byte was shown as invalid";
+        EXPECT_EQ(fs.out.find('\r'), std::string::npos) << line.size();
+    }
+}
+
+// A file under 256 bytes is shown as it is, on a terminal with LF line ends too.
+TEST(DryRun, AShortFileOnATerminalEndsItsLinesWithLf) {
+    MemoryPlatform fs;
+    prepare(fs, "DM;SUZUKI;x\r\n" + kBody + "\r\n*SIG*\r\n/ES\r\n");
     fs.stdout_terminal = true;
-    ASSERT_EQ(run(fs, true, {"-q", "-n", "--seed", "1", "HOB.TXT"}), 0);
-    EXPECT_EQ(fs.out, pipe.encoding().sjis_to_utf8(pipe.out, true));
-    EXPECT_EQ(fs.out.find("\\x"), std::string::npos) << "no byte was shown as invalid";
+    ASSERT_EQ(run(fs, true, {"-q", "-n", "HOB.TXT"}), 0) << fs.err;
+    EXPECT_EQ(fs.out, "DM;SUZUKI;x\n本文\n*SIG*\n/ES\n");
 }
 
 // On Windows a folder or an extension beyond Shift-JIS comes as escapes (M\u00FCller), and only
@@ -132,12 +147,36 @@ TEST(Console, LinesKeepTheirOrderWhereOutputAndErrorMeet) {
                                  "\x82\xA2\x82\xC5\x82\xB7:1\n";
     EXPECT_EQ(fs.console,
               "telka: NEW.TXT: left unchanged:\n" + numbered +
-                  "TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
+                  "telka: TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
                   "extension\n"
                   "telka: NONE.TXT: left unchanged:\n" + numbered +
-                  "telka: NONE.TXT: no such message file\n"
-                  "TELKA.CFG: no profile NONE (profiles: HOB, OLD); the profile is the message file's name without its "
-                  "extension\n");
+                  "telka: NONE.TXT: no such message file\n");
+}
+
+// A missing message file is one message and status 1, whether or not TELKA.CFG has its profile;
+// the old program's line stays where it wrote one: the numbered text when the profile is not
+// there (it read TELKA.CFG first), "File not found" when it is.
+TEST(MissingFile, OneMessageAndStatus1WhateverTheProfile) {
+    const std::string numbered = "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5"
+                                 "\x82\xA2\x82\xC5\x82\xB7:1\n";
+    MemoryPlatform no_profile;
+    prepare(no_profile);
+    EXPECT_EQ(run(no_profile, false, {"-q", "NOPE.TXT"}), 1);
+    EXPECT_EQ(no_profile.out, numbered);
+    EXPECT_EQ(no_profile.err, "telka: NOPE.TXT: no such message file\n");
+
+    MemoryPlatform profile;
+    prepare(profile);
+    Status st;
+    ASSERT_TRUE(profile.remove("OLD.TXT", st));
+    EXPECT_EQ(run(profile, false, {"-q", "OLD.TXT"}), 1);
+    EXPECT_EQ(profile.out, "");
+    EXPECT_EQ(profile.err, "File not found --- OLD.TXT\ntelka: OLD.TXT: no such message file\n");
+
+    MemoryPlatform checked;  // --check reads no message file: its profile is what is missing
+    prepare(checked);
+    EXPECT_EQ(run(checked, false, {"-q", "--check", "NOPE.TXT"}), 2);
+    EXPECT_NE(checked.err.find("TELKA.CFG: no profile NOPE"), std::string::npos) << checked.err;
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(MessageFolder, OddContentEndsCleanly) {
     write_file(msg_path, original);
     auto r = run();
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "TELKA.CFG: no profile HOB (it holds none); the profile is the message file's name without its "
+    EXPECT_EQ(r.err, "telka: TELKA.CFG: no profile HOB (it holds none); the profile is the message file's name without its "
                      "extension\n");
     expect_untouched();
 }

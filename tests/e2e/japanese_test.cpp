@@ -3,7 +3,9 @@
 // telka's own is left.
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,38 @@ TEST_P(Japanese, OldTextsStayAndNoEnglishIsLeft) {
             }
             EXPECT_FALSE(english_words(rest)) << "English is left: " << line;
         }
+    }
+}
+
+// A binary finds the catalogues beside it, with no TELKA_LOCALEDIR to point it there: in a build
+// tree (locale/ beside it) and in an install moved elsewhere (../share/locale from bin/).
+// TELKA_LOCALEDIR still comes first: pointing nowhere, it leaves the English.
+TEST(JapaneseCatalogue, FoundBesideTheBinary) {
+    const struct {
+        const char* binary;
+        const char* catalogues;
+        const char* env;
+        const char* says;
+    } cases[] = {
+        {"telka", "locale", "", "'--bogus' というオプションはありません"},
+        {"bin/telka", "share/locale", "", "'--bogus' というオプションはありません"},
+        {"telka", "locale", "TELKA_LOCALEDIR=/nowhere ", "unrecognized option '--bogus'"},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        const fs::path binary = dir.path() / c.binary;
+        fs::create_directories(binary.parent_path());
+        fs::copy_file(TELKA_BINARY, binary);
+        fs::create_directories(dir.path() / c.catalogues);
+        fs::copy(TELKA_LOCALEDIR_BUILD, dir.path() / c.catalogues, fs::copy_options::recursive);
+        const std::string err = (dir.path() / "err").string();
+        const std::string command = "cd '" + dir.path().string() + "' && env -i LC_ALL=C.UTF-8 LANGUAGE=ja " + c.env + "'" +
+                                    binary.string() +
+                                    "' --bogus 2>'" + err + "'";
+        EXPECT_NE(std::system(command.c_str()), 0);
+        std::ifstream in(err, std::ios::binary);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.binary << ": " << said;
     }
 }
 

@@ -49,9 +49,11 @@ TEST_F(MessageFolder, WhatHasTheWorkFilesNameIsLeftAlone) {
         const auto before = fs::symlink_status(work_path).type();
         auto r = run();
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "File can not created --- HOB.TMP\ntelka: HOB.TMP exists: a run that did not finish left it, "
-                         "or it is a file of yours; telka leaves it alone. Look at it, remove it, and run telka "
-                         "again\n");
+        // the old program would have written over a file or through a link; only a folder fails its creation
+        const std::string created = before == fs::file_type::directory ? "File can not created --- HOB.TMP\n" : "";
+        EXPECT_EQ(r.err, created + "telka: HOB.TMP exists: a run that did not finish left it, "
+                                   "or it is a file of yours; telka leaves it alone. Look at it, remove it, and run "
+                                   "telka again\n");
         EXPECT_EQ(read_file(msg_path), original);
         EXPECT_EQ(read_file(victim), "precious");
         EXPECT_EQ(fs::symlink_status(work_path).type(), before);

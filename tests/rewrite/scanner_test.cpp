@@ -90,13 +90,13 @@ TEST(Scan, FailuresEndTheRunWithStatus2) {
     struct Case { const char* what; std::string in; std::string text; std::string diagnostic; };
     const Case cases[] = {
         {"a body without its end line", crlf({"x", "DW;CHAT;s", "*SIG*", "last"}), " --- error ---\n",
-         "HOB.TXT:2: the message to CHAT begun here has no end line (/ES) before the end of the file\n"},
+         "telka: HOB.TXT:2: the message to CHAT begun here has no end line (/ES) before the end of the file\n"},
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf({"DW;CHAT;s", "/ES"}),
-         "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n", ""},
+         "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n", ""},
         {"a UTF-16 byte-order mark", std::string("\xFF\xFE" "D\0W\0\r\0\n\0", 10),
-         "HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n", ""},
+         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n", ""},
         {"text after a Ctrl-Z", crlf({"a", "b"}) + "\x1A" "DW;CHAT\r\n",
-         "HOB.TXT:3: a Ctrl-Z ends the text here, but 9 bytes follow it\n", ""},
+         "telka: HOB.TXT:3: a Ctrl-Z ends the text here, but 9 bytes follow it\n", ""},
     };
     for (const Case& c : cases) {
         Fatal f = testing::expect_fatal([&] { scan(c.in); }, kExitInput);

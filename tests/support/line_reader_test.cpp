@@ -132,7 +132,7 @@ TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
                 read_to_end();
             } else {
                 Fatal f = expect_fatal(read_to_end, kExitInput);
-                EXPECT_EQ(f.text, "z" + c.error) << "reads of " << limit;
+                EXPECT_EQ(f.text, "telka: z" + c.error) << "reads of " << limit;
             }
         }
     }
@@ -204,11 +204,11 @@ TEST_F(MessageText, ALoneCrIsRefusedWhereItIs) {
         {"ab\r\n\r\n\r\n\rcd", 4},
         {std::string(20, 'x') + "\r" + std::string(20, 'y') + "\r\n", 1},
     };
-    for (const Case& c : cases) expect_everywhere(c.bytes, "HOB.TXT:" + std::to_string(c.line) + kLoneCr);
+    for (const Case& c : cases) expect_everywhere(c.bytes, "telka: HOB.TXT:" + std::to_string(c.line) + kLoneCr);
 }
 
 TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
-    const std::string utf8 = "HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file "
+    const std::string utf8 = "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file "
                              "first, as iconv -f UTF-8 -t CP932 does\n";
     auto at = [&](int line) { return std::string(utf8).replace(utf8.find('%'), 1, std::to_string(line)); };
     struct Case { std::string bytes; std::string want; };
@@ -221,13 +221,13 @@ TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
         {"\x8F\x90\x96\xBC\r\n\xC2\xB1\xC3\xA1\r\n", "[\x8F\x90\x96\xBC][\xC2\xB1\xC3\xA1]"},
         // a line that is UTF-8 up to a Shift-JIS character is Shift-JIS
         {"\xE3\x81\x82\x82\xA0\r\n", "[\xE3\x81\x82\x82\xA0]"},
-        {"\xEF\xBB\xBF" "DW;CHAT\r\n", "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
-        {"\xEF\xBB\xBF\xE7\xBD\xB2\r\n", "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
+        {"\xEF\xBB\xBF" "DW;CHAT\r\n", "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
+        {"\xEF\xBB\xBF\xE7\xBD\xB2\r\n", "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
         // UTF-16 is full of CRs that NUL bytes follow: its mark is what is named
         {std::string("\xFF\xFE" "a\0\r\0\n\0", 8),
-         "HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
+         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
         {std::string("\xFE\xFF\0a\0\r\0\n", 8),
-         "HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
+         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
         // a mark further on is only bytes
         {"a\r\n\xEF\xBB\xBF\r\n", at(2)},
     };

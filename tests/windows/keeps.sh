@@ -50,14 +50,14 @@ done
 message >"$tmp/wild/SUB/HOB.TXT"
 cp "$tmp/wild/SUB/HOB.TXT" "$tmp/hob.orig"
 in_cmd "$tmp/wild" 'telka.exe -q "SUB\H*.TXT"'
-if [ "$(cat "$tmp/wild/status")" = 2 ] && grep -q 'SUB\\H\*.TXT: no such message file' "$tmp/wild/stderr" &&
+if [ "$(cat "$tmp/wild/status")" = 1 ] && grep -q 'SUB\\H\*.TXT: no such message file' "$tmp/wild/stderr" &&
     cmp -s "$tmp/wild/SUB/HOB.TXT" "$tmp/hob.orig"; then
     pass "a quoted \"SUB\\H*.TXT\" is the name as typed: a missing file"
 else
     fail "quoted wildcard: status $(cat "$tmp/wild/status"), said: $(cat "$tmp/wild/stderr")"
 fi
 in_cmd "$tmp/wild" 'telka.exe -q SUB\Q*.TXT'
-if [ "$(cat "$tmp/wild/status")" = 2 ] && grep -q 'SUB\\Q\*.TXT: no such message file' "$tmp/wild/stderr"; then
+if [ "$(cat "$tmp/wild/status")" = 1 ] && grep -q 'SUB\\Q\*.TXT: no such message file' "$tmp/wild/stderr"; then
     pass "a wildcard without a match is a missing file"
 else
     fail "no match: status $(cat "$tmp/wild/status"), said: $(cat "$tmp/wild/stderr")"
