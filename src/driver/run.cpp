@@ -209,13 +209,22 @@ bool previewing(const RunContext& run, const Options& options) {
     return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
 }
 
+// A dry run's text on a network file system may fail only as standard output is closed.
+void output_closes(Platform& platform) {
+    if (Status st; !platform.flush_close(platform.standard(StdStream::out), st))
+        fail(kExitFile, format(_("standard output: close failed: %s"), {st.reason}));
+}
+
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
 void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
     Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
-    if (options.dry_run) file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
+    if (options.dry_run) {
+        file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
+        output_closes(run.platform);
+    }
     if (markers > 0)
         console.write_raw(Stream::err,
                           format(P_("telka: %s: shorter than 256 bytes, so left alone; its %s marker line was not "
@@ -308,6 +317,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         counts = msg_scan(tables, again, to, replay, sink);
         again.close();
         to.close();
+        output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
         if (read.whole_second_times()) in.keep_digest();

@@ -110,6 +110,10 @@ public:
     virtual void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) = 0;
     virtual bool sync(Handle h, Status& st) = 0;
     virtual bool close(Handle h, Status& st) = 0;
+    // Reports a write error that the file system keeps for the close (network and FUSE file
+    // systems flush there, and may not implement sync) by closing a duplicate of `h`, which
+    // stays open and locked. Where a close tells nothing that sync did not, true.
+    virtual bool flush_close(Handle, Status&) { return true; }
     virtual Handle standard(StdStream s) = 0;
     // True when the stream is a terminal (a console window), which a person reads.
     virtual bool is_terminal(StdStream) { return false; }

@@ -279,6 +279,12 @@ bool MemoryPlatform::close(Handle h, Status& st) {
     return !failed;
 }
 
+bool MemoryPlatform::flush_close(Handle h, Status& st) {
+    const auto held = hold();
+    Open* o = handle(h, st);
+    return o && !hit("flush_close", o->std_stream ? std::string(h == 1 ? "stdout" : "stderr") : o->path, st);
+}
+
 Handle MemoryPlatform::standard(StdStream s) {
     const auto held = hold();
     return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2;

@@ -90,6 +90,7 @@ public:
     void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
+    bool flush_close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override;
     bool is_terminal(StdStream s) override { return s == StdStream::out && stdout_terminal; }

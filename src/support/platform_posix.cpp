@@ -238,6 +238,12 @@ public:
 
     bool close(Handle h, Status& st) override { return ::close(h) == 0 || failed(st); }
 
+    bool flush_close(Handle h, Status& st) override {
+        int copy = ::fcntl(h, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return failed(st);
+        return ::close(copy) == 0 || failed(st);
+    }
+
     bool is_terminal(StdStream s) override { return ::isatty(standard(s)) == 1; }
     Handle standard(StdStream s) override {
         return s == StdStream::in ? STDIN_FILENO : s == StdStream::out ? STDOUT_FILENO : STDERR_FILENO;

@@ -318,6 +318,8 @@ void WorkFile::commit(const Digest& content) {
         fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, st.reason}));
     if (reserved_) p.trim(h_);
     if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, st.reason}));
+    // a file system that writes at the close says only there that the text did not arrive
+    if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, st.reason}));
 
     {
         SignalsHeld held(p);
@@ -340,7 +342,9 @@ void WorkFile::commit(const Digest& content) {
                                               {name_.path, st.reason}));
         if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) not_replaced(message.path, st.reason);
         p.keep_on_signal();
-        p.close(h_, st);  // the lock goes with it
+        // the lock goes with it; the text was flushed before, so a failure now loses nothing
+        if (!p.close(h_, st))
+            warnings.push_back(format(_("telka: %s: close failed: %s (the new text is in place)"), {message.path, st.reason}));
         h_ = kNoHandle;
     }
 

@@ -86,6 +86,35 @@ TEST_F(Faults, WorkFileNameHeldByAnotherUser) {
     EXPECT_EQ(read_file(work_path), "another user's file");
 }
 
+// A file system that reports a write error only at the close (NFS, SMB, FUSE): every close of
+// a run failing in turn, through the fault library. The one that tells of the work file's text
+// comes before the rename, so the old text stays; a dry run's standard output fails the run.
+TEST_F(MessageFolder, AFailingCloseIsMetBeforeTheRename) {
+    for (bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "dry run" : "run");
+        const std::vector<std::string> args = dry ? std::vector<std::string>{"-n", "--seed", "1", "HOB.TXT"}
+                                                  : std::vector<std::string>{"--seed", "1", "HOB.TXT"};
+        const std::string counts_path = dir.path().string() + "/../close-counts";
+        auto r = run_telka(dir.path().string(), args, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const long closes = testing::read_counts(counts_path)["close"];
+        fs::remove(counts_path);
+        const std::string told = dry ? "telka: standard output: close failed: Input/output error\n"
+                                     : "telka: HOB.TMP: close failed: Input/output error\n";
+        int met = 0;
+        for (long n = 1; n <= closes; ++n) {
+            write_file(msg_path, original);
+            auto f = run_telka(dir.path().string(), args,
+                               testing::with_faults({"TELKA_FAULT_FAIL=close:" + std::to_string(n)}));
+            if (f.err.find(told) == std::string::npos) continue;
+            ++met;
+            EXPECT_EQ(f.status, 1);
+            expect_untouched();
+        }
+        EXPECT_EQ(met, 1) << "the close that tells was not met, or met twice";
+    }
+}
+
 // A filesystem of its own, mounted over a folder of the test, so that it can be filled.
 struct SmallDisk : MessageFolder {
     std::string mount_point;

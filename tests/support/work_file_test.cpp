@@ -130,6 +130,30 @@ TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
     EXPECT_GT(runs, 30);
 }
 
+// A file system that keeps a write error for the close (NFS, SMB, FUSE) tells it before the
+// rename, where it can still keep the old text; a dry run's standard output the same.
+TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
+    fs.fail_at("flush_close", 1);
+    EXPECT_EQ(run(fs), 1);
+    EXPECT_EQ(fs.err, "telka: HOB.TMP: close failed: injected failure of flush_close\n");
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(fs.has("HOB.TMP"));
+    EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "rename HOB.TMP HOB.TXT"), 0);
+
+    for (const std::string& file : {std::string("HOB.TXT"), std::string("SHORT.TXT")}) {
+        MemoryPlatform dry;
+        prepare(dry);
+        dry.put("TELKA.CFG", kConfig + "SHORT\r\nEND\r\n");
+        dry.put("SHORT.TXT", "DW;CHAT;s\r\n*SIG*\r\n/ES\r\n");
+        dry.fail_from("flush_close", 1, "stdout");
+        Console console;
+        const char* argv[] = {"telka", "-q", "-n", file.c_str(), nullptr};
+        EXPECT_EQ(run_guarded(4, argv, {dry, console}), 1) << file;
+        EXPECT_NE(dry.err.find("standard output: close failed: injected failure of flush_close\n"), std::string::npos)
+            << dry.err;
+    }
+}
+
 // A message file of a few buffers, read ahead and written behind on real worker threads of the
 // in-memory platform: the same text as on one thread; a disk that fills meanwhile, or a read
 // that fails ahead, keeps the promise.
