@@ -309,12 +309,14 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         Random replay = rng;
         DiscardingWriter nothing;
         msg_scan(tables, in, nothing, rng);
+        in.check_whole();
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
         counts = msg_scan(tables, again, to, replay, sink);
+        again.check_whole();
         again.close();
         to.close();
         output_closes(platform);
@@ -324,6 +326,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
         counts = msg_scan(tables, in, out, rng, sink);
+        in.check_whole();
         in.close();
         out.close();
         work.commit(in.digest());

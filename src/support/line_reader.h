@@ -224,6 +224,11 @@ public:
     bool identity(FileIdentity& id, Status& st);
     // The name that messages about the file say.
     const std::string& name() const { return name_; }
+    // Ends the run (status 1) unless the reads came to the file's end after as many bytes as
+    // it had when it was opened, and it still has that many: a read that ends early (a network
+    // or FUSE file system under error, a file cut short by another program) or a file that
+    // changes its size meanwhile would have a part of it dropped.
+    void check_whole();
     // Closes the file and gives back the buffers: nothing more is read.
     void close();
 
@@ -274,6 +279,10 @@ private:
     bool check_utf8_ = false;
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
+    bool sized_ = false;              // size_at_open_ is known
+    std::uint64_t size_at_open_ = 0;
+    std::uint64_t got_ = 0;           // bytes read so far, on either thread
+    bool at_end_ = false;             // a read has come back with nothing
     Digest digest_;
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;

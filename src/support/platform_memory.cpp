@@ -170,7 +170,8 @@ long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
     if (read_size && n > read_size) n = read_size;
     if (o->std_stream) return 0;  // telka reads no standard input
     const std::string& bytes = o->file->bytes;
-    std::size_t k = o->pos >= bytes.size() ? 0 : std::min<std::size_t>(n, bytes.size() - o->pos);
+    const std::size_t size = end_early && bytes.size() > end_early ? static_cast<std::size_t>(end_early) : bytes.size();
+    std::size_t k = o->pos >= size ? 0 : std::min<std::size_t>(n, size - o->pos);
     if (k) std::memcpy(buf, bytes.data() + o->pos, k);
     o->pos += k;
     return static_cast<long long>(k);

@@ -48,6 +48,9 @@ public:
 
     // Every read returns at most this many bytes (0: as many as asked for).
     std::size_t read_size = 0;
+    // A read of a file longer than this ends there, as on a network file system under error
+    // (0: at the file's end).
+    std::uint64_t end_early = 0;
     // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...). Each
     // op may have one such call.
     void fail_at(const std::string& op, long n) { fail_at_[op] = n; }

@@ -2,6 +2,8 @@
 //   TELKA_FAULT_FAIL=op:N   the Nth call of op fails (EIO; ENOSPC for write); op:N+ every call from the Nth on
 //   TELKA_FAULT_STOP=op:N   the process stops itself (SIGSTOP) just before the Nth call of op
 //   TELKA_FAULT_SHORT=K     every read returns at most K bytes
+//   TELKA_FAULT_EOF=K       a read of a regular file longer than K bytes ends at byte K (returns 0
+//                           there), as a network file system under error does
 //   TELKA_FAULT_COUNT=PATH  at exit, "op count" lines for every op called
 // The ops: open read pread write fsync close rename fchmod fchown fsetxattr flistxattr
 // fgetxattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
@@ -39,6 +41,7 @@ struct Plan {
     int stop_op = -1;
     long stop_at = 0;
     long short_reads = 0;
+    long long eof_at = 0;
     const char* count_path = nullptr;
     std::atomic<long> counts[kOps];  // the work file is written on a thread of its own
 } plan;
@@ -61,6 +64,7 @@ void setup() {
     parse(std::getenv("TELKA_FAULT_FAIL"), plan.fail_op, plan.fail_at, &plan.fail_on);
     parse(std::getenv("TELKA_FAULT_STOP"), plan.stop_op, plan.stop_at);
     if (const char* s = std::getenv("TELKA_FAULT_SHORT")) plan.short_reads = std::strtol(s, nullptr, 10);
+    if (const char* s = std::getenv("TELKA_FAULT_EOF")) plan.eof_at = std::strtoll(s, nullptr, 10);
     plan.count_path = std::getenv("TELKA_FAULT_COUNT");
 }
 
@@ -114,6 +118,15 @@ int open(const char* path, int flags, ...) {
 ssize_t read(int fd, void* buf, size_t count) {
     if (fails(kRead)) return -1;
     if (plan.short_reads > 0 && count > static_cast<size_t>(plan.short_reads)) count = static_cast<size_t>(plan.short_reads);
+    if (plan.eof_at > 0) {
+        struct stat s{};
+        const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+        if (pos >= 0 && real<int (*)(int, struct stat*)>("fstat")(fd, &s) == 0 && S_ISREG(s.st_mode) &&
+            s.st_size > plan.eof_at) {
+            if (pos >= plan.eof_at) return 0;
+            if (static_cast<long long>(count) > plan.eof_at - pos) count = static_cast<size_t>(plan.eof_at - pos);
+        }
+    }
     return real<ssize_t (*)(int, void*, size_t)>("read")(fd, buf, count);
 }
 

@@ -115,6 +115,25 @@ TEST_F(MessageFolder, AFailingCloseIsMetBeforeTheRename) {
     }
 }
 
+// A file system that ends a read before the file's end (FUSE or network under error): the text
+// after it would be lost, so nothing is replaced, and a dry run fails too.
+TEST_F(MessageFolder, AReadThatEndsEarlyLeavesTheFile) {
+    original = testing::message(20) + "x";
+    ASSERT_EQ(original.size(), 791u);
+    for (const char* dry : {"", "-n"}) {
+        SCOPED_TRACE(dry);
+        write_file(msg_path, original);
+        std::vector<std::string> args = {"--seed", "1", "HOB.TXT"};
+        if (*dry) args.insert(args.begin(), dry);
+        auto r = run_telka(dir.path().string(), args, testing::with_faults({"TELKA_FAULT_EOF=391"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("telka: HOB.TXT: the read ended at 391 of 791 bytes; it is left unchanged\n"),
+                  std::string::npos)
+            << r.err;
+        expect_untouched();
+    }
+}
+
 // A filesystem of its own, mounted over a folder of the test, so that it can be filled.
 struct SmallDisk : MessageFolder {
     std::string mount_point;

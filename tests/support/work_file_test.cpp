@@ -3,6 +3,7 @@
 #include "support/work_file.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,49 @@ TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
         EXPECT_EQ(run_guarded(4, argv, {dry, console}), 1) << file;
         EXPECT_NE(dry.err.find("standard output: close failed: injected failure of flush_close\n"), std::string::npos)
             << dry.err;
+    }
+}
+
+// A read that ends before the file's end, or a file that another program cuts short or extends
+// while it is read: nothing of it is dropped from the new text, nor from a dry run's.
+TEST_F(WriteBack, AReadThatEndsEarlyOrASizeThatChangesLeavesTheFile) {
+    const std::string size = std::to_string(old_text.size());
+    struct Case { const char* what; bool dry; std::function<void(MemoryPlatform&)> make; std::string told; };
+    const Case cases[] = {
+        {"ends early", false, [](MemoryPlatform& p) { p.end_early = 300; },
+         "telka: HOB.TXT: the read ended at 300 of " + size + " bytes; it is left unchanged\n"},
+        {"ends early, dry run", true, [](MemoryPlatform& p) { p.end_early = 300; },
+         "telka: HOB.TXT: the read ended at 300 of " + size + " bytes; it is left unchanged\n"},
+        {"cut short", false,
+         [](MemoryPlatform& p) {
+             p.on_call = [&p, reads = 0](const std::string& call) mutable {
+                 if (call == "read HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes.resize(100);
+             };
+         },
+         "telka: HOB.TXT: its size changed from " + size + " to 100 bytes while telka read it; it is left unchanged\n"},
+        {"extended, dry run", true,
+         [](MemoryPlatform& p) {
+             p.on_call = [&p, reads = 0](const std::string& call) mutable {
+                 if (call == "read HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes += "more\r\n";
+             };
+         },
+         "its size changed from " + size + " to " + std::to_string(old_text.size() + 6) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryPlatform p;
+        prepare(p);
+        c.make(p);
+        Console console;
+        const char* argv[] = {"telka", "-q", c.dry ? "-n" : "-q", "--seed", "1", "HOB.TXT", nullptr};
+        EXPECT_EQ(run_guarded(6, argv, {p, console}), 1);
+        p.on_call = nullptr;
+        EXPECT_NE(p.err.find(c.told), std::string::npos) << p.err;
+        if (!c.dry) {
+            EXPECT_EQ(p.bytes("HOB.TXT").substr(0, 100), old_text.substr(0, 100)) << "the old text, as far as it is left";
+        }
+        EXPECT_EQ(p.bytes("HOB.TMP"), "");
+        EXPECT_FALSE(p.has("HOB.TMP"));
     }
 }
 
