@@ -211,6 +211,10 @@ bool LineReader::fill() {
         pos_ = 0;
         end_ = z;
         whole_end_ = z;
+        // what follows a Ctrl-Z is padding, zeros included
+        if (check_nul_ && z > 0)
+            if (const void* nul = std::memchr(buf_, '\0', z))
+                nul_byte(static_cast<const char*>(nul));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
@@ -262,6 +266,18 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
         if (cr + 1 == end) break;
     }
     cr_pending = !lf_follows && end[-1] == '\r';
+}
+
+// `at` is in the buffer just read, of which no line is handed out yet.
+void LineReader::nul_byte(const char* at) {
+    // a UTF-16 text with its mark is better named by it
+    if (check_utf8_ && lines_done_ == 0) {
+        std::string first(spill_.view().substr(0, 3));
+        first.append(buf_, std::min<std::size_t>(static_cast<std::size_t>(at - buf_), 3 - first.size()));
+        refuse_byte_order_mark(first);
+    }
+    const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
+    throw Fatal::bad_input(format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name_, std::to_string(line)}));
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs

@@ -212,6 +212,10 @@ public:
     // run (status 2, "PATH:LINE: a line ends with CR alone here; ..."), where it was dropped.
     // CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
     void refuse_lone_cr() { check_lone_cr_ = true; }
+    // From now on a NUL byte before the end of the text ends the run (status 2, "PATH:LINE: a NUL
+    // byte: ..."): no Shift-JIS text holds one, and a file of zeros, a UTF-16 text or a binary
+    // would otherwise be rewritten to almost nothing.
+    void refuse_nul_bytes() { check_nul_ = true; }
     // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), and a line that
     // is UTF-8 text (valid UTF-8 with a sequence of three bytes or more, which Shift-JIS
     // practically never is), end the run (status 2). Call it before the first read.
@@ -260,6 +264,7 @@ private:
     void read_ahead();
     char* free_buffer(const char* besides);
     void check_after_ctrl_z(std::size_t z, std::size_t got);
+    [[noreturn]] void nul_byte(const char* at);
 
     OpenFile file_;
     std::string name_;
@@ -277,6 +282,7 @@ private:
     bool check_ctrl_z_ = false;
     bool check_lone_cr_ = false;
     bool check_utf8_ = false;
+    bool check_nul_ = false;
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
     bool sized_ = false;              // size_at_open_ is known

@@ -136,11 +136,13 @@ TEST_F(Endings, AFolderThatCannotBeListedIsStillTheRunsFolder) {
 
 TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
-    // one line longer than the process may hold: its spill buffer cannot grow
+    // one line longer than the process may hold: its spill buffer cannot grow (of text: a file
+    // of zeros is refused at its first byte)
     {
         write_file(msg_path, "");
         int fd = ::open(msg_path.c_str(), O_WRONLY);
-        ASSERT_EQ(::ftruncate(fd, 192L << 20), 0);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 192; ++i) ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
         ::close(fd);
     }
     auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {

@@ -216,8 +216,11 @@ TEST_F(MessageFolder, OddContentEndsCleanly) {
         {"a 10 MB line", huge + " \r\n" + marker_body, 0, huge + "\r\nDW;CHAT;s\r\n-- sig --\r\n/ES\r\n"},
         {"a lone first byte", pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n*SIG*\r\n/ES\x82\r\n/ES\r\n", 0,
          pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n-- sig --\r\n/ES\x82\r\n/ES\r\n"},
-        {"NUL bytes", pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n"), 0,
-         pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\r\n-- sig --\r\n/ES\r\n")},
+        // no Shift-JIS text holds one: refused, where their trim would shorten the file
+        {"NUL bytes", pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n"), 2,
+         pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n")},
+        {"only NUL bytes", std::string(100000, '\0'), 2, std::string(100000, '\0')},
+        {"a Ctrl-Z, then zeros", pad + "\r\n\x1A" + std::string(300, '\0'), 0, pad + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
