@@ -209,6 +209,10 @@ bool previewing(const RunContext& run, const Options& options) {
     return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
 }
 
+[[noreturn]] void output_is_input(const std::string& file) {
+    throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
+}
+
 // A dry run's text on a network file system may fail only as standard output is closed.
 void output_closes(Platform& platform) {
     if (Status st; !platform.flush_close(platform.standard(StdStream::out), st))
@@ -297,6 +301,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     // what the file is decides at the end whether it is still the same: said now, if unknown
     if (Status st; !in.identity(read, st))
         fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, st.reason}));
+    // and the file as the reader has it, should a link or the file have changed since the look
+    FileIdentity out_id;
+    if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
+                   out_id.same_file(read))
+        output_is_input(file);
     if (in.length_units() == 0) return leave_short_file(run, options, tables, in);
 
     ReplacementLines lines(console, message_path);
@@ -340,7 +349,8 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
 }
 
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
-// the run its own output: refused, as cat does, before the banner is written there.
+// the run its own output: refused, as cat does, before the banner is written there. The file is
+// looked at as the run opens it, through any symbolic link.
 void refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
     FileIdentity out;
@@ -348,10 +358,12 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
     if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return;
     for (const std::string& file : options.files) {
         if (file.empty()) continue;
-        FileIdentity named;
-        if (platform.identity_of_name(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), named, st) &&
-            named.same_file(out))
-            throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
+        Handle h = platform.open_read(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), st);
+        if (h == kNoHandle) continue;  // the run says why
+        FileIdentity opened;
+        const bool same = platform.identity_of_open(h, opened, st) && opened.same_file(out);
+        platform.close(h, st);
+        if (same) output_is_input(file);
     }
 }
 

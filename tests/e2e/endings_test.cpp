@@ -156,15 +156,22 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
 }
 
 TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {
-    for (const char* option : {"-n", "-q"}) {
-        SCOPED_TRACE(option);
-        auto r = run_telka(dir.path().string(), {option, "--seed", "1", "HOB.TXT"}, {}, [this] {
-            int fd = ::open(msg_path.c_str(), O_WRONLY | O_APPEND);
-            ::dup2(fd, STDOUT_FILENO);
-        });
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("telka: HOB.TXT: input file is output file"), std::string::npos) << r.err;
-        expect_untouched();
+    // named by a symbolic link, the file is the one the run would read: it is compared as opened
+    fs::create_symlink("HOB.TXT", dir.file("HOB.lnk"));
+    fs::create_symlink("HOB.lnk", dir.file("hob.txt.lnk"));
+    for (const char* name : {"HOB.TXT", "HOB.lnk", "hob.txt.lnk"}) {
+        for (const char* option : {"-n", "-q"}) {
+            SCOPED_TRACE(std::string(option) + " " + name);
+            original = testing::message(*option == '-' && option[1] == 'n' ? 30000 : 20);  // a dry run reads it twice
+            write_file(msg_path, original);
+            auto r = run_telka(dir.path().string(), {option, "--seed", "1", name}, {}, [this] {
+                int fd = ::open(msg_path.c_str(), O_WRONLY | O_APPEND);
+                ::dup2(fd, STDOUT_FILENO);
+            });
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, std::string("telka: ") + name + ": input file is output file\n");
+            expect_untouched();
+        }
     }
 }
 
