@@ -49,7 +49,9 @@ struct FileIdentity {
 
 // The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
 struct Status {
-    enum Code { ok, not_found, exists, busy, not_permitted, fixed, other };  // fixed: immutable or append-only
+    // fixed: immutable or append-only; io: an input/output error, after which the call may or
+    // may not have taken effect (a network file system whose reply was lost)
+    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, other };
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }

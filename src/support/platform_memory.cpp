@@ -72,7 +72,8 @@ bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& s
     auto from = fail_from_.find(op);
     if ((at != fail_at_.end() && at->second == n) ||
         (from != fail_from_.end() && n >= from->second.first && (from->second.second.empty() || from->second.second == what)))
-        return !set(st, Status::other, "injected failure of " + std::string(op));
+        return fail_as_io ? !set(st, Status::io, "Input/output error")
+                          : !set(st, Status::other, "injected failure of " + std::string(op));
     return false;
 }
 
@@ -298,6 +299,7 @@ bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, Fi
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     id = identity_of(*it->second);
+    if (numbers_per_look) id.ino = 1000000 + next_ino_++;
     return true;
 }
 

@@ -57,6 +57,10 @@ public:
     // The Nth call of `op` and every one after it fail, as on a disk that has become full; with
     // `what` (a path, or "stdout", "stderr"), only those of them that are made on it.
     void fail_from(const std::string& op, long n, const std::string& what = "") { fail_from_[op] = {n, what}; }
+    // Every look at a name gives its file a new number, as some FUSE file systems do.
+    bool numbers_per_look = false;
+    // The injected failures are input/output errors ("Input/output error", Status::io).
+    bool fail_as_io = false;
     // Worker threads are started (start_thread); every call is then made under one lock.
     bool threads = false;
     // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").

@@ -44,6 +44,8 @@ bool failed(Status& st, int err = errno) {
     case EEXIST: st.code = Status::exists; break;
     case EWOULDBLOCK: st.code = Status::busy; break;
     case EPERM: st.code = Status::not_permitted; break;
+    case EIO:
+    case ETIMEDOUT: st.code = Status::io; break;
     default: st.code = Status::other; break;
     }
     return false;

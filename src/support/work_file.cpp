@@ -39,7 +39,16 @@ std::string replaced_meanwhile(const std::string& work_path) {
     return format(_("the work file %s was removed or replaced while telka ran"), {work_path});
 }
 
-enum class Named { yes, no, unknown };
+// Something has the work file's name, and the file system says that it is not the file written:
+// another's, or telka's own on a file system whose numbers change from one look to the next.
+std::string not_confirmed(const std::string& work_path) {
+    return format(_("the file named %s is not the work file telka wrote (another was put there, or the file "
+                    "system gives its files new numbers); telka leaves it there: look at it, and remove it"),
+                  {work_path});
+}
+
+// no: nothing has the name; other: another file has it, as far as the file system tells.
+enum class Named { yes, no, other, unknown };
 
 // Whether `h`, which this run created, is still the file that the name refers to; unknown
 // (with st) when either could not be looked at.
@@ -48,7 +57,7 @@ Named still_named(Platform& p, Handle h, const FolderName& name, Status& st) {
     if (!p.identity_of_open(h, held, st)) return Named::unknown;
     if (!p.identity_of_name(name.folder, name.name, named, st))
         return st.code == Status::not_found ? Named::no : Named::unknown;
-    return held.same_file(named) ? Named::yes : Named::no;
+    return held.same_file(named) ? Named::yes : Named::other;
 }
 
 // Takes the lock, or false when a live run holds it.
@@ -151,6 +160,10 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     Status st;
     Named named = still_named(p, work.h_, work_name, st);
     if (named == Named::no) not_created(work_name.path, replaced_meanwhile(work_name.path));
+    if (named == Named::other) {
+        work.left_said_ = true;
+        not_created(work_name.path, not_confirmed(work_name.path));
+    }
     if (named == Named::unknown) not_created(work_name.path, st.reason);
 
     // A file that another user owns cannot be given back to them by an ordinary user: refused
@@ -171,7 +184,8 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
     : platform_(other.platform_), warnings_(other.warnings_), name_(std::move(other.name_)), message_(std::move(other.message_)),
-      read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_) {
+      read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_),
+      left_said_(other.left_said_) {
     other.h_ = kNoHandle;
     other.held_ = kNoHandle;
 }
@@ -188,6 +202,7 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         h_ = other.h_;
         held_ = other.held_;
         reserved_ = other.reserved_;
+        left_said_ = other.left_said_;
         other.h_ = kNoHandle;
         other.held_ = kNoHandle;
     }
@@ -236,6 +251,8 @@ void WorkFile::remove() {
             // whatever has the name now is not this run's to remove
             Status ignored;
             p.close(h_, ignored);
+            if (named == Named::other && !left_said_)
+                said = format(_("telka: %s: %s\n"), {name_.path, not_confirmed(name_.path)});
             if (named == Named::unknown)
                 said = format(_("telka: %s: the work file is left in place, as telka could not check that it was "
                                 "its own (%s); look at it and remove it\n"),
@@ -337,10 +354,21 @@ void WorkFile::commit(const Digest& content) {
         // and the work file's name must still be the file written, or another file is installed
         Named named = still_named(p, h_, name_, st);
         if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
+        if (named == Named::other) {
+            left_said_ = true;
+            not_replaced(message.path, not_confirmed(name_.path));
+        }
         if (named == Named::unknown)
             not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
                                               {name_.path, st.reason}));
-        if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) not_replaced(message.path, st.reason);
+        if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
+            // the rename may have been made, and only its answer lost
+            if (st.code == Status::io)
+                throw Fatal::file_failure(format(_("telka: %s: the rename failed: %s; telka cannot tell whether it holds "
+                                                   "the old text or the new: look at %s\n"),
+                                                 {message.path, st.reason, message.path}));
+            not_replaced(message.path, st.reason);
+        }
         p.keep_on_signal();
         // the lock goes with it; the text was flushed before, so a failure now loses nothing
         if (!p.close(h_, st))

@@ -93,6 +93,7 @@ private:
     Handle h_ = kNoHandle;
     Handle held_ = kNoHandle;  // the message file
     bool reserved_ = false;
+    bool left_said_ = false;  // a message has said that the work file's name is left as it is
 };
 
 }  // namespace telka

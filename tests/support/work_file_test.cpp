@@ -155,6 +155,32 @@ TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
     }
 }
 
+// What a message can say where the file system leaves telka in doubt: a rename whose answer is
+// an I/O error may have been made; a work file whose number changed is left where it is.
+TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
+    fs.fail_as_io = true;
+    fs.fail_at("rename", 1);
+    EXPECT_EQ(run(fs), 1);
+    EXPECT_EQ(fs.err, "telka: HOB.TXT: the rename failed: Input/output error; telka cannot tell whether it holds the "
+                      "old text or the new: look at HOB.TXT\n");
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(fs.has("HOB.TMP")) << "still the run's own: removed";
+
+    MemoryPlatform renumbered;
+    prepare(renumbered);
+    renumbered.on_call = [&renumbered, synced = false](const std::string& call) mutable {
+        synced |= call == "sync HOB.TMP";
+        if (synced && call == "identity_of_name HOB.TMP") renumbered.numbers_per_look = true;
+    };
+    EXPECT_EQ(run(renumbered), 1);
+    EXPECT_EQ(renumbered.err, "telka: HOB.TXT: the file named HOB.TMP is not the work file telka wrote (another was "
+                              "put there, or the file system gives its files new numbers); telka leaves it there: look "
+                              "at it, and remove it; it is left unchanged\n");
+    EXPECT_EQ(renumbered.bytes("HOB.TXT"), old_text);
+    EXPECT_TRUE(renumbered.has("HOB.TMP"));
+    EXPECT_EQ(renumbered.open_handles(), 0u);
+}
+
 // A read that ends before the file's end, or a file that another program cuts short or extends
 // while it is read: nothing of it is dropped from the new text, nor from a dry run's.
 TEST_F(WriteBack, AReadThatEndsEarlyOrASizeThatChangesLeavesTheFile) {
