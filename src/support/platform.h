@@ -144,6 +144,10 @@ public:
     // described in `warnings`; false (st says what) when a loss forbids the replacement.
     virtual bool copy_attributes(Handle folder, const std::string& from, Handle to,
                                  std::vector<std::string>& warnings, Status& st) = 0;
+    // Of a new file: removes the access ACL that it took from its folder's default ACL, so that
+    // its permissions are its mode bits alone until copy_attributes() gives it the old file's.
+    // True where it has none, or the system has no such thing.
+    virtual bool drop_inherited_acl(Handle, Status&) { return true; }
     // The login name of a user, or "user N" where there is none.
     virtual std::string user_name(std::uint32_t uid) = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;

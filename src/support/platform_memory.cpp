@@ -281,6 +281,14 @@ bool MemoryPlatform::close(Handle h, Status& st) {
     return !failed;
 }
 
+bool MemoryPlatform::drop_inherited_acl(Handle h, Status& st) {
+    const auto held = hold();
+    Open* o = handle(h, st);
+    if (!o || hit("drop_inherited_acl", o->path, st)) return false;
+    o->file->attributes.erase("system.posix_acl_access");
+    return true;
+}
+
 bool MemoryPlatform::flush_close(Handle h, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);

@@ -112,6 +112,7 @@ public:
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
     bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
                          Status& st) override;
+    bool drop_inherited_acl(Handle h, Status& st) override;
     std::string user_name(std::uint32_t uid) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;

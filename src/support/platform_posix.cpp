@@ -364,6 +364,17 @@ public:
         }
     }
 
+    bool drop_inherited_acl(Handle h, Status& st) override {
+#if defined(__linux__)
+        if (::fremovexattr(h, "system.posix_acl_access") == 0) return true;
+        if (errno == ENODATA || errno == ENOTSUP || errno == ENOSYS) return true;
+        return failed(st);
+#else
+        (void)h, (void)st;
+        return true;
+#endif
+    }
+
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override {
         return ::fchmod(h, static_cast<mode_t>(mode)) == 0 || failed(st);
     }

@@ -165,6 +165,12 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
         not_created(work_name.path, not_confirmed(work_name.path));
     }
     if (named == Named::unknown) not_created(work_name.path, st.reason);
+    // A folder's default ACL would let others into the new text; the old file's ACL, if it had
+    // one, is copied at the end.
+    if (!p.drop_inherited_acl(work.h_, st))
+        not_created(work_name.path, format(_("cannot remove the access ACL that it took from the folder's default "
+                                             "ACL: %s"),
+                                           {st.reason}));
 
     // A file that another user owns cannot be given back to them by an ordinary user: refused
     // before anything is written, rather than taken from them.

@@ -6,7 +6,7 @@
 //                           there), as a network file system under error does
 //   TELKA_FAULT_COUNT=PATH  at exit, "op count" lines for every op called
 // The ops: open read pread write fsync close rename fchmod fchown fsetxattr flistxattr
-// fgetxattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
+// fgetxattr fremovexattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
 // folder count as their plain kin: openat as open, renameat as rename, unlinkat as unlink,
 // fstatat as lstat.
 #include <atomic>
@@ -28,9 +28,9 @@
 namespace {
 
 enum Op { kOpen, kRead, kPread, kWrite, kFsync, kClose, kRename, kFchmod, kFchown, kFsetxattr, kFlistxattr,
-          kFgetxattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
+          kFgetxattr, kFremovexattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
 const char* const kNames[kOps] = {"open",      "read",       "pread",     "write",  "fsync", "close",  "rename",
-                                  "fchmod",    "fchown",     "fsetxattr", "flistxattr", "fgetxattr", "flock",
+                                  "fchmod",    "fchown",     "fsetxattr", "flistxattr", "fgetxattr", "fremovexattr", "flock",
                                   "fstat",     "lstat",      "unlink",    "faccessat", "opendir", "sync_file_range"};
 
 struct Plan {
@@ -176,6 +176,9 @@ ssize_t flistxattr(int fd, char* list, size_t size) {
 ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
     if (fails(kFgetxattr)) return -1;
     return real<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr")(fd, name, value, size);
+}
+int fremovexattr(int fd, const char* name) {
+    return fails(kFremovexattr) ? -1 : real<int (*)(int, const char*)>("fremovexattr")(fd, name);
 }
 int flock(int fd, int op) { return fails(kFlock) ? -1 : real<int (*)(int, int)>("flock")(fd, op); }
 int fstat(int fd, struct stat* st) {

@@ -1,12 +1,16 @@
 // Every file operation that can fail, failed on purpose, and input that must never hurt: each
 // run ends with a clear message and an honest status, and the message file is either
 // rewritten or exactly as it was, with no work file left.
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "e2e/message_folder.h"
@@ -132,6 +136,62 @@ TEST_F(MessageFolder, AReadThatEndsEarlyLeavesTheFile) {
             << r.err;
         expect_untouched();
     }
+}
+
+// A POSIX ACL as its attribute holds it: a version, then each entry's tag, permissions and id.
+std::string acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string blob("\x02\0\0\0", 4);
+    for (const auto& [tag, perm, id] : entries) {
+        const unsigned char e[8] = {static_cast<unsigned char>(tag), static_cast<unsigned char>(tag >> 8),
+                                    static_cast<unsigned char>(perm), 0, static_cast<unsigned char>(id),
+                                    static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id >> 16),
+                                    static_cast<unsigned char>(id >> 24)};
+        blob.append(reinterpret_cast<const char*>(e), sizeof e);
+    }
+    return blob;
+}
+
+std::string access_acl(const std::string& path) {
+    char buf[256];
+    ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// A folder's default ACL (setfacl -d -m u:12345:rw .) would be the work file's from its creation:
+// the new file has exactly the old one's permissions, its own ACL if it had one, and where the
+// inherited one cannot be taken off, nothing is replaced.
+TEST_F(MessageFolder, AFoldersDefaultAclGivesNoOneTheNewText) {
+    constexpr std::uint32_t kAny = 0xFFFFFFFF, kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20;
+    const std::string folder_default =
+        acl({{kUserObj, 6, kAny}, {kUser, 6, 12345}, {kGroupObj, 6, kAny}, {kMask, 6, kAny}, {kOther, 0, kAny}});
+    if (::setxattr(dir.path().c_str(), "system.posix_acl_default", folder_default.data(), folder_default.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(msg_path.c_str(), 0660), 0);
+    ASSERT_EQ(access_acl(msg_path), "");
+    auto r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(msg_path), rewritten(original));
+    EXPECT_EQ(access_acl(msg_path), "") << "the folder's default ACL reached the new file";
+    EXPECT_EQ(testing::mode_of(msg_path), 0660u);
+
+    write_file(msg_path, original);
+    auto refused = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"},
+                             testing::with_faults({"TELKA_FAULT_FAIL=fremovexattr:1"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("telka: HOB.TMP: cannot remove the access ACL that it took from the folder's default "
+                               "ACL: Input/output error\n"),
+              std::string::npos)
+        << refused.err;
+    expect_untouched();
+
+    const std::string own = acl({{kUserObj, 6, kAny}, {kUser, 4, 54321}, {kGroupObj, 4, kAny}, {kMask, 4, kAny}, {kOther, 0, kAny}});
+    ASSERT_EQ(::setxattr(msg_path.c_str(), "system.posix_acl_access", own.data(), own.size(), 0), 0);
+    const std::string had = access_acl(msg_path);
+    const mode_t mode = testing::mode_of(msg_path);
+    r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(access_acl(msg_path), had) << "the file's own ACL is kept";
+    EXPECT_EQ(testing::mode_of(msg_path), mode);
 }
 
 // A filesystem of its own, mounted over a folder of the test, so that it can be filled.
