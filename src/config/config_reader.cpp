@@ -194,7 +194,7 @@ private:
 
     // A slip read before the failure is named as its likely cause.
     [[noreturn]] void error(int number, int line, const std::string& what) {
-        std::string diagnostic = path_ + ":" + std::to_string(line) + ": " + what + "\n";
+        std::string diagnostic = shown(path_) + ":" + std::to_string(line) + ": " + what + "\n";
         if (first_slip_)
             diagnostic += format(_("%s:%s: the likely cause: %s\n"), {path_, std::to_string(first_slip_), first_slip_text_});
         fail_with(number, std::move(diagnostic));

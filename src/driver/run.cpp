@@ -79,7 +79,7 @@ std::string find_message_file(Platform& platform, const std::string& typed, cons
 // standard error has none, and a run may replace millions.
 class ReplacementLines {
 public:
-    ReplacementLines(Console& console, std::string path) : console_(console), path_(std::move(path)) {}
+    ReplacementLines(Console& console, const std::string& path) : console_(console), path_(shown(path)) {}
     ReplacementLines(const ReplacementLines&) = delete;
     ReplacementLines& operator=(const ReplacementLines&) = delete;
     ~ReplacementLines() { flush(); }
@@ -87,7 +87,7 @@ public:
     void add(const Replacement& r) {
         if (r.target != target_) {  // the encoding of the board's name, once per run of markers
             target_ = r.target;
-            shown_ = console_.encode(target_, true);
+            shown_ = console_.encode(shown(target_), true);
         }
         out_ += path_;
         out_ += ':';
@@ -412,7 +412,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
         if (files.size() > 1 && previewing(run, options)) {
-            const std::string header = (&file == &files.front() ? "==> " : "\n==> ") + file + " <==\n";
+            const std::string header = (&file == &files.front() ? "==> " : "\n==> ") + shown(file) + " <==\n";
             Status st;
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }

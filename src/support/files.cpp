@@ -36,7 +36,7 @@ std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, 
 void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_utf8) {
     Status st;
     Handle h = platform.open_read(kCurrentFolder, path, st);
-    if (h == kNoHandle) fail(kExitFile, path + ": " + st.reason);
+    if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + st.reason);
     constexpr std::size_t kChunk = 65536;
     std::unique_ptr<char[]> buf(new char[kChunk]);
     Handle out = platform.standard(StdStream::out);

@@ -113,7 +113,7 @@ RunFolder::RunFolder(Platform& platform, const std::string& path)
     : platform_(platform), prefix_(path.substr(0, platform.name_offset(path))) {
     Status st;
     h_ = platform_.open_folder(prefix_, st);
-    if (h_ == kNoHandle) fail(kExitFile, (prefix_.empty() ? std::string(".") : prefix_) + ": " + st.reason);
+    if (h_ == kNoHandle) fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + st.reason);
 }
 
 RunFolder::~RunFolder() {
@@ -318,7 +318,7 @@ void WorkFile::commit(const Digest& content) {
     // mode last. A set-id bit whose group could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
-    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, name_.path + ": " + st.reason);
+    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + st.reason);
     bool group_kept = mine.gid == now.gid;
     if (mine.uid != now.uid) {
         if (!p.set_owner(h_, now.uid, now.gid, st)) {
