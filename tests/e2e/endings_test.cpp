@@ -153,6 +153,17 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
     EXPECT_EQ(fs::file_size(msg_path), 192u << 20);
     EXPECT_FALSE(fs::exists(work_path));
+
+    // the same line in TELKA.CFG: the file named is the one being read
+    fs::rename(msg_path, dir.file("TELKA.CFG"));
+    write_file(msg_path, original);
+    r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{128L << 20, 128L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "telka: TELKA.CFG: out of memory while reading it\n");
+    expect_untouched();
 }
 
 TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {
