@@ -331,7 +331,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        if (read.whole_second_times()) in.keep_digest();
+        if (read.whole_second_times() || work.checks_content()) in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
         counts = msg_scan(tables, in, out, rng, sink);

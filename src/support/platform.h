@@ -135,6 +135,10 @@ public:
     // The names in a folder ("" is the current one); false when it cannot be read.
     virtual bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) = 0;
     virtual bool sync_folder(Handle folder, Status& st) = 0;
+    // True where the folder's file system may give a file's number by its path and keep a
+    // file's size in a cache (FUSE, NFS, SMB, 9p and the like): there only the content tells
+    // that a file is still the one written or read.
+    virtual bool network_file_system(Handle) { return false; }
 
     // Of a file being written: not_permitted when the user may not give it away.
     virtual bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) = 0;

@@ -108,6 +108,9 @@ public:
     bool may_write(Handle folder, const std::string& name, Status& st) override;
     bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override;
     bool sync_folder(Handle folder, Status& st) override;
+    bool network_file_system(Handle) override { return network; }
+    // The folders are on a network file system (network_file_system()).
+    bool network = false;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
     bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,

@@ -23,6 +23,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 #include <sys/xattr.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -321,6 +324,33 @@ public:
         bool ok = ::fsync(fd) == 0 || errno == EINVAL || failed(st);
         ::close(fd);
         return ok;
+    }
+
+    bool network_file_system(Handle folder) override {
+#if defined(__linux__)
+        struct statfs fs{};
+        if ((folder == kCurrentFolder ? ::statfs(".", &fs) : ::fstatfs(folder, &fs)) != 0) return false;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x65735546:  // FUSE (sshfs, rclone, s3fs, ...)
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x01021997:  // 9p
+        case 0x00C36400:  // Ceph
+        case 0x5346414F:  // AFS
+        case 0x73757245:  // Coda
+        case 0x564C:      // NCP
+        case 0x47504653:  // GPFS
+        case 0x0BD00BD0:  // Lustre
+            return true;
+        default:
+            return false;
+        }
+#else
+        (void)folder;
+        return false;
+#endif
     }
 
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override {

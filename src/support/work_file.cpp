@@ -23,11 +23,17 @@ constexpr std::uint32_t kSetGid = 02000;
 }
 
 // Whatever has the work file's name and no live run holds: never removed, for it may be the
-// user's, and a run that took a fresh file for a leftover would delete another run's work.
-[[noreturn]] void name_taken(const std::string& path) {
-    throw Fatal::not_created(path, format(_("telka: %s exists: a run that did not finish left it, or it is a file of "
-                                            "yours; telka leaves it alone. Look at it, remove it, and run telka again\n"),
-                                          {path}));
+// user's, and a run that took a fresh file for a leftover would delete another run's work. On a
+// network file system the lock does not reach the runs of other computers.
+[[noreturn]] void name_taken(const std::string& path, bool network) {
+    throw Fatal::not_created(
+        path, format(network ? _("telka: %s exists: a run that did not finish left it, it is a file of yours, or it is "
+                                 "the work file of a run on another computer, which telka cannot see on a network "
+                                 "file system; telka leaves it alone. Look at it, make sure that no run uses it, remove "
+                                 "it, and run telka again\n")
+                             : _("telka: %s exists: a run that did not finish left it, or it is a file of "
+                                 "yours; telka leaves it alone. Look at it, remove it, and run telka again\n"),
+                     {path}));
 }
 
 // Nothing was to be created here, so the old program's "File can not created" line is not shown.
@@ -77,7 +83,8 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
         if (st.code == Status::not_found) return;
         not_created(work.path, st.reason);
     }
-    if (!id.regular) name_taken(work.path);  // a link is never followed, a folder never entered
+    const bool network = p.network_file_system(work.folder);
+    if (!id.regular) name_taken(work.path, network);  // a link is never followed, a folder never entered
     Handle h = p.open_to_lock(work.folder, work.name, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
@@ -87,7 +94,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     bool free = lock(p, h, work.path);
     p.close(h, st);
     if (!free) live_run(work.path);
-    name_taken(work.path);
+    name_taken(work.path, network);
 }
 
 // A message file that could not be replaced as a whole is refused before anything is written.
@@ -130,6 +137,7 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     work.warnings_ = &warnings;
     work.message_ = message;
     work.read_ = read;
+    work.network_ = p.network_file_system(message.folder);
     Status looked;
     if (!p.identity_of_name(message.folder, message.name, work.checked_, looked))
         not_replaced(message.path, looked.reason);
@@ -249,7 +257,8 @@ void WorkFile::remove() {
     std::string said;  // told at once: this runs while a failure unwinds
     {
         SignalsHeld held(p);
-        Named named = still_named(p, h_, name_, st);
+        // a name said to be left is never removed, whatever number it shows
+        Named named = left_said_ ? Named::other : still_named(p, h_, name_, st);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
                 said = format(_("telka: %s: cannot remove the work file: %s\n"), {name_.path, st.reason});
@@ -276,6 +285,18 @@ void WorkFile::remove() {
 namespace {
 
 // The bytes the message file holds now, as a digest, or false when it cannot be read.
+bool digest_of_open(Platform& p, Handle h, Digest& digest, Status& st) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    for (std::uint64_t at = 0;;) {
+        long long n = p.read_at(h, buf.get(), kChunk, at, st);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
 bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
     Handle h = p.open_read(file.folder, file.name, st);
     if (h == kNoHandle) return false;
@@ -351,7 +372,8 @@ void WorkFile::commit(const Digest& content) {
         // times are whole seconds, a same-size edit within the second keeps them: the bytes tell.
         if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, st.reason);
         if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
-        if (read_.whole_second_times()) {
+        // and on a network file system, where a cached size hides an append made elsewhere
+        if (read_.whole_second_times() || network_) {
             Digest again;
             if (!digest_of(p, message, again, st))
                 not_replaced(message.path, format(_("cannot read it again: %s"), {st.reason}));
@@ -367,6 +389,16 @@ void WorkFile::commit(const Digest& content) {
         if (named == Named::unknown)
             not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
                                               {name_.path, st.reason}));
+        // where a number may be given by the path, a file put at the name has the same one
+        if (network_) {
+            Digest written, named_now;
+            if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
+                not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, st.reason}));
+            if (!(written == named_now)) {
+                left_said_ = true;
+                not_replaced(message.path, not_confirmed(name_.path));
+            }
+        }
         if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
             // the rename may have been made, and only its answer lost
             if (st.code == Status::io)

@@ -101,34 +101,41 @@ TEST_F(WriteBack, WhatCannotBeKeptLeavesTheFileAsItWasAndIsSaid) {
 }
 
 TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
-    ASSERT_EQ(run(fs), 0);
-    const std::string new_text = fs.bytes("HOB.TXT");
-    const auto calls = fs.calls;
-    int runs = 0;
-    for (const auto& [op, count] : calls) {
-        for (long n = 1; n <= count; ++n) {
-            MemoryPlatform p;
-            prepare(p);
-            p.fail_at(op, n);
-            int status = run(p);
-            ++runs;
-            SCOPED_TRACE(op + ":" + std::to_string(n));
-            if (status == 0) {
-                EXPECT_EQ(p.bytes("HOB.TXT"), new_text);
-            } else {
-                EXPECT_TRUE(status == 1 || status == 2) << status;
-                EXPECT_EQ(p.bytes("HOB.TXT"), old_text) << p.err;
-                EXPECT_FALSE(p.err.empty());
+    // on a network file system too, where the content is read again
+    for (bool network : {false, true}) {
+        MemoryPlatform clean;
+        prepare(clean);
+        clean.network = network;
+        ASSERT_EQ(run(clean), 0);
+        const std::string new_text = clean.bytes("HOB.TXT");
+        const auto calls = clean.calls;
+        int runs = 0;
+        for (const auto& [op, count] : calls) {
+            for (long n = 1; n <= count; ++n) {
+                MemoryPlatform p;
+                prepare(p);
+                p.network = network;
+                p.fail_at(op, n);
+                int status = run(p);
+                ++runs;
+                SCOPED_TRACE(op + ":" + std::to_string(n));
+                if (status == 0) {
+                    EXPECT_EQ(p.bytes("HOB.TXT"), new_text);
+                } else {
+                    EXPECT_TRUE(status == 1 || status == 2) << status;
+                    EXPECT_EQ(p.bytes("HOB.TXT"), old_text) << p.err;
+                    EXPECT_FALSE(p.err.empty());
+                }
+                if (p.has("HOB.TMP")) {
+                    EXPECT_NE(p.err.find("cannot remove the work file"), std::string::npos) << p.err;
+                }
+                EXPECT_EQ(p.open_handles(), 0u);
+                EXPECT_TRUE(p.guarded().empty() || p.has("HOB.TMP"));
+                EXPECT_EQ(p.signals_held(), 0);
             }
-            if (p.has("HOB.TMP")) {
-                EXPECT_NE(p.err.find("cannot remove the work file"), std::string::npos) << p.err;
-            }
-            EXPECT_EQ(p.open_handles(), 0u);
-            EXPECT_TRUE(p.guarded().empty() || p.has("HOB.TMP"));
-            EXPECT_EQ(p.signals_held(), 0);
         }
+        EXPECT_GT(runs, 30);
     }
-    EXPECT_GT(runs, 30);
 }
 
 // A file system that keeps a write error for the close (NFS, SMB, FUSE) tells it before the
@@ -179,6 +186,65 @@ TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
     EXPECT_EQ(renumbered.bytes("HOB.TXT"), old_text);
     EXPECT_TRUE(renumbered.has("HOB.TMP"));
     EXPECT_EQ(renumbered.open_handles(), 0u);
+}
+
+// On a network file system a number may be given by the path and a size kept in a cache: a
+// file put at the work file's name has the run's number, and an edit on the server the old
+// size and time. Only the content tells, read again by name just before the rename.
+TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
+    struct Case { const char* what; std::function<void(MemoryPlatform&)> meanwhile; int status; const char* told; };
+    const Case cases[] = {
+        {"nothing", [](MemoryPlatform&) {}, 0, ""},
+        {"a file of another computer's run put at the work file's name, with its number",
+         [](MemoryPlatform& p) {
+             const std::uint64_t ino = p.file("HOB.TMP").ino;
+             p.put("HOB.TMP", "another run's text\r\n");
+             p.file("HOB.TMP").ino = ino;
+         },
+         1,
+         "telka: HOB.TXT: the file named HOB.TMP is not the work file telka wrote (another was put there, or the "
+         "file system gives its files new numbers); telka leaves it there: look at it, and remove it; it is left "
+         "unchanged\n"},
+        {"an edit on the server that the cached size and time hide",
+         [](MemoryPlatform& p) { p.file("HOB.TXT").bytes[0] = 'X'; }, 1,
+         "telka: HOB.TXT: the file changed while telka ran; run telka again; it is left unchanged\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool network : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (network ? ", network" : ", local"));
+            MemoryPlatform p;
+            prepare(p);
+            p.network = network;
+            p.on_call = [&p, &c](const std::string& call) {
+                if (call == "sync HOB.TMP") c.meanwhile(p);
+            };
+            const std::string before = p.bytes("HOB.TXT");
+            const int status = run(p);
+            p.on_call = nullptr;
+            // the message file is opened for the scan and to be held, and on a network once more
+            EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "open_read HOB.TXT"), network ? 3 : 2);
+            if (!network) continue;  // a local file system's numbers and sizes tell (or the content is lost)
+            EXPECT_EQ(status, c.status) << p.err;
+            EXPECT_EQ(p.err, c.told);
+            if (c.status) {
+                EXPECT_EQ(p.bytes("HOB.TXT").substr(1), old_text.substr(1)) << "the new text was installed";
+            }
+            if (std::string(c.what).starts_with("a file of")) {
+                EXPECT_EQ(p.bytes("HOB.TMP"), "another run's text\r\n") << "another's file is left alone";
+            } else {
+                EXPECT_FALSE(p.has("HOB.TMP"));
+            }
+            EXPECT_EQ(p.open_handles(), 0u);
+        }
+    }
+
+    MemoryPlatform leftover;
+    prepare(leftover);
+    leftover.network = true;
+    leftover.put("HOB.TMP", "a leftover\r\n");
+    EXPECT_EQ(run(leftover), 1);
+    EXPECT_NE(leftover.err.find("or it is the work file of a run on another computer"), std::string::npos) << leftover.err;
+    EXPECT_EQ(leftover.bytes("HOB.TMP"), "a leftover\r\n");
 }
 
 // A read that ends before the file's end, or a file that another program cuts short or extends
