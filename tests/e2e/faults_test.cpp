@@ -3,10 +3,13 @@
 // rewritten or exactly as it was, with no work file left.
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -235,6 +238,49 @@ TEST_F(SmallDisk, FullBeforeTheWorkFileStarts) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     expect_untouched();
+}
+
+// A FUSE file system (bindfs, where it is installed and may be mounted): told by statfs, it has
+// the work file and the message file read again by name before the rename, and a same-size
+// edit of the message file from beneath it, with its time set back, is not lost.
+TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
+    const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
+    fs::create_directory(lower);
+    fs::create_directory(mount_point);
+    if (std::system(("bindfs " + lower + " " + mount_point + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)std::system(("fusermount -u " + at + " 2>/dev/null || umount " + at).c_str()); }
+    } unmount{mount_point};
+    write_file(lower + "/TELKA.CFG", testing::kConfig);
+    const std::string counts_path = dir.file("counts");
+    auto opens = [&](const std::string& folder) {
+        write_file(folder + "/HOB.TXT", original);
+        auto r = run_telka(folder, {"--seed", "1", "HOB.TXT"}, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(folder + "/HOB.TXT"), rewritten(original));
+        return testing::read_counts(counts_path)["open"];
+    };
+    EXPECT_EQ(opens(mount_point), opens(dir.path().string()) + 2) << "the two files are not opened again on FUSE";
+
+    write_file(lower + "/HOB.TXT", original);
+    testing::Started run = testing::start_telka(mount_point, {"--seed", "1", "HOB.TXT"},
+                                                testing::with_faults({"TELKA_FAULT_STOP=fsync:1"}));
+    ASSERT_TRUE(testing::wait_stopped(run));
+    struct stat before{};
+    ASSERT_EQ(::stat((lower + "/HOB.TXT").c_str(), &before), 0);
+    std::string edited = original;
+    edited[0] = 'X';
+    write_file(lower + "/HOB.TXT", edited);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (lower + "/HOB.TXT").c_str(), times, 0), 0);
+    ::kill(run.pid, SIGCONT);
+    auto r = testing::finish_telka(run);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "telka: HOB.TXT: the file changed while telka ran; run telka again; it is left unchanged\n");
+    EXPECT_EQ(read_file(lower + "/HOB.TXT"), edited);
+    EXPECT_FALSE(fs::exists(lower + "/HOB.TMP"));
 }
 
 // Things that are not message files or configurations at all.
