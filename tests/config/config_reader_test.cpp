@@ -240,7 +240,11 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
 // A file of a hundred thousand profiles: the list is a screenful, and says how many it leaves out.
 TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
     std::string text;
-    for (int i = 0; i < 100000; ++i) text += "P" + std::to_string(i) + "\r\nEND\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += 'P';  // in three steps: GCC 12 sees a false overlap in a "+" chain here
+        text += std::to_string(i);
+        text += "\r\nEND\r\n";
+    }
     Fatal f = fails(text);
     EXPECT_TRUE(f.profile_missing);
     EXPECT_LT(f.diagnostic.size(), 1920u) << "more than a screen of 80 by 24";
