@@ -374,6 +374,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     console.attach(run.platform);
     Options options = parse_options(argc, argv);
     console.out_to_err = options.dry_run;
+    console.out_is_all = options.version || options.help || options.check;
     // these runs make nothing but their standard output; /dev/null in place of a closed one
     // would swallow it
     if (run.output_closed && (options.version || options.help || options.check))
@@ -449,6 +450,12 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
     }
     if (std::string failure = console.flush_out(); !failure.empty() && status == kExitOk) {
         console.write_raw(Stream::err, format(_("telka: standard output: write failed: %s\n"), {failure}));
+        status = kExitFile;
+    }
+    // what --check or --help wrote may fail only as it is closed (NFS, SMB, FUSE)
+    if (Status st; status == kExitOk && console.out_is_all &&
+                   !run.platform.flush_close(run.platform.standard(StdStream::out), st)) {
+        console.write_raw(Stream::err, format(_("telka: standard output: close failed: %s\n"), {st.reason}));
         status = kExitFile;
     }
     return status;

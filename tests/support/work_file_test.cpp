@@ -149,16 +149,18 @@ TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
     EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "rename HOB.TMP HOB.TXT"), 0);
 
     for (const std::string& file : {std::string("HOB.TXT"), std::string("SHORT.TXT")}) {
-        MemoryPlatform dry;
-        prepare(dry);
-        dry.put("TELKA.CFG", kConfig + "SHORT\r\nEND\r\n");
-        dry.put("SHORT.TXT", "DW;CHAT;s\r\n*SIG*\r\n/ES\r\n");
-        dry.fail_from("flush_close", 1, "stdout");
-        Console console;
-        const char* argv[] = {"telka", "-q", "-n", file.c_str(), nullptr};
-        EXPECT_EQ(run_guarded(4, argv, {dry, console}), 1) << file;
-        EXPECT_NE(dry.err.find("standard output: close failed: injected failure of flush_close\n"), std::string::npos)
-            << dry.err;
+        for (const char* option : {"-n", "--check"}) {
+            MemoryPlatform dry;
+            prepare(dry);
+            dry.put("TELKA.CFG", kConfig + "SHORT\r\nEND\r\n");
+            dry.put("SHORT.TXT", "DW;CHAT;s\r\n*SIG*\r\n/ES\r\n");
+            dry.fail_from("flush_close", 1, "stdout");
+            Console console;
+            const char* argv[] = {"telka", "-q", option, file.c_str(), nullptr};
+            EXPECT_EQ(run_guarded(4, argv, {dry, console}), 1) << file << " " << option;
+            EXPECT_NE(dry.err.find("standard output: close failed: injected failure of flush_close\n"), std::string::npos)
+                << dry.err;
+        }
     }
 }
 
@@ -272,6 +274,14 @@ TEST_F(WriteBack, AReadThatEndsEarlyOrASizeThatChangesLeavesTheFile) {
          },
          "its size changed from " + size + " to " + std::to_string(old_text.size() + 6) + " bytes"},
     };
+    MemoryPlatform short_file;
+    prepare(short_file);
+    short_file.put("HOB.TXT", old_text.substr(0, 200));
+    short_file.end_early = 100;
+    Console console;
+    const char* argv[] = {"telka", "-q", "-n", "HOB.TXT", nullptr};
+    EXPECT_EQ(run_guarded(4, argv, {short_file, console}), 1);
+    EXPECT_EQ(short_file.err, "telka: HOB.TXT: the read ended at 100 of 200 bytes; it is left unchanged\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryPlatform p;
