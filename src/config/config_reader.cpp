@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "support/line_reader.h"
@@ -59,26 +60,6 @@ bool looks_like_keyword(std::string_view upper) {
     return false;
 }
 
-// The lines of TELKA.CFG, read whole before the profile is: whether it is UTF-8 is a matter of
-// the whole file. Past the last line a read gives the empty text, as the channel did.
-class ConfigLines {
-public:
-    explicit ConfigLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    std::string_view read_text() { return next_ < lines_.size() ? std::string_view(lines_[next_++]) : std::string_view(); }
-    bool eof() const { return next_ >= lines_.size(); }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-};
-
-std::vector<std::string> read_lines(LineReader& in) {
-    std::vector<std::string> lines;
-    do lines.emplace_back(in.read_text());
-    while (!in.eof());
-    return lines;
-}
-
 // The code point of the UTF-8 sequence at text[i] (valid UTF-8), and its length.
 char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
     auto b = static_cast<unsigned char>(text[i]);
@@ -102,50 +83,95 @@ std::string u_plus(char32_t c) {
 // for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
 // if it had been saved so. It is UTF-8 when every line is valid UTF-8 and one of them is UTF-8
 // text, which a Shift-JIS file practically never is; then every line is converted, or the run
-// ends. True when it was.
-bool decode_utf8(std::vector<std::string>& lines, const std::string& path, Encoding& encoding) {
-    const bool bom = lines.front().starts_with("\xEF\xBB\xBF");
-    std::size_t text_line = bom ? 1 : 0, other_line = 0;  // the first of each, from 1; 0: none
-    for (std::size_t i = 0; i < lines.size() && !(text_line && other_line); ++i) {
-        std::string_view line = lines[i];
-        if (i == 0 && bom) line.remove_prefix(3);
-        int kind = utf8_kind(line);
-        if (kind == 2 && !text_line) text_line = i + 1;
-        if (kind < 0 && !other_line) other_line = i + 1;
-    }
-    if (!text_line) return false;
-    if (other_line)
-        refuse(format(bom && text_line == 1
-                          ? _("%s:%s: the file begins with a UTF-8 byte-order mark, but line %s is not UTF-8 (it may "
-                              "be Shift-JIS): the file holds two encodings, and telka reads one; save it all as "
-                              "Shift-JIS, or all as UTF-8\n")
-                          : _("%s:%s: this line is UTF-8 text, but line %s is not UTF-8 (it may be Shift-JIS): the "
-                              "file holds two encodings, and telka reads one; save it all as Shift-JIS, or all as "
-                              "UTF-8\n"),
-                      {path, std::to_string(text_line), std::to_string(other_line)}));
-    if (bom) lines.front().erase(0, 3);
-    std::string sjis;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (utf8_kind(lines[i]) == 0) continue;  // ASCII is the same in both
-        if (encoding.utf8_to_sjis(lines[i], sjis)) {
-            lines[i].swap(sjis);
-            continue;
+// ends. The lines are judged in a first pass over the file, one at a time: memory stays that of
+// a line, whatever the file's size.
+class Utf8Judgement {
+public:
+    explicit Utf8Judgement(Encoding& encoding) : encoding_(encoding) {}
+
+    void add(std::string_view line) {
+        ++lines_;
+        if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
+            bom_ = true;
+            text_line_ = 1;
+            line.remove_prefix(3);
         }
-        std::string_view line = lines[i];
+        if (text_line_ && other_line_) return;  // two encodings: judged
+        const int kind = utf8_kind(line);
+        if (kind == 2 && !text_line_) text_line_ = lines_;
+        if (kind < 0 && !other_line_) other_line_ = lines_;
+        // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
+        if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
+            bad_line_ = lines_;
+            bad_text_.assign(line);
+        }
+    }
+
+    // True when the file is UTF-8; a file in two encodings, or one whose UTF-8 text Shift-JIS
+    // cannot hold, ends the run.
+    bool decide(const std::string& path) {
+        if (!text_line_) return false;
+        if (other_line_)
+            refuse(format(bom_ && text_line_ == 1
+                              ? _("%s:%s: the file begins with a UTF-8 byte-order mark, but line %s is not UTF-8 (it may "
+                                  "be Shift-JIS): the file holds two encodings, and telka reads one; save it all as "
+                                  "Shift-JIS, or all as UTF-8\n")
+                              : _("%s:%s: this line is UTF-8 text, but line %s is not UTF-8 (it may be Shift-JIS): the "
+                                  "file holds two encodings, and telka reads one; save it all as Shift-JIS, or all as "
+                                  "UTF-8\n"),
+                          {path, std::to_string(text_line_), std::to_string(other_line_)}));
+        if (!bad_line_) return true;
+        std::string_view line = bad_text_;
         char32_t bad = 0xFFFD;  // never left so: the line as a whole did not convert
         for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
             char32_t c = code_point_at(line, at, len);
-            if (!encoding.utf8_to_sjis(line.substr(at, len), sjis)) {
+            if (!encoding_.utf8_to_sjis(line.substr(at, len), scratch_)) {
                 bad = c;
                 break;
             }
         }
         refuse(format(_("%s:%s: %s has no Shift-JIS form: TELKA.CFG is UTF-8 text, which telka reads as the "
                         "Shift-JIS (CP932) of the message files, and that cannot hold this character\n"),
-                      {path, std::to_string(i + 1), u_plus(bad)}));
+                      {path, std::to_string(bad_line_), u_plus(bad)}));
     }
-    return true;
-}
+
+private:
+    Encoding& encoding_;
+    bool bom_ = false;
+    std::size_t lines_ = 0;
+    std::size_t text_line_ = 0, other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
+    std::string bad_text_;
+    std::string scratch_;
+};
+
+// The lines of TELKA.CFG, read as the profile is searched for, and converted from UTF-8 where
+// the first pass judged the file so. Past the last line a read gives the empty text, as the
+// channel did.
+class ConfigLines {
+public:
+    ConfigLines(LineReader in, bool utf8, Encoding& encoding) : in_(std::move(in)), utf8_(utf8), encoding_(encoding) {}
+    std::string_view read_text() {
+        if (ended_) return {};
+        std::string_view line = in_.read_text();
+        ended_ = in_.eof();
+        if (!utf8_) return line;
+        if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        first_ = false;
+        if (utf8_kind(line) == 0) return line;  // ASCII is the same in both
+        if (!encoding_.utf8_to_sjis(line, converted_)) converted_.assign(line);  // judged convertible: never
+        return converted_;
+    }
+    bool eof() const { return ended_; }
+    void close() { in_.close(); }
+
+private:
+    LineReader in_;
+    bool utf8_;
+    Encoding& encoding_;
+    bool ended_ = false;
+    bool first_ = true;
+    std::string converted_;
+};
 
 // Where a Shift-JIS name has a blank at its edge: -1 at its start, 1 at its end (a full-width
 // one: trailing ASCII blanks are trimmed before a name is stored), 0 nowhere.
@@ -194,7 +220,7 @@ private:
 
     // A slip read before the failure is named as its likely cause.
     [[noreturn]] void error(int number, int line, const std::string& what) {
-        std::string diagnostic = program_message(path_ + ":" + std::to_string(line) + ": " + what);
+        std::string diagnostic = program_message(telka::shown(path_) + ":" + std::to_string(line) + ": " + what);
         if (first_slip_)
             diagnostic += program_message(
                 format(_("%s:%s: the likely cause: %s\n"), {path_, std::to_string(first_slip_), first_slip_text_}));
@@ -230,6 +256,9 @@ private:
     int line_no_ = 0;
     int profile_line_ = 0;
     std::vector<std::string> profiles_;  // the names that profiles of the file begin with
+    static constexpr std::size_t kListBytes = 1500;  // of them: about a screenful
+    std::size_t listed_bytes_ = 0;
+    std::uint64_t profiles_more_ = 0;  // the names beyond those
     bool def_sign_ = false;
     int marker_line_no_ = 0;
     int first_slip_ = 0;  // the line of the first keyword read as a signature line
@@ -253,7 +282,13 @@ void ConfigReader::search(int& begun) {
         const bool keyword = is_keyword(current_);
         if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
         if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
-            profiles_.push_back(current_);
+            // a screenful of them is kept for the list, and the rest only counted
+            if (listed_bytes_ < kListBytes) {
+                listed_bytes_ += current_.size() + 2;
+                profiles_.push_back(current_);
+            } else {
+                ++profiles_more_;
+            }
             name_due = false;
         } else if (keyword && current_.starts_with("BOARD_")) {
             in_board = true;
@@ -279,6 +314,9 @@ void ConfigReader::search(int& begun) {
 void ConfigReader::no_profile() {
     std::string list;
     for (const std::string& name : profiles_) list += (list.empty() ? "" : _(", ")) + shown(name);
+    if (profiles_more_)
+        list += format(P_(", and %s more", ", and %s more", static_cast<unsigned long>(profiles_more_)),
+                       {std::to_string(profiles_more_)});
     std::string diagnostic =
         profiles_.empty()
             ? format(_("%s: no profile %s (it holds none); the profile is the message file's name without its "
@@ -528,17 +566,40 @@ std::string config_path(Platform& platform, const std::string& dir_prefix) {
     return other.empty() ? exact : other;
 }
 
+namespace {
+void read_config(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+                 ConfigRead& into, const Console* console, Warnings* warnings);
+}  // namespace
+
 void config_read(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings) {
     into.path = config_path(platform, dir_prefix);
-    LineReader in = LineReader::open(platform, into.path);
+    try {
+        read_config(platform, rng, dir_prefix, profile_name, into, console, warnings);
+    } catch (const std::bad_alloc&) {
+        throw Fatal::file_failure(format(_("telka: %s: out of memory while reading it\n"), {into.path}));
+    }
+}
+
+namespace {
+
+void read_config(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+                 ConfigRead& into, const Console* console, Warnings* warnings) {
+    LineReader first = LineReader::open(platform, into.path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
-    std::vector<std::string> lines = read_lines(in);
-    in.close();
-    into.utf8 = decode_utf8(lines, into.path, platform.encoding());
+    FileIdentity judged;
+    const bool known = first.identity(judged);
+    Utf8Judgement judgement(platform.encoding());
+    do judgement.add(first.read_text());
+    while (!first.eof());
+    first.close();
+    into.utf8 = judgement.decide(into.path);
+    LineReader second = LineReader::open(platform, into.path);
+    if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
+        fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {into.path}));
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
     names_in_other_case(platform, dir_prefix, into, found);
-    ConfigLines source(std::move(lines));
+    ConfigLines source(std::move(second), into.utf8, platform.encoding());
     auto tell = [&] {
         if (!warnings) return;
         std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
@@ -550,8 +611,11 @@ void config_read(Platform& platform, Random& rng, const std::string& dir_prefix,
         tell();  // what was found before the failure, for a check to list
         throw;
     }
+    source.close();
     tell();
 }
+
+}  // namespace
 
 SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
                             const std::string& profile_name, const Console* console,

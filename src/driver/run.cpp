@@ -99,7 +99,7 @@ std::string no_message_file(const std::string& typed) {
 // standard error has none, and a run may replace millions.
 class ReplacementLines {
 public:
-    ReplacementLines(Console& console, std::string path) : console_(console), path_(std::move(path)) {}
+    ReplacementLines(Console& console, const std::string& path) : console_(console), path_(shown(path)) {}
     ReplacementLines(const ReplacementLines&) = delete;
     ReplacementLines& operator=(const ReplacementLines&) = delete;
     ~ReplacementLines() { flush(); }
@@ -108,7 +108,7 @@ public:
         if (r.target != target_) {  // the encoding of the board's name, once per run of markers
             target_ = r.target;
             // a mail's target is the scanner's own name for it
-            shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.encode(target_, true);
+            shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.encode(shown(target_), true);
         }
         line_ = path_;
         line_ += ':';
@@ -238,13 +238,26 @@ bool previewing(const RunContext& run, const Options& options) {
     return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
 }
 
+[[noreturn]] void output_is_input(const std::string& file) {
+    throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
+}
+
+// A dry run's text on a network file system may fail only as standard output is closed.
+void output_closes(Platform& platform) {
+    if (Status st; !platform.flush_close(platform.standard(StdStream::out), st))
+        fail(kExitFile, format(_("standard output: close failed: %s"), {st.reason}));
+}
+
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
 void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
     Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
-    if (options.dry_run) file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
+    if (options.dry_run) {
+        file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
+        output_closes(run.platform);
+    }
     if (markers > 0)
         console.write_raw(Stream::err,
                           program_message(format(P_("%s: shorter than 256 bytes, so left alone; its %s marker line was not "
@@ -322,6 +335,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     // what the file is decides at the end whether it is still the same: said now, if unknown
     if (Status st; !in.identity(read, st))
         fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, st.reason}));
+    // and the file as the reader has it, should a link or the file have changed since the look
+    FileIdentity out_id;
+    if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
+                   out_id.same_file(read))
+        output_is_input(file);
     if (in.length_units() == 0) return leave_short_file(run, options, tables, in);
 
     ReplacementLines lines(console, message_path);
@@ -338,20 +356,24 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         RunDecks::ForFile first(decks ? *decks : no_decks);
         DiscardingWriter nothing;
         msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr);
+        in.check_whole();
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
         counts = msg_scan(tables, again, to, replay, sink, deal);
+        again.check_whole();
         again.close();
         to.close();
+        output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        if (read.whole_second_times()) in.keep_digest();
+        if (read.whole_second_times() || work.checks_content()) in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
         counts = msg_scan(tables, in, out, rng, sink, deal);
+        in.check_whole();
         in.close();
         out.close();
         work.commit(in.digest());
@@ -366,7 +388,8 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
 }
 
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
-// the run its own output: refused, as cat does, before the banner is written there.
+// the run its own output: refused, as cat does, before the banner is written there. The file is
+// looked at as the run opens it, through any symbolic link.
 void refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
     FileIdentity out;
@@ -374,10 +397,12 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
     if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return;
     for (const std::string& file : options.files) {
         if (file.empty()) continue;
-        FileIdentity named;
-        if (platform.identity_of_name(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), named, st) &&
-            named.same_file(out))
-            throw Fatal::bad_input(program_message(format(_("%s: input file is output file\n"), {file})));
+        Handle h = platform.open_read(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), st);
+        if (h == kNoHandle) continue;  // the run says why
+        FileIdentity opened;
+        const bool same = platform.identity_of_open(h, opened, st) && opened.same_file(out);
+        platform.close(h, st);
+        if (same) output_is_input(file);
     }
 }
 
@@ -388,6 +413,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     console.attach(run.platform);
     Options options = parse_options(argc, argv, run.posixly_correct);
     console.out_to_err = options.dry_run;
+    console.out_is_all = options.version || options.help || options.check;
     // these runs make nothing but their standard output; /dev/null in place of a closed one
     // would swallow it
     if (run.output_closed && (options.version || options.help || options.check))
@@ -428,7 +454,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
         if (files.size() > 1 && previewing(run, options)) {
-            const std::string header = (&file == &files.front() ? "==> " : "\n==> ") + file + " <==\n";
+            const std::string header = (&file == &files.front() ? "==> " : "\n==> ") + shown(file) + " <==\n";
             Status st;
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }
@@ -465,6 +491,12 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
     }
     if (std::string failure = console.flush_out(); !failure.empty() && status == kExitOk) {
         console.write_raw(Stream::err, program_message(format(_("standard output: write failed: %s\n"), {failure})));
+        status = kExitFile;
+    }
+    // what --check or --help wrote may fail only as it is closed (NFS, SMB, FUSE)
+    if (Status st; status == kExitOk && console.out_is_all &&
+                   !run.platform.flush_close(run.platform.standard(StdStream::out), st)) {
+        console.write_raw(Stream::err, format(_("telka: standard output: close failed: %s\n"), {st.reason}));
         status = kExitFile;
     }
     return status;

@@ -222,6 +222,7 @@ ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& o
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z();
     in.refuse_lone_cr();
+    in.refuse_nul_bytes();
     in.refuse_other_encodings();
     rnd_uniform(rng);
     Scan scan(tables, in.name(), out, rng, sink, decks);

@@ -14,6 +14,7 @@ struct Console {
     bool out_to_err = false;  // standard output is reserved for a file's bytes
     bool mute = false;        // its texts go nowhere, whatever it is attached to
     bool crlf = false;        // each LF of a text goes out as CR LF, as on MS-DOS (Windows)
+    bool out_is_all = false;  // standard output holds all that the run makes (--check, --help)
 
     // The console encoding from the names of the environment's locale (LC_ALL, then LC_CTYPE,
     // then LANG: the first that is set and not empty), without loading any locale data, so

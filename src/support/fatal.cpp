@@ -6,11 +6,11 @@
 namespace telka {
 
 Fatal Fatal::file_not_found(const std::string& path, std::string diagnostic) {
-    return Fatal(fixed::kFileNotFound + path + "\n", false, Stream::err, kExitFile, std::move(diagnostic));
+    return Fatal(fixed::kFileNotFound + shown(path) + "\n", false, Stream::err, kExitFile, std::move(diagnostic));
 }
 
 Fatal Fatal::not_created(const std::string& path, std::string diagnostic) {
-    return Fatal(fixed::kNotCreated + path + "\n", false, Stream::err, kExitFile, std::move(diagnostic));
+    return Fatal(fixed::kNotCreated + shown(path) + "\n", false, Stream::err, kExitFile, std::move(diagnostic));
 }
 
 Fatal Fatal::bad_config(int number, std::string diagnostic) {

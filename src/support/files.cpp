@@ -37,11 +37,14 @@ std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, 
 void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_utf8) {
     Status st;
     Handle h = platform.open_read(kCurrentFolder, path, st);
-    if (h == kNoHandle) fail(kExitFile, path + ": " + st.reason);
+    if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + st.reason);
     constexpr std::size_t kChunk = 65536;
     std::unique_ptr<char[]> buf(new char[kChunk]);
     Handle out = platform.standard(StdStream::out);
     std::string text;
+    FileIdentity opened;
+    const bool sized = platform.identity_of_open(h, opened, st);
+    std::uint64_t copied = 0;
     for (;;) {
         long long n = platform.read(h, buf.get(), kChunk, st);
         if (n < 0) {
@@ -49,6 +52,7 @@ void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_ut
             fail(kExitFile, format(_("%s: read failed: %s"), {path, st.reason}));
         }
         if (n == 0) break;
+        copied += static_cast<std::uint64_t>(n);
         if (as_utf8) {
             text.append(buf.get(), static_cast<std::size_t>(n));
             continue;
@@ -59,6 +63,11 @@ void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_ut
         }
     }
     platform.close(h, st);
+    // a read that ended early would show a part of the file as all of it
+    if (sized && copied < opened.size)
+        throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"),
+                                         {path, format(_("the read ended at %s of %s bytes"),
+                                                       {std::to_string(copied), std::to_string(opened.size)})}));
     if (!as_utf8) return;
     text = platform.encoding().sjis_to_utf8(lf_line_ends(text), true);
     if (!platform.write(out, text.data(), text.size(), st))

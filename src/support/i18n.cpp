@@ -49,6 +49,28 @@ std::string program_message(std::string_view text) {
     return line;
 }
 
+std::string shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out += c;
+            continue;
+        }
+        static const char kLetters[] = "abtnvfr";  // 0x07 to 0x0D
+        out += '\\';
+        if (b >= 0x07 && b <= 0x0D) {
+            out += kLetters[b - 0x07];
+        } else {
+            out += static_cast<char>('0' + (b >> 6));
+            out += static_cast<char>('0' + ((b >> 3) & 7));
+            out += static_cast<char>('0' + (b & 7));
+        }
+    }
+    return out;
+}
+
 std::string format(std::string_view pattern, std::initializer_list<std::string_view> args) {
     std::string out;
     std::size_t next = 0;
@@ -63,7 +85,7 @@ std::string format(std::string_view pattern, std::initializer_list<std::string_v
             j += 2;
         }
         if (pattern[j] == 's') {
-            if (arg < args.size()) out += args.begin()[arg];
+            if (arg < args.size()) out += shown(args.begin()[arg]);
             next = arg + 1;
             i = j;
         } else if (pattern[j] == '%') {

@@ -19,13 +19,18 @@ const char* translate(const char* msgid);
 const char* translate_plural(const char* singular, const char* plural, unsigned long n);
 
 // A pattern with its "%s" filled in from args in turn; a translation that orders them otherwise
-// writes "%2$s". "%%" is a "%".
+// writes "%2$s". "%%" is a "%". Each arg is shown as shown() gives it.
 std::string format(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 // Every message of telka's own, in the one form that the GNU coding standards give a program
 // that is not interactive: "telka: " and `text` (which begins with "FILE: " or "FILE:LINE: "
 // where it is about one), ended by one line end.
 std::string program_message(std::string_view text);
+
+// A name or text from the command line, the file system or a file, as a message shows it: its
+// control bytes quoted as coreutils quotes them (\n, \t, \033), so that it can neither move the
+// cursor, set the window's title nor split a message in two. Shift-JIS and UTF-8 bytes stay.
+std::string shown(std::string_view text);
 
 }  // namespace telka
 

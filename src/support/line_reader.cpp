@@ -73,10 +73,29 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
     FileIdentity id;
-    if (platform.identity_of_open(h, id, st) && id.size < sized.buffer_size)
+    const bool sized_ok = platform.identity_of_open(h, id, st);
+    if (sized_ok && id.size < sized.buffer_size)
         sized.buffer_size = std::max<std::size_t>(static_cast<std::size_t>(id.size) + 1, 4096);
     if (sized.read_limit > sized.buffer_size) sized.read_limit = sized.buffer_size;
-    return LineReader(platform, h, path, true, sized);
+    LineReader reader(platform, h, path, true, sized);
+    reader.sized_ = sized_ok && id.regular;
+    reader.size_at_open_ = id.size;
+    return reader;
+}
+
+void LineReader::check_whole() {
+    if (!sized_ || !file_.platform || file_.h == kNoHandle) return;
+    FileIdentity now;
+    Status st;
+    if (!file_.platform->identity_of_open(file_.h, now, st))
+        fail(kExitFile, format(_("%s: cannot read its size: %s"), {name_, st.reason}));
+    std::string what;
+    if (at_end_ && got_ < size_at_open_ && now.size == size_at_open_)
+        what = format(_("the read ended at %s of %s bytes"), {std::to_string(got_), std::to_string(size_at_open_)});
+    else if (now.size != size_at_open_ || (at_end_ && got_ != size_at_open_))
+        what = format(_("its size changed from %s to %s bytes while telka read it"),
+                      {std::to_string(size_at_open_), std::to_string(now.size)});
+    if (!what.empty()) throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"), {name_, what}));
 }
 
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)
@@ -109,7 +128,11 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
         Status st;
         long long n = file_.platform->read(file_.h, rest.get(), read_limit_, st);
         if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
-        if (n == 0) break;
+        if (n == 0) {
+            at_end_ = true;
+            break;
+        }
+        got_ += static_cast<std::uint64_t>(n);
         if (keep_digest_) digest_.add(rest.get(), static_cast<std::size_t>(n));
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
@@ -183,9 +206,15 @@ bool LineReader::fill() {
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
         }
         if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
+        if (n > 0) got_ += static_cast<std::uint64_t>(n);
+        else at_end_ = true;
         pos_ = 0;
         end_ = z;
         whole_end_ = z;
+        // what follows a Ctrl-Z is padding, zeros included
+        if (check_nul_ && z > 0)
+            if (const void* nul = std::memchr(buf_, '\0', z))
+                nul_byte(static_cast<const char*>(nul));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
@@ -237,6 +266,18 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
         if (cr + 1 == end) break;
     }
     cr_pending = !lf_follows && end[-1] == '\r';
+}
+
+// `at` is in the buffer just read, of which no line is handed out yet.
+void LineReader::nul_byte(const char* at) {
+    // a UTF-16 text with its mark is better named by it
+    if (check_utf8_ && lines_done_ == 0) {
+        std::string first(spill_.view().substr(0, 3));
+        first.append(buf_, std::min<std::size_t>(static_cast<std::size_t>(at - buf_), 3 - first.size()));
+        refuse_byte_order_mark(first);
+    }
+    const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
+    throw Fatal::bad_input(format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name_, std::to_string(line)}));
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs

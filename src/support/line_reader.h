@@ -212,6 +212,10 @@ public:
     // run (status 2, "PATH:LINE: a line ends with CR alone here; ..."), where it was dropped.
     // CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
     void refuse_lone_cr() { check_lone_cr_ = true; }
+    // From now on a NUL byte before the end of the text ends the run (status 2, "PATH:LINE: a NUL
+    // byte: ..."): no Shift-JIS text holds one, and a file of zeros, a UTF-16 text or a binary
+    // would otherwise be rewritten to almost nothing.
+    void refuse_nul_bytes() { check_nul_ = true; }
     // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), and a line that
     // is UTF-8 text (valid UTF-8 with a sequence of three bytes or more, which Shift-JIS
     // practically never is), end the run (status 2). Call it before the first read.
@@ -224,6 +228,11 @@ public:
     bool identity(FileIdentity& id, Status& st);
     // The name that messages about the file say.
     const std::string& name() const { return name_; }
+    // Ends the run (status 1) unless the reads came to the file's end after as many bytes as
+    // it had when it was opened, and it still has that many: a read that ends early (a network
+    // or FUSE file system under error, a file cut short by another program) or a file that
+    // changes its size meanwhile would have a part of it dropped.
+    void check_whole();
     // Closes the file and gives back the buffers: nothing more is read.
     void close();
 
@@ -255,6 +264,7 @@ private:
     void read_ahead();
     char* free_buffer(const char* besides);
     void check_after_ctrl_z(std::size_t z, std::size_t got);
+    [[noreturn]] void nul_byte(const char* at);
 
     OpenFile file_;
     std::string name_;
@@ -272,8 +282,13 @@ private:
     bool check_ctrl_z_ = false;
     bool check_lone_cr_ = false;
     bool check_utf8_ = false;
+    bool check_nul_ = false;
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
+    bool sized_ = false;              // size_at_open_ is known
+    std::uint64_t size_at_open_ = 0;
+    std::uint64_t got_ = 0;           // bytes read so far, on either thread
+    bool at_end_ = false;             // a read has come back with nothing
     Digest digest_;
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;

@@ -49,7 +49,9 @@ struct FileIdentity {
 
 // The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
 struct Status {
-    enum Code { ok, not_found, exists, busy, not_permitted, fixed, other };  // fixed: immutable or append-only
+    // fixed: immutable or append-only; io: an input/output error, after which the call may or
+    // may not have taken effect (a network file system whose reply was lost)
+    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, other };
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }
@@ -110,6 +112,10 @@ public:
     virtual void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) = 0;
     virtual bool sync(Handle h, Status& st) = 0;
     virtual bool close(Handle h, Status& st) = 0;
+    // Reports a write error that the file system keeps for the close (network and FUSE file
+    // systems flush there, and may not implement sync) by closing a duplicate of `h`, which
+    // stays open and locked. Where a close tells nothing that sync did not, true.
+    virtual bool flush_close(Handle, Status&) { return true; }
     virtual Handle standard(StdStream s) = 0;
     // True when the stream is a terminal (a console window), which a person reads.
     virtual bool is_terminal(StdStream) { return false; }
@@ -132,6 +138,10 @@ public:
     // The names in a folder ("" is the current one); false when it cannot be read.
     virtual bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) = 0;
     virtual bool sync_folder(Handle folder, Status& st) = 0;
+    // True where the folder's file system may give a file's number by its path and keep a
+    // file's size in a cache (FUSE, NFS, SMB, 9p and the like): there only the content tells
+    // that a file is still the one written or read.
+    virtual bool network_file_system(Handle) { return false; }
 
     // Of a file being written: not_permitted when the user may not give it away.
     virtual bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) = 0;
@@ -141,6 +151,10 @@ public:
     // described in `warnings`; false (st says what) when a loss forbids the replacement.
     virtual bool copy_attributes(Handle folder, const std::string& from, Handle to,
                                  std::vector<std::string>& warnings, Status& st) = 0;
+    // Of a new file: removes the access ACL that it took from its folder's default ACL, so that
+    // its permissions are its mode bits alone until copy_attributes() gives it the old file's.
+    // True where it has none, or the system has no such thing.
+    virtual bool drop_inherited_acl(Handle, Status&) { return true; }
     // The login name of a user, or "user N" where there is none.
     virtual std::string user_name(std::uint32_t uid) = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;

@@ -73,7 +73,8 @@ bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& s
     auto from = fail_from_.find(op);
     if ((at != fail_at_.end() && at->second == n) ||
         (from != fail_from_.end() && n >= from->second.first && (from->second.second.empty() || from->second.second == what)))
-        return !set(st, Status::other, "injected failure of " + std::string(op));
+        return fail_as_io ? !set(st, Status::io, "Input/output error")
+                          : !set(st, Status::other, "injected failure of " + std::string(op));
     return false;
 }
 
@@ -171,7 +172,8 @@ long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
     if (read_size && n > read_size) n = read_size;
     if (o->std_stream) return 0;  // telka reads no standard input
     const std::string& bytes = o->file->bytes;
-    std::size_t k = o->pos >= bytes.size() ? 0 : std::min<std::size_t>(n, bytes.size() - o->pos);
+    const std::size_t size = end_early && bytes.size() > end_early ? static_cast<std::size_t>(end_early) : bytes.size();
+    std::size_t k = o->pos >= size ? 0 : std::min<std::size_t>(n, size - o->pos);
     if (k) std::memcpy(buf, bytes.data() + o->pos, k);
     o->pos += k;
     return static_cast<long long>(k);
@@ -280,6 +282,20 @@ bool MemoryPlatform::close(Handle h, Status& st) {
     return !failed;
 }
 
+bool MemoryPlatform::drop_inherited_acl(Handle h, Status& st) {
+    const auto held = hold();
+    Open* o = handle(h, st);
+    if (!o || hit("drop_inherited_acl", o->path, st)) return false;
+    o->file->attributes.erase("system.posix_acl_access");
+    return true;
+}
+
+bool MemoryPlatform::flush_close(Handle h, Status& st) {
+    const auto held = hold();
+    Open* o = handle(h, st);
+    return o && !hit("flush_close", o->std_stream ? std::string(h == 1 ? "stdout" : "stderr") : o->path, st);
+}
+
 Handle MemoryPlatform::standard(StdStream s) {
     const auto held = hold();
     return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2;
@@ -292,6 +308,7 @@ bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, Fi
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     id = identity_of(*it->second);
+    if (numbers_per_look) id.ino = 1000000 + next_ino_++;
     return true;
 }
 

@@ -48,12 +48,19 @@ public:
 
     // Every read returns at most this many bytes (0: as many as asked for).
     std::size_t read_size = 0;
+    // A read of a file longer than this ends there, as on a network file system under error
+    // (0: at the file's end).
+    std::uint64_t end_early = 0;
     // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...). Each
     // op may have one such call.
     void fail_at(const std::string& op, long n) { fail_at_[op] = n; }
     // The Nth call of `op` and every one after it fail, as on a disk that has become full; with
     // `what` (a path, or "stdout", "stderr"), only those of them that are made on it.
     void fail_from(const std::string& op, long n, const std::string& what = "") { fail_from_[op] = {n, what}; }
+    // Every look at a name gives its file a new number, as some FUSE file systems do.
+    bool numbers_per_look = false;
+    // The injected failures are input/output errors ("Input/output error", Status::io).
+    bool fail_as_io = false;
     // Worker threads are started (start_thread); every call is then made under one lock.
     bool threads = false;
     // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").
@@ -90,6 +97,7 @@ public:
     void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
+    bool flush_close(Handle h, Status& st) override;
     Handle standard(StdStream s) override;
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override;
     bool is_terminal(StdStream s) override { return s == StdStream::out && stdout_terminal; }
@@ -102,10 +110,14 @@ public:
     bool may_write(Handle folder, const std::string& name, Status& st) override;
     bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override;
     bool sync_folder(Handle folder, Status& st) override;
+    bool network_file_system(Handle) override { return network; }
+    // The folders are on a network file system (network_file_system()).
+    bool network = false;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
     bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
                          Status& st) override;
+    bool drop_inherited_acl(Handle h, Status& st) override;
     std::string user_name(std::uint32_t uid) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;

@@ -23,6 +23,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 #include <sys/xattr.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -44,6 +47,8 @@ bool failed(Status& st, int err = errno) {
     case EEXIST: st.code = Status::exists; break;
     case EWOULDBLOCK: st.code = Status::busy; break;
     case EPERM: st.code = Status::not_permitted; break;
+    case EIO:
+    case ETIMEDOUT: st.code = Status::io; break;
     default: st.code = Status::other; break;
     }
     return false;
@@ -238,6 +243,12 @@ public:
 
     bool close(Handle h, Status& st) override { return ::close(h) == 0 || failed(st); }
 
+    bool flush_close(Handle h, Status& st) override {
+        int copy = ::fcntl(h, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return failed(st);
+        return ::close(copy) == 0 || failed(st);
+    }
+
     bool is_terminal(StdStream s) override { return ::isatty(standard(s)) == 1; }
     Handle standard(StdStream s) override {
         return s == StdStream::in ? STDIN_FILENO : s == StdStream::out ? STDOUT_FILENO : STDERR_FILENO;
@@ -315,6 +326,33 @@ public:
         return ok;
     }
 
+    bool network_file_system(Handle folder) override {
+#if defined(__linux__)
+        struct statfs fs{};
+        if ((folder == kCurrentFolder ? ::statfs(".", &fs) : ::fstatfs(folder, &fs)) != 0) return false;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x65735546:  // FUSE (sshfs, rclone, s3fs, ...)
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x01021997:  // 9p
+        case 0x00C36400:  // Ceph
+        case 0x5346414F:  // AFS
+        case 0x73757245:  // Coda
+        case 0x564C:      // NCP
+        case 0x47504653:  // GPFS
+        case 0x0BD00BD0:  // Lustre
+            return true;
+        default:
+            return false;
+        }
+#else
+        (void)folder;
+        return false;
+#endif
+    }
+
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override {
         return ::fchown(h, uid, gid) == 0 || failed(st);
     }
@@ -354,6 +392,17 @@ public:
             if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
                 warnings.push_back(format(_("the attribute %s is not kept: %s"), {name, std::strerror(errno)}));
         }
+    }
+
+    bool drop_inherited_acl(Handle h, Status& st) override {
+#if defined(__linux__)
+        if (::fremovexattr(h, "system.posix_acl_access") == 0) return true;
+        if (errno == ENODATA || errno == ENOTSUP || errno == ENOSYS) return true;
+        return failed(st);
+#else
+        (void)h, (void)st;
+        return true;
+#endif
     }
 
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override {

@@ -25,11 +25,15 @@ constexpr std::uint32_t kSetGid = 02000;
 // Whatever has the work file's name and no live run holds: never removed, for it may be the
 // user's, and a run that took a fresh file for a leftover would delete another run's work. The
 // old program's "File can not created" line is true of a folder only: a file it would have
-// written over.
-[[noreturn]] void name_taken(const std::string& path, bool folder) {
-    std::string why = program_message(format(_("%s exists: a run that did not finish left it, or it is a file of yours; telka "
-                               "leaves it alone. Look at it, remove it, and run telka again\n"),
-                             {path}));
+// written over. On a network file system the lock does not reach the runs of other computers.
+[[noreturn]] void name_taken(const std::string& path, bool folder, bool network) {
+    std::string why = program_message(
+        format(network ? _("%s exists: a run that did not finish left it, it is a file of yours, or it is the work "
+                           "file of a run on another computer, which telka cannot see on a network file system; telka "
+                           "leaves it alone. Look at it, make sure that no run uses it, remove it, and run telka again\n")
+                       : _("%s exists: a run that did not finish left it, or it is a file of yours; telka "
+                           "leaves it alone. Look at it, remove it, and run telka again\n"),
+               {path}));
     if (folder) throw Fatal::not_created(path, std::move(why));
     throw Fatal::file_failure(std::move(why));
 }
@@ -43,7 +47,16 @@ std::string replaced_meanwhile(const std::string& work_path) {
     return format(_("the work file %s was removed or replaced while telka ran"), {work_path});
 }
 
-enum class Named { yes, no, unknown };
+// Something has the work file's name, and the file system says that it is not the file written:
+// another's, or telka's own on a file system whose numbers change from one look to the next.
+std::string not_confirmed(const std::string& work_path) {
+    return format(_("the file named %s is not the work file telka wrote (another was put there, or the file "
+                    "system gives its files new numbers); telka leaves it there: look at it, and remove it"),
+                  {work_path});
+}
+
+// no: nothing has the name; other: another file has it, as far as the file system tells.
+enum class Named { yes, no, other, unknown };
 
 // Whether `h`, which this run created, is still the file that the name refers to; unknown
 // (with st) when either could not be looked at.
@@ -52,7 +65,7 @@ Named still_named(Platform& p, Handle h, const FolderName& name, Status& st) {
     if (!p.identity_of_open(h, held, st)) return Named::unknown;
     if (!p.identity_of_name(name.folder, name.name, named, st))
         return st.code == Status::not_found ? Named::no : Named::unknown;
-    return held.same_file(named) ? Named::yes : Named::no;
+    return held.same_file(named) ? Named::yes : Named::other;
 }
 
 // Takes the lock, or false when a live run holds it.
@@ -72,7 +85,8 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
         if (st.code == Status::not_found) return;
         not_created(work.path, st.reason);
     }
-    if (!id.regular) name_taken(work.path, id.folder);  // a link is never followed, a folder never entered
+    const bool network = p.network_file_system(work.folder);
+    if (!id.regular) name_taken(work.path, id.folder, network);  // a link is never followed, a folder never entered
     Handle h = p.open_to_lock(work.folder, work.name, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
@@ -82,7 +96,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     bool free = lock(p, h, work.path);
     p.close(h, st);
     if (!free) live_run(work.path);
-    name_taken(work.path, false);
+    name_taken(work.path, false, network);
 }
 
 // A message file that could not be replaced as a whole is refused before anything is written.
@@ -108,7 +122,7 @@ RunFolder::RunFolder(Platform& platform, const std::string& path)
     : platform_(platform), prefix_(path.substr(0, platform.name_offset(path))) {
     Status st;
     h_ = platform_.open_folder(prefix_, st);
-    if (h_ == kNoHandle) fail(kExitFile, (prefix_.empty() ? std::string(".") : prefix_) + ": " + st.reason);
+    if (h_ == kNoHandle) fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + st.reason);
 }
 
 RunFolder::~RunFolder() {
@@ -125,6 +139,7 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     work.warnings_ = &warnings;
     work.message_ = message;
     work.read_ = read;
+    work.network_ = p.network_file_system(message.folder);
     Status looked;
     if (!p.identity_of_name(message.folder, message.name, work.checked_, looked))
         not_replaced(message.path, looked.reason);
@@ -155,7 +170,17 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     Status st;
     Named named = still_named(p, work.h_, work_name, st);
     if (named == Named::no) not_created(work_name.path, replaced_meanwhile(work_name.path));
+    if (named == Named::other) {
+        work.left_said_ = true;
+        not_created(work_name.path, not_confirmed(work_name.path));
+    }
     if (named == Named::unknown) not_created(work_name.path, st.reason);
+    // A folder's default ACL would let others into the new text; the old file's ACL, if it had
+    // one, is copied at the end.
+    if (!p.drop_inherited_acl(work.h_, st))
+        not_created(work_name.path, format(_("cannot remove the access ACL that it took from the folder's default "
+                                             "ACL: %s"),
+                                           {st.reason}));
 
     // A file that another user owns cannot be given back to them by an ordinary user: refused
     // before anything is written, rather than taken from them.
@@ -175,7 +200,8 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
 
 WorkFile::WorkFile(WorkFile&& other) noexcept
     : platform_(other.platform_), warnings_(other.warnings_), name_(std::move(other.name_)), message_(std::move(other.message_)),
-      read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_) {
+      read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_),
+      left_said_(other.left_said_) {
     other.h_ = kNoHandle;
     other.held_ = kNoHandle;
 }
@@ -192,6 +218,7 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         h_ = other.h_;
         held_ = other.held_;
         reserved_ = other.reserved_;
+        left_said_ = other.left_said_;
         other.h_ = kNoHandle;
         other.held_ = kNoHandle;
     }
@@ -232,7 +259,8 @@ void WorkFile::remove() {
     std::string said;  // told at once: this runs while a failure unwinds
     {
         SignalsHeld held(p);
-        Named named = still_named(p, h_, name_, st);
+        // a name said to be left is never removed, whatever number it shows
+        Named named = left_said_ ? Named::other : still_named(p, h_, name_, st);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
                 said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, st.reason});
@@ -240,6 +268,8 @@ void WorkFile::remove() {
             // whatever has the name now is not this run's to remove
             Status ignored;
             p.close(h_, ignored);
+            if (named == Named::other && !left_said_)
+                said = format(_("telka: %s: %s\n"), {name_.path, not_confirmed(name_.path)});
             if (named == Named::unknown)
                 said = format(_("%s: the work file is left in place, as telka could not check that it was "
                                 "its own (%s); look at it and remove it\n"),
@@ -257,6 +287,18 @@ void WorkFile::remove() {
 namespace {
 
 // The bytes the message file holds now, as a digest, or false when it cannot be read.
+bool digest_of_open(Platform& p, Handle h, Digest& digest, Status& st) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    for (std::uint64_t at = 0;;) {
+        long long n = p.read_at(h, buf.get(), kChunk, at, st);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
 bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
     Handle h = p.open_read(file.folder, file.name, st);
     if (h == kNoHandle) return false;
@@ -299,7 +341,7 @@ void WorkFile::commit(const Digest& content) {
     // mode last. A set-id bit whose group could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
-    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, name_.path + ": " + st.reason);
+    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + st.reason);
     bool group_kept = mine.gid == now.gid;
     if (mine.uid != now.uid) {
         if (!p.set_owner(h_, now.uid, now.gid, st)) {
@@ -322,6 +364,8 @@ void WorkFile::commit(const Digest& content) {
         fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, st.reason}));
     if (reserved_) p.trim(h_);
     if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, st.reason}));
+    // a file system that writes at the close says only there that the text did not arrive
+    if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, st.reason}));
 
     {
         SignalsHeld held(p);
@@ -330,7 +374,8 @@ void WorkFile::commit(const Digest& content) {
         // times are whole seconds, a same-size edit within the second keeps them: the bytes tell.
         if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, st.reason);
         if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
-        if (read_.whole_second_times()) {
+        // and on a network file system, where a cached size hides an append made elsewhere
+        if (read_.whole_second_times() || network_) {
             Digest again;
             if (!digest_of(p, message, again, st))
                 not_replaced(message.path, format(_("cannot read it again: %s"), {st.reason}));
@@ -339,12 +384,35 @@ void WorkFile::commit(const Digest& content) {
         // and the work file's name must still be the file written, or another file is installed
         Named named = still_named(p, h_, name_, st);
         if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
+        if (named == Named::other) {
+            left_said_ = true;
+            not_replaced(message.path, not_confirmed(name_.path));
+        }
         if (named == Named::unknown)
             not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
                                               {name_.path, st.reason}));
-        if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) not_replaced(message.path, st.reason);
+        // where a number may be given by the path, a file put at the name has the same one
+        if (network_) {
+            Digest written, named_now;
+            if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
+                not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, st.reason}));
+            if (!(written == named_now)) {
+                left_said_ = true;
+                not_replaced(message.path, not_confirmed(name_.path));
+            }
+        }
+        if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
+            // the rename may have been made, and only its answer lost
+            if (st.code == Status::io)
+                throw Fatal::file_failure(format(_("telka: %s: the rename failed: %s; telka cannot tell whether it holds "
+                                                   "the old text or the new: look at %s\n"),
+                                                 {message.path, st.reason, message.path}));
+            not_replaced(message.path, st.reason);
+        }
         p.keep_on_signal();
-        p.close(h_, st);  // the lock goes with it
+        // the lock goes with it; the text was flushed before, so a failure now loses nothing
+        if (!p.close(h_, st))
+            warnings.push_back(format(_("telka: %s: close failed: %s (the new text is in place)"), {message.path, st.reason}));
         h_ = kNoHandle;
     }
 

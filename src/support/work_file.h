@@ -64,6 +64,9 @@ public:
     ~WorkFile();  // a work file never installed is removed, if its name is still this file's
 
     bool active() const { return h_ != kNoHandle; }
+    // On a network file system (Platform::network_file_system) commit() reads the work file
+    // and the message file again: the message file's reader keeps its digest for that.
+    bool checks_content() const { return network_; }
     Handle handle() const { return h_; }
 
     // Takes room for about `bytes` on the disk at once (Platform::reserve), for a file large
@@ -93,6 +96,8 @@ private:
     Handle h_ = kNoHandle;
     Handle held_ = kNoHandle;  // the message file
     bool reserved_ = false;
+    bool left_said_ = false;
+    bool network_ = false;  // a message has said that the work file's name is left as it is
 };
 
 }  // namespace telka

@@ -1,5 +1,7 @@
 #include "config/config_reader.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/platform_memory.h"
@@ -233,6 +235,23 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
         EXPECT_EQ(f.diagnostic, std::string("telka: TELKA.CFG: no profile HOB") + c.list +
                                     "; the profile is the message file's name without its extension\n");
     }
+}
+
+// A file of a hundred thousand profiles: the list is a screenful, and says how many it leaves out.
+TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        text += 'P';  // in three steps: GCC 12 sees a false overlap in a "+" chain here
+        text += std::to_string(i);
+        text += "\r\nEND\r\n";
+    }
+    Fatal f = fails(text);
+    EXPECT_TRUE(f.profile_missing);
+    EXPECT_LT(f.diagnostic.size(), 1920u) << "more than a screen of 80 by 24";
+    EXPECT_EQ(f.diagnostic.rfind("TELKA.CFG: no profile HOB (profiles: P0, P1, P2, ", 0), 0u) << f.diagnostic;
+    const auto listed = static_cast<std::size_t>(std::count(f.diagnostic.begin(), f.diagnostic.end(), ','));
+    EXPECT_NE(f.diagnostic.find(", and " + std::to_string(100000 - listed) + " more); the profile is"), std::string::npos)
+        << f.diagnostic;
 }
 
 TEST_F(ConfigReader, ProfileEndMayBeTheLastLineWithoutLineEnd) {

@@ -44,6 +44,48 @@ int run(MemoryPlatform& fs, bool utf8, std::vector<const char*> args) {
     return run_guarded(static_cast<int>(args.size()) - 1, args.data(), {fs, console});
 }
 
+// Whether a message holds a byte that a terminal acts on, other than the LF that ends a line.
+bool raw_control(const std::string& text) {
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7F') return true;
+    return false;
+}
+
+// Names from the command line and texts from TELKA.CFG reach the messages, -v and --check with
+// their control bytes quoted; the message file's bytes and those of -n stay exact.
+TEST(Messages, NamesAndTextsShowTheirControlBytesQuoted) {
+    const std::string board = "A\033[2J";
+    const std::string config = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\ngeneral\r\nSIGN_END\r\nBOARD_01\r\n01" + board +
+                               "\r\nchat\x1B]0;x\x07y\r\nEND\r\nBOARD_END\r\nEND\r\n";
+    const std::string text = "DW;" + board + ";s\r\n" + std::string(300, 'p') + "\r\n*SIG*\r\n/ES\r\n";
+    const std::string rewritten = "DW;" + board + ";s\r\n" + std::string(300, 'p') + "\r\nchat\x1B]0;x\x07y\r\n/ES\r\n";
+    struct Case { std::vector<const char*> args; const char* shown; };
+    const Case cases[] = {
+        {{"-q", "X\033]0;PWNED\007\033[2J.TXT"}, "X\\033]0;PWNED\\a\\033[2J.TXT"},
+        {{"-q", "two\nlines.TXT"}, "two\\nlines.TXT"},
+        {{"-q", "--check", "tab\tname.TXT"}, "no profile TAB\\tNAME"},
+        {{"-q", "--seed", "1", "-v", "HOB.TXT"}, "HOB.TXT:3: A\\033[2J -> board 1 entry 1\n"},
+        {{"-q", "--check", "HOB.TXT"}, "\"A\\033[2J\""},
+        {{"-q", "--check", "HOB.TXT"}, "| chat\\033]0;x\\ay\n"},
+        {{"-q", "-n", "--seed", "1", "-v", "HOB.TXT"}, "HOB.TXT:3: A\\033[2J -> board 1 entry 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        MemoryPlatform fs;
+        fs.put("TELKA.CFG", config);
+        fs.put("HOB.TXT", text);
+        run(fs, true, c.args);
+        EXPECT_NE(fs.console.find(c.shown), std::string::npos) << fs.console;
+        const bool check = std::string(c.args[1]) == "--check", dry = std::string(c.args[1]) == "-n";
+        EXPECT_FALSE(raw_control(fs.err + (dry ? "" : fs.out))) << fs.err << fs.out;
+        if (dry) {
+            EXPECT_EQ(fs.out, rewritten) << "-n to a pipe writes the exact bytes";
+        } else if (!check) {
+            EXPECT_EQ(fs.bytes("HOB.TXT"), c.args.back() == std::string("HOB.TXT") ? rewritten : text);
+        }
+    }
+}
+
 // The bytes a rewrite would write; on a UTF-8 terminal the same text in UTF-8 with LF line ends
 // (the terminal adds the CR), and the files named, as head(1) names them.
 TEST(DryRun, ATerminalGetsTheTextInUtf8AndAPipeTheBytes) {

@@ -417,6 +417,14 @@ TEST_F(Attack, MemoryStaysFlat) {
     kib = peak_kib(*this, {"-q", "-n", "--seed", "1", "HOB.TXT"}, "write:3");
     EXPECT_GT(kib, 0);
     EXPECT_LT(kib, 8 * 1024) << "KiB for a dry run of 40 MB";
+
+    // a TELKA.CFG of 100 MB of blank lines before a small profile is read a line at a time
+    write_file(msg_path, original);
+    write_in_pieces(dir.file("TELKA.CFG"), "", "\r\n", 50000000, testing::kConfig);
+    kib = peak_kib(*this, args);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 8 * 1024) << "KiB for a TELKA.CFG of 100 MB";
+    write_file(dir.file("TELKA.CFG"), testing::kConfig);
 }
 
 }  // namespace

@@ -136,11 +136,13 @@ TEST_F(Endings, AFolderThatCannotBeListedIsStillTheRunsFolder) {
 
 TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
-    // one line longer than the process may hold: its spill buffer cannot grow
+    // one line longer than the process may hold: its spill buffer cannot grow (of text: a file
+    // of zeros is refused at its first byte)
     {
         write_file(msg_path, "");
         int fd = ::open(msg_path.c_str(), O_WRONLY);
-        ASSERT_EQ(::ftruncate(fd, 192L << 20), 0);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 192; ++i) ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
         ::close(fd);
     }
     auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
@@ -151,18 +153,36 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
     EXPECT_EQ(fs::file_size(msg_path), 192u << 20);
     EXPECT_FALSE(fs::exists(work_path));
+
+    // the same line in TELKA.CFG: the file named is the one being read
+    fs::rename(msg_path, dir.file("TELKA.CFG"));
+    write_file(msg_path, original);
+    r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{128L << 20, 128L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "telka: TELKA.CFG: out of memory while reading it\n");
+    expect_untouched();
 }
 
 TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {
-    for (const char* option : {"-n", "-q"}) {
-        SCOPED_TRACE(option);
-        auto r = run_telka(dir.path().string(), {option, "--seed", "1", "HOB.TXT"}, {}, [this] {
-            int fd = ::open(msg_path.c_str(), O_WRONLY | O_APPEND);
-            ::dup2(fd, STDOUT_FILENO);
-        });
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("telka: HOB.TXT: input file is output file"), std::string::npos) << r.err;
-        expect_untouched();
+    // named by a symbolic link, the file is the one the run would read: it is compared as opened
+    fs::create_symlink("HOB.TXT", dir.file("HOB.lnk"));
+    fs::create_symlink("HOB.lnk", dir.file("hob.txt.lnk"));
+    for (const char* name : {"HOB.TXT", "HOB.lnk", "hob.txt.lnk"}) {
+        for (const char* option : {"-n", "-q"}) {
+            SCOPED_TRACE(std::string(option) + " " + name);
+            original = testing::message(*option == '-' && option[1] == 'n' ? 30000 : 20);  // a dry run reads it twice
+            write_file(msg_path, original);
+            auto r = run_telka(dir.path().string(), {option, "--seed", "1", name}, {}, [this] {
+                int fd = ::open(msg_path.c_str(), O_WRONLY | O_APPEND);
+                ::dup2(fd, STDOUT_FILENO);
+            });
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, std::string("telka: ") + name + ": input file is output file\n");
+            expect_untouched();
+        }
     }
 }
 

@@ -2,9 +2,11 @@
 //   TELKA_FAULT_FAIL=op:N   the Nth call of op fails (EIO; ENOSPC for write); op:N+ every call from the Nth on
 //   TELKA_FAULT_STOP=op:N   the process stops itself (SIGSTOP) just before the Nth call of op
 //   TELKA_FAULT_SHORT=K     every read returns at most K bytes
+//   TELKA_FAULT_EOF=K       a read of a regular file longer than K bytes ends at byte K (returns 0
+//                           there), as a network file system under error does
 //   TELKA_FAULT_COUNT=PATH  at exit, "op count" lines for every op called
 // The ops: open read pread write fsync close rename fchmod fchown fsetxattr flistxattr
-// fgetxattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
+// fgetxattr fremovexattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
 // folder count as their plain kin: openat as open, renameat as rename, unlinkat as unlink,
 // fstatat as lstat.
 #include <atomic>
@@ -26,9 +28,9 @@
 namespace {
 
 enum Op { kOpen, kRead, kPread, kWrite, kFsync, kClose, kRename, kFchmod, kFchown, kFsetxattr, kFlistxattr,
-          kFgetxattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
+          kFgetxattr, kFremovexattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
 const char* const kNames[kOps] = {"open",      "read",       "pread",     "write",  "fsync", "close",  "rename",
-                                  "fchmod",    "fchown",     "fsetxattr", "flistxattr", "fgetxattr", "flock",
+                                  "fchmod",    "fchown",     "fsetxattr", "flistxattr", "fgetxattr", "fremovexattr", "flock",
                                   "fstat",     "lstat",      "unlink",    "faccessat", "opendir", "sync_file_range"};
 
 struct Plan {
@@ -39,6 +41,7 @@ struct Plan {
     int stop_op = -1;
     long stop_at = 0;
     long short_reads = 0;
+    long long eof_at = 0;
     const char* count_path = nullptr;
     std::atomic<long> counts[kOps];  // the work file is written on a thread of its own
 } plan;
@@ -61,6 +64,7 @@ void setup() {
     parse(std::getenv("TELKA_FAULT_FAIL"), plan.fail_op, plan.fail_at, &plan.fail_on);
     parse(std::getenv("TELKA_FAULT_STOP"), plan.stop_op, plan.stop_at);
     if (const char* s = std::getenv("TELKA_FAULT_SHORT")) plan.short_reads = std::strtol(s, nullptr, 10);
+    if (const char* s = std::getenv("TELKA_FAULT_EOF")) plan.eof_at = std::strtoll(s, nullptr, 10);
     plan.count_path = std::getenv("TELKA_FAULT_COUNT");
 }
 
@@ -114,6 +118,15 @@ int open(const char* path, int flags, ...) {
 ssize_t read(int fd, void* buf, size_t count) {
     if (fails(kRead)) return -1;
     if (plan.short_reads > 0 && count > static_cast<size_t>(plan.short_reads)) count = static_cast<size_t>(plan.short_reads);
+    if (plan.eof_at > 0) {
+        struct stat s{};
+        const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+        if (pos >= 0 && real<int (*)(int, struct stat*)>("fstat")(fd, &s) == 0 && S_ISREG(s.st_mode) &&
+            s.st_size > plan.eof_at) {
+            if (pos >= plan.eof_at) return 0;
+            if (static_cast<long long>(count) > plan.eof_at - pos) count = static_cast<size_t>(plan.eof_at - pos);
+        }
+    }
     return real<ssize_t (*)(int, void*, size_t)>("read")(fd, buf, count);
 }
 
@@ -163,6 +176,9 @@ ssize_t flistxattr(int fd, char* list, size_t size) {
 ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
     if (fails(kFgetxattr)) return -1;
     return real<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr")(fd, name, value, size);
+}
+int fremovexattr(int fd, const char* name) {
+    return fails(kFremovexattr) ? -1 : real<int (*)(int, const char*)>("fremovexattr")(fd, name);
 }
 int flock(int fd, int op) { return fails(kFlock) ? -1 : real<int (*)(int, int)>("flock")(fd, op); }
 int fstat(int fd, struct stat* st) {

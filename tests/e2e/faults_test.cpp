@@ -1,12 +1,19 @@
 // Every file operation that can fail, failed on purpose, and input that must never hurt: each
 // run ends with a clear message and an honest status, and the message file is either
 // rewritten or exactly as it was, with no work file left.
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "e2e/message_folder.h"
@@ -86,6 +93,110 @@ TEST_F(Faults, WorkFileNameHeldByAnotherUser) {
     EXPECT_EQ(read_file(work_path), "another user's file");
 }
 
+// A file system that reports a write error only at the close (NFS, SMB, FUSE): every close of
+// a run failing in turn, through the fault library. The one that tells of the work file's text
+// comes before the rename, so the old text stays; a dry run's standard output fails the run.
+TEST_F(MessageFolder, AFailingCloseIsMetBeforeTheRename) {
+    for (bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "dry run" : "run");
+        const std::vector<std::string> args = dry ? std::vector<std::string>{"-n", "--seed", "1", "HOB.TXT"}
+                                                  : std::vector<std::string>{"--seed", "1", "HOB.TXT"};
+        const std::string counts_path = dir.path().string() + "/../close-counts";
+        auto r = run_telka(dir.path().string(), args, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const long closes = testing::read_counts(counts_path)["close"];
+        fs::remove(counts_path);
+        const std::string told = dry ? "telka: standard output: close failed: Input/output error\n"
+                                     : "telka: HOB.TMP: close failed: Input/output error\n";
+        int met = 0;
+        for (long n = 1; n <= closes; ++n) {
+            write_file(msg_path, original);
+            auto f = run_telka(dir.path().string(), args,
+                               testing::with_faults({"TELKA_FAULT_FAIL=close:" + std::to_string(n)}));
+            if (f.err.find(told) == std::string::npos) continue;
+            ++met;
+            EXPECT_EQ(f.status, 1);
+            expect_untouched();
+        }
+        EXPECT_EQ(met, 1) << "the close that tells was not met, or met twice";
+    }
+}
+
+// A file system that ends a read before the file's end (FUSE or network under error): the text
+// after it would be lost, so nothing is replaced, and a dry run fails too.
+TEST_F(MessageFolder, AReadThatEndsEarlyLeavesTheFile) {
+    original = testing::message(20) + "x";
+    ASSERT_EQ(original.size(), 791u);
+    for (const char* dry : {"", "-n"}) {
+        SCOPED_TRACE(dry);
+        write_file(msg_path, original);
+        std::vector<std::string> args = {"--seed", "1", "HOB.TXT"};
+        if (*dry) args.insert(args.begin(), dry);
+        auto r = run_telka(dir.path().string(), args, testing::with_faults({"TELKA_FAULT_EOF=391"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("telka: HOB.TXT: the read ended at 391 of 791 bytes; it is left unchanged\n"),
+                  std::string::npos)
+            << r.err;
+        expect_untouched();
+    }
+}
+
+// A POSIX ACL as its attribute holds it: a version, then each entry's tag, permissions and id.
+std::string acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string blob("\x02\0\0\0", 4);
+    for (const auto& [tag, perm, id] : entries) {
+        const unsigned char e[8] = {static_cast<unsigned char>(tag), static_cast<unsigned char>(tag >> 8),
+                                    static_cast<unsigned char>(perm), 0, static_cast<unsigned char>(id),
+                                    static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id >> 16),
+                                    static_cast<unsigned char>(id >> 24)};
+        blob.append(reinterpret_cast<const char*>(e), sizeof e);
+    }
+    return blob;
+}
+
+std::string access_acl(const std::string& path) {
+    char buf[256];
+    ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// A folder's default ACL (setfacl -d -m u:12345:rw .) would be the work file's from its creation:
+// the new file has exactly the old one's permissions, its own ACL if it had one, and where the
+// inherited one cannot be taken off, nothing is replaced.
+TEST_F(MessageFolder, AFoldersDefaultAclGivesNoOneTheNewText) {
+    constexpr std::uint32_t kAny = 0xFFFFFFFF, kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20;
+    const std::string folder_default =
+        acl({{kUserObj, 6, kAny}, {kUser, 6, 12345}, {kGroupObj, 6, kAny}, {kMask, 6, kAny}, {kOther, 0, kAny}});
+    if (::setxattr(dir.path().c_str(), "system.posix_acl_default", folder_default.data(), folder_default.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(msg_path.c_str(), 0660), 0);
+    ASSERT_EQ(access_acl(msg_path), "");
+    auto r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(msg_path), rewritten(original));
+    EXPECT_EQ(access_acl(msg_path), "") << "the folder's default ACL reached the new file";
+    EXPECT_EQ(testing::mode_of(msg_path), 0660u);
+
+    write_file(msg_path, original);
+    auto refused = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"},
+                             testing::with_faults({"TELKA_FAULT_FAIL=fremovexattr:1"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("telka: HOB.TMP: cannot remove the access ACL that it took from the folder's default "
+                               "ACL: Input/output error\n"),
+              std::string::npos)
+        << refused.err;
+    expect_untouched();
+
+    const std::string own = acl({{kUserObj, 6, kAny}, {kUser, 4, 54321}, {kGroupObj, 4, kAny}, {kMask, 4, kAny}, {kOther, 0, kAny}});
+    ASSERT_EQ(::setxattr(msg_path.c_str(), "system.posix_acl_access", own.data(), own.size(), 0), 0);
+    const std::string had = access_acl(msg_path);
+    const mode_t mode = testing::mode_of(msg_path);
+    r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(access_acl(msg_path), had) << "the file's own ACL is kept";
+    EXPECT_EQ(testing::mode_of(msg_path), mode);
+}
+
 // A filesystem of its own, mounted over a folder of the test, so that it can be filled.
 struct SmallDisk : MessageFolder {
     std::string mount_point;
@@ -129,6 +240,49 @@ TEST_F(SmallDisk, FullBeforeTheWorkFileStarts) {
     expect_untouched();
 }
 
+// A FUSE file system (bindfs, where it is installed and may be mounted): told by statfs, it has
+// the work file and the message file read again by name before the rename, and a same-size
+// edit of the message file from beneath it, with its time set back, is not lost.
+TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
+    const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
+    fs::create_directory(lower);
+    fs::create_directory(mount_point);
+    if (std::system(("bindfs " + lower + " " + mount_point + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)std::system(("fusermount -u " + at + " 2>/dev/null || umount " + at).c_str()); }
+    } unmount{mount_point};
+    write_file(lower + "/TELKA.CFG", testing::kConfig);
+    const std::string counts_path = dir.file("counts");
+    auto opens = [&](const std::string& folder) {
+        write_file(folder + "/HOB.TXT", original);
+        auto r = run_telka(folder, {"--seed", "1", "HOB.TXT"}, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(folder + "/HOB.TXT"), rewritten(original));
+        return testing::read_counts(counts_path)["open"];
+    };
+    EXPECT_EQ(opens(mount_point), opens(dir.path().string()) + 2) << "the two files are not opened again on FUSE";
+
+    write_file(lower + "/HOB.TXT", original);
+    testing::Started run = testing::start_telka(mount_point, {"--seed", "1", "HOB.TXT"},
+                                                testing::with_faults({"TELKA_FAULT_STOP=fsync:1"}));
+    ASSERT_TRUE(testing::wait_stopped(run));
+    struct stat before{};
+    ASSERT_EQ(::stat((lower + "/HOB.TXT").c_str(), &before), 0);
+    std::string edited = original;
+    edited[0] = 'X';
+    write_file(lower + "/HOB.TXT", edited);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (lower + "/HOB.TXT").c_str(), times, 0), 0);
+    ::kill(run.pid, SIGCONT);
+    auto r = testing::finish_telka(run);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "telka: HOB.TXT: the file changed while telka ran; run telka again; it is left unchanged\n");
+    EXPECT_EQ(read_file(lower + "/HOB.TXT"), edited);
+    EXPECT_FALSE(fs::exists(lower + "/HOB.TMP"));
+}
+
 // Things that are not message files or configurations at all.
 TEST_F(MessageFolder, NotRegularFilesAreRefused) {
     struct Case { const char* name; std::function<void(const std::string&)> make; const char* reason; };
@@ -168,8 +322,11 @@ TEST_F(MessageFolder, OddContentEndsCleanly) {
         {"a 10 MB line", huge + " \r\n" + marker_body, 0, huge + "\r\nDW;CHAT;s\r\n-- sig --\r\n/ES\r\n"},
         {"a lone first byte", pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n*SIG*\r\n/ES\x82\r\n/ES\r\n", 0,
          pad + "\r\nDW;CHAT\x82;s\r\nx\x82\r\n-- sig --\r\n/ES\x82\r\n/ES\r\n"},
-        {"NUL bytes", pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n"), 0,
-         pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\r\n-- sig --\r\n/ES\r\n")},
+        // no Shift-JIS text holds one: refused, where their trim would shorten the file
+        {"NUL bytes", pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n"), 2,
+         pad + bytes("\r\nDW;CH\0AT;s\r\na\0b\0\0\r\n*SIG*\r\n/ES\r\n")},
+        {"only NUL bytes", std::string(100000, '\0'), 2, std::string(100000, '\0')},
+        {"a Ctrl-Z, then zeros", pad + "\r\n\x1A" + std::string(300, '\0'), 0, pad + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

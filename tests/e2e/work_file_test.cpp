@@ -37,6 +37,8 @@ std::vector<std::string> with_faults(std::vector<std::string> env) {
 }
 
 const char kReplaced[] = "the work file HOB.TMP was removed or replaced while telka ran";
+const char kLeftThere[] = "the file named HOB.TMP is not the work file telka wrote (another was put there, or the file "
+                          "system gives its files new numbers); telka leaves it there: look at it, and remove it";
 
 struct OwnToTheEnd : MessageFolder {
     std::string new_text;
@@ -69,7 +71,9 @@ TEST_F(OwnToTheEnd, AWorkFileReplacedOrRemovedMeanwhileIsNeitherInstalledNorRemo
         if (c.put_there) write_file(work_path, c.put_there);
         auto r = resume(run);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(std::string("telka: HOB.TXT: ") + kReplaced + "; it is left unchanged\n"), std::string::npos)
+        EXPECT_NE(r.err.find(std::string("telka: HOB.TXT: ") + (c.put_there ? kLeftThere : kReplaced) +
+                             "; it is left unchanged\n"),
+                  std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("No such file or directory"), std::string::npos) << r.err;
         EXPECT_EQ(read_file(msg_path), original);
@@ -93,7 +97,7 @@ TEST_F(OwnToTheEnd, ASecondRunsIncompleteFileIsNeverInstalled) {
     testing::finish_telka(second);
     auto r = resume(first);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(kReplaced), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(kLeftThere), std::string::npos) << r.err;
     EXPECT_EQ(read_file(msg_path), original);
     EXPECT_EQ(read_file(dir.file("HOB.OLD")), original + original);
     EXPECT_TRUE(read_file(work_path) == its_file) << "the killed run's leftover is left where it was";

@@ -110,6 +110,11 @@ Result scan(const SignatureTables& tables, std::string_view file, Random& rng) {
         return r;
     }
     const std::string_view text = file.substr(0, z);
+    // no Shift-JIS text holds a NUL byte
+    if (text.find('\0') != std::string_view::npos) {
+        r.refused = true;
+        return r;
+    }
     // a CR that neither a CR nor an LF follows ends a line alone
     for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
         if (cr + 1 < text.size() && text[cr + 1] != '\r' && text[cr + 1] != '\n') {

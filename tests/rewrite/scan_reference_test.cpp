@@ -133,8 +133,9 @@ std::string random_file(std::mt19937& random) {
     const int count = std::uniform_int_distribution<int>(1, 60)(random);
     for (int i = 0; i < count; ++i) {
         std::string line = lines[random() % std::size(lines)];
-        // a CR inside a line, or a line of UTF-8 text, is refused: rare, so that most files are not
-        if (random() % 40 == 0 && !line.empty()) line.insert(random() % line.size(), 1, random() % 8 ? '\0' : '\r');
+        // a CR or a NUL byte inside a line, or a line of UTF-8 text, is refused: rare, so that most
+        // files are not
+        if (random() % 160 == 0 && !line.empty()) line.insert(random() % line.size(), 1, random() % 2 ? '\0' : '\r');
         if (random() % 300 == 0) line = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語 in UTF-8
         file += line;
         file += ends[random() % std::size(ends)];

@@ -148,6 +148,7 @@ struct MessageText : LineReading {
         LineReader in = LineReader::open(fs, "HOB.TXT", tuning);
         in.refuse_text_after_ctrl_z();
         in.refuse_lone_cr();
+        in.refuse_nul_bytes();
         in.refuse_other_encodings();
         std::string got;
         try {
@@ -205,6 +206,20 @@ TEST_F(MessageText, ALoneCrIsRefusedWhereItIs) {
         {std::string(20, 'x') + "\r" + std::string(20, 'y') + "\r\n", 1},
     };
     for (const Case& c : cases) expect_everywhere(c.bytes, "telka: HOB.TXT:" + std::to_string(c.line) + kLoneCr);
+}
+
+// No Shift-JIS text holds a NUL byte; the padding after a Ctrl-Z may.
+TEST_F(MessageText, ANulByteIsRefusedWhereItIs) {
+    struct Case { std::string bytes; std::string want; };
+    const std::string nul = ": a NUL byte: this is not Shift-JIS text\n";
+    const Case cases[] = {
+        {std::string(300, '\0'), "HOB.TXT:1" + nul},
+        {std::string("ab\r\ncd\r\ne\0f\r\n", 11), "HOB.TXT:3" + nul},
+        {std::string("ab\r\n") + std::string(30, 'x') + std::string("\0", 1), "HOB.TXT:2" + nul},
+        {std::string("a\0\r\0\n\0", 6), "HOB.TXT:1" + nul},  // UTF-16 without its mark
+        {std::string("ab\r\n\x1A\0\0\0", 7), "[ab]"},
+    };
+    for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
 }
 
 TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {

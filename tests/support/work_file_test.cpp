@@ -3,6 +3,7 @@
 #include "support/work_file.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -100,34 +101,203 @@ TEST_F(WriteBack, WhatCannotBeKeptLeavesTheFileAsItWasAndIsSaid) {
 }
 
 TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
-    ASSERT_EQ(run(fs), 0);
-    const std::string new_text = fs.bytes("HOB.TXT");
-    const auto calls = fs.calls;
-    int runs = 0;
-    for (const auto& [op, count] : calls) {
-        for (long n = 1; n <= count; ++n) {
-            MemoryPlatform p;
-            prepare(p);
-            p.fail_at(op, n);
-            int status = run(p);
-            ++runs;
-            SCOPED_TRACE(op + ":" + std::to_string(n));
-            if (status == 0) {
-                EXPECT_EQ(p.bytes("HOB.TXT"), new_text);
-            } else {
-                EXPECT_TRUE(status == 1 || status == 2) << status;
-                EXPECT_EQ(p.bytes("HOB.TXT"), old_text) << p.err;
-                EXPECT_FALSE(p.err.empty());
+    // on a network file system too, where the content is read again
+    for (bool network : {false, true}) {
+        MemoryPlatform clean;
+        prepare(clean);
+        clean.network = network;
+        ASSERT_EQ(run(clean), 0);
+        const std::string new_text = clean.bytes("HOB.TXT");
+        const auto calls = clean.calls;
+        int runs = 0;
+        for (const auto& [op, count] : calls) {
+            for (long n = 1; n <= count; ++n) {
+                MemoryPlatform p;
+                prepare(p);
+                p.network = network;
+                p.fail_at(op, n);
+                int status = run(p);
+                ++runs;
+                SCOPED_TRACE(op + ":" + std::to_string(n));
+                if (status == 0) {
+                    EXPECT_EQ(p.bytes("HOB.TXT"), new_text);
+                } else {
+                    EXPECT_TRUE(status == 1 || status == 2) << status;
+                    EXPECT_EQ(p.bytes("HOB.TXT"), old_text) << p.err;
+                    EXPECT_FALSE(p.err.empty());
+                }
+                if (p.has("HOB.TMP")) {
+                    EXPECT_NE(p.err.find("cannot remove the work file"), std::string::npos) << p.err;
+                }
+                EXPECT_EQ(p.open_handles(), 0u);
+                EXPECT_TRUE(p.guarded().empty() || p.has("HOB.TMP"));
+                EXPECT_EQ(p.signals_held(), 0);
             }
-            if (p.has("HOB.TMP")) {
-                EXPECT_NE(p.err.find("cannot remove the work file"), std::string::npos) << p.err;
-            }
-            EXPECT_EQ(p.open_handles(), 0u);
-            EXPECT_TRUE(p.guarded().empty() || p.has("HOB.TMP"));
-            EXPECT_EQ(p.signals_held(), 0);
+        }
+        EXPECT_GT(runs, 30);
+    }
+}
+
+// A file system that keeps a write error for the close (NFS, SMB, FUSE) tells it before the
+// rename, where it can still keep the old text; a dry run's standard output the same.
+TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
+    fs.fail_at("flush_close", 1);
+    EXPECT_EQ(run(fs), 1);
+    EXPECT_EQ(fs.err, "telka: HOB.TMP: close failed: injected failure of flush_close\n");
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(fs.has("HOB.TMP"));
+    EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "rename HOB.TMP HOB.TXT"), 0);
+
+    for (const std::string& file : {std::string("HOB.TXT"), std::string("SHORT.TXT")}) {
+        for (const char* option : {"-n", "--check"}) {
+            MemoryPlatform dry;
+            prepare(dry);
+            dry.put("TELKA.CFG", kConfig + "SHORT\r\nEND\r\n");
+            dry.put("SHORT.TXT", "DW;CHAT;s\r\n*SIG*\r\n/ES\r\n");
+            dry.fail_from("flush_close", 1, "stdout");
+            Console console;
+            const char* argv[] = {"telka", "-q", option, file.c_str(), nullptr};
+            EXPECT_EQ(run_guarded(4, argv, {dry, console}), 1) << file << " " << option;
+            EXPECT_NE(dry.err.find("standard output: close failed: injected failure of flush_close\n"), std::string::npos)
+                << dry.err;
         }
     }
-    EXPECT_GT(runs, 30);
+}
+
+// What a message can say where the file system leaves telka in doubt: a rename whose answer is
+// an I/O error may have been made; a work file whose number changed is left where it is.
+TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
+    fs.fail_as_io = true;
+    fs.fail_at("rename", 1);
+    EXPECT_EQ(run(fs), 1);
+    EXPECT_EQ(fs.err, "telka: HOB.TXT: the rename failed: Input/output error; telka cannot tell whether it holds the "
+                      "old text or the new: look at HOB.TXT\n");
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
+    EXPECT_FALSE(fs.has("HOB.TMP")) << "still the run's own: removed";
+
+    MemoryPlatform renumbered;
+    prepare(renumbered);
+    renumbered.on_call = [&renumbered, synced = false](const std::string& call) mutable {
+        synced |= call == "sync HOB.TMP";
+        if (synced && call == "identity_of_name HOB.TMP") renumbered.numbers_per_look = true;
+    };
+    EXPECT_EQ(run(renumbered), 1);
+    EXPECT_EQ(renumbered.err, "telka: HOB.TXT: the file named HOB.TMP is not the work file telka wrote (another was "
+                              "put there, or the file system gives its files new numbers); telka leaves it there: look "
+                              "at it, and remove it; it is left unchanged\n");
+    EXPECT_EQ(renumbered.bytes("HOB.TXT"), old_text);
+    EXPECT_TRUE(renumbered.has("HOB.TMP"));
+    EXPECT_EQ(renumbered.open_handles(), 0u);
+}
+
+// On a network file system a number may be given by the path and a size kept in a cache: a
+// file put at the work file's name has the run's number, and an edit on the server the old
+// size and time. Only the content tells, read again by name just before the rename.
+TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
+    struct Case { const char* what; std::function<void(MemoryPlatform&)> meanwhile; int status; const char* told; };
+    const Case cases[] = {
+        {"nothing", [](MemoryPlatform&) {}, 0, ""},
+        {"a file of another computer's run put at the work file's name, with its number",
+         [](MemoryPlatform& p) {
+             const std::uint64_t ino = p.file("HOB.TMP").ino;
+             p.put("HOB.TMP", "another run's text\r\n");
+             p.file("HOB.TMP").ino = ino;
+         },
+         1,
+         "telka: HOB.TXT: the file named HOB.TMP is not the work file telka wrote (another was put there, or the "
+         "file system gives its files new numbers); telka leaves it there: look at it, and remove it; it is left "
+         "unchanged\n"},
+        {"an edit on the server that the cached size and time hide",
+         [](MemoryPlatform& p) { p.file("HOB.TXT").bytes[0] = 'X'; }, 1,
+         "telka: HOB.TXT: the file changed while telka ran; run telka again; it is left unchanged\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool network : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (network ? ", network" : ", local"));
+            MemoryPlatform p;
+            prepare(p);
+            p.network = network;
+            p.on_call = [&p, &c](const std::string& call) {
+                if (call == "sync HOB.TMP") c.meanwhile(p);
+            };
+            const std::string before = p.bytes("HOB.TXT");
+            const int status = run(p);
+            p.on_call = nullptr;
+            // the message file is opened for the scan and to be held, and on a network once more
+            EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "open_read HOB.TXT"), network ? 3 : 2);
+            if (!network) continue;  // a local file system's numbers and sizes tell (or the content is lost)
+            EXPECT_EQ(status, c.status) << p.err;
+            EXPECT_EQ(p.err, c.told);
+            if (c.status) {
+                EXPECT_EQ(p.bytes("HOB.TXT").substr(1), old_text.substr(1)) << "the new text was installed";
+            }
+            if (std::string(c.what).starts_with("a file of")) {
+                EXPECT_EQ(p.bytes("HOB.TMP"), "another run's text\r\n") << "another's file is left alone";
+            } else {
+                EXPECT_FALSE(p.has("HOB.TMP"));
+            }
+            EXPECT_EQ(p.open_handles(), 0u);
+        }
+    }
+
+    MemoryPlatform leftover;
+    prepare(leftover);
+    leftover.network = true;
+    leftover.put("HOB.TMP", "a leftover\r\n");
+    EXPECT_EQ(run(leftover), 1);
+    EXPECT_NE(leftover.err.find("or it is the work file of a run on another computer"), std::string::npos) << leftover.err;
+    EXPECT_EQ(leftover.bytes("HOB.TMP"), "a leftover\r\n");
+}
+
+// A read that ends before the file's end, or a file that another program cuts short or extends
+// while it is read: nothing of it is dropped from the new text, nor from a dry run's.
+TEST_F(WriteBack, AReadThatEndsEarlyOrASizeThatChangesLeavesTheFile) {
+    const std::string size = std::to_string(old_text.size());
+    struct Case { const char* what; bool dry; std::function<void(MemoryPlatform&)> make; std::string told; };
+    const Case cases[] = {
+        {"ends early", false, [](MemoryPlatform& p) { p.end_early = 300; },
+         "telka: HOB.TXT: the read ended at 300 of " + size + " bytes; it is left unchanged\n"},
+        {"ends early, dry run", true, [](MemoryPlatform& p) { p.end_early = 300; },
+         "telka: HOB.TXT: the read ended at 300 of " + size + " bytes; it is left unchanged\n"},
+        {"cut short", false,
+         [](MemoryPlatform& p) {
+             p.on_call = [&p, reads = 0](const std::string& call) mutable {
+                 if (call == "read HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes.resize(100);
+             };
+         },
+         "telka: HOB.TXT: its size changed from " + size + " to 100 bytes while telka read it; it is left unchanged\n"},
+        {"extended, dry run", true,
+         [](MemoryPlatform& p) {
+             p.on_call = [&p, reads = 0](const std::string& call) mutable {
+                 if (call == "read HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes += "more\r\n";
+             };
+         },
+         "its size changed from " + size + " to " + std::to_string(old_text.size() + 6) + " bytes"},
+    };
+    MemoryPlatform short_file;
+    prepare(short_file);
+    short_file.put("HOB.TXT", old_text.substr(0, 200));
+    short_file.end_early = 100;
+    Console console;
+    const char* argv[] = {"telka", "-q", "-n", "HOB.TXT", nullptr};
+    EXPECT_EQ(run_guarded(4, argv, {short_file, console}), 1);
+    EXPECT_EQ(short_file.err, "telka: HOB.TXT: the read ended at 100 of 200 bytes; it is left unchanged\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryPlatform p;
+        prepare(p);
+        c.make(p);
+        Console console;
+        const char* argv[] = {"telka", "-q", c.dry ? "-n" : "-q", "--seed", "1", "HOB.TXT", nullptr};
+        EXPECT_EQ(run_guarded(6, argv, {p, console}), 1);
+        p.on_call = nullptr;
+        EXPECT_NE(p.err.find(c.told), std::string::npos) << p.err;
+        if (!c.dry) {
+            EXPECT_EQ(p.bytes("HOB.TXT").substr(0, 100), old_text.substr(0, 100)) << "the old text, as far as it is left";
+        }
+        EXPECT_EQ(p.bytes("HOB.TMP"), "");
+        EXPECT_FALSE(p.has("HOB.TMP"));
+    }
 }
 
 // A message file of a few buffers, read ahead and written behind on real worker threads of the
