@@ -577,7 +577,7 @@ void config_read(Platform& platform, Random& rng, const std::string& dir_prefix,
     try {
         read_config(platform, rng, dir_prefix, profile_name, into, console, warnings);
     } catch (const std::bad_alloc&) {
-        throw Fatal::file_failure(format(_("telka: %s: out of memory while reading it\n"), {into.path}));
+        throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
     }
 }
 

@@ -239,7 +239,7 @@ bool previewing(const RunContext& run, const Options& options) {
 }
 
 [[noreturn]] void output_is_input(const std::string& file) {
-    throw Fatal::bad_input(format(_("telka: %s: input file is output file\n"), {file}));
+    throw Fatal::bad_input(program_message(format(_("%s: input file is output file\n"), {file})));
 }
 
 // A dry run's text on a network file system may fail only as standard output is closed.
@@ -496,7 +496,7 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
     // what --check or --help wrote may fail only as it is closed (NFS, SMB, FUSE)
     if (Status st; status == kExitOk && console.out_is_all &&
                    !run.platform.flush_close(run.platform.standard(StdStream::out), st)) {
-        console.write_raw(Stream::err, format(_("telka: standard output: close failed: %s\n"), {st.reason}));
+        console.write_raw(Stream::err, program_message(format(_("standard output: close failed: %s\n"), {st.reason})));
         status = kExitFile;
     }
     return status;

@@ -65,9 +65,9 @@ void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_ut
     platform.close(h, st);
     // a read that ended early would show a part of the file as all of it
     if (sized && copied < opened.size)
-        throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"),
+        throw Fatal::file_failure(program_message(format(_("%s: %s; it is left unchanged\n"),
                                          {path, format(_("the read ended at %s of %s bytes"),
-                                                       {std::to_string(copied), std::to_string(opened.size)})}));
+                                                       {std::to_string(copied), std::to_string(opened.size)})})));
     if (!as_utf8) return;
     text = platform.encoding().sjis_to_utf8(lf_line_ends(text), true);
     if (!platform.write(out, text.data(), text.size(), st))

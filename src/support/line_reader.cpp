@@ -95,7 +95,7 @@ void LineReader::check_whole() {
     else if (now.size != size_at_open_ || (at_end_ && got_ != size_at_open_))
         what = format(_("its size changed from %s to %s bytes while telka read it"),
                       {std::to_string(size_at_open_), std::to_string(now.size)});
-    if (!what.empty()) throw Fatal::file_failure(format(_("telka: %s: %s; it is left unchanged\n"), {name_, what}));
+    if (!what.empty()) throw Fatal::file_failure(program_message(format(_("%s: %s; it is left unchanged\n"), {name_, what})));
 }
 
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)

@@ -269,7 +269,7 @@ void WorkFile::remove() {
             Status ignored;
             p.close(h_, ignored);
             if (named == Named::other && !left_said_)
-                said = format(_("telka: %s: %s\n"), {name_.path, not_confirmed(name_.path)});
+                said = format(_("%s: %s\n"), {name_.path, not_confirmed(name_.path)});
             if (named == Named::unknown)
                 said = format(_("%s: the work file is left in place, as telka could not check that it was "
                                 "its own (%s); look at it and remove it\n"),
@@ -404,15 +404,16 @@ void WorkFile::commit(const Digest& content) {
         if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
             // the rename may have been made, and only its answer lost
             if (st.code == Status::io)
-                throw Fatal::file_failure(format(_("telka: %s: the rename failed: %s; telka cannot tell whether it holds "
-                                                   "the old text or the new: look at %s\n"),
-                                                 {message.path, st.reason, message.path}));
+                throw Fatal::file_failure(program_message(format(
+                    _("%s: the rename failed: %s; telka cannot tell whether it holds the old text or the new: look "
+                      "at %s\n"),
+                    {message.path, st.reason, message.path})));
             not_replaced(message.path, st.reason);
         }
         p.keep_on_signal();
         // the lock goes with it; the text was flushed before, so a failure now loses nothing
         if (!p.close(h_, st))
-            warnings.push_back(format(_("telka: %s: close failed: %s (the new text is in place)"), {message.path, st.reason}));
+            warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, st.reason}));
         h_ = kNoHandle;
     }
 

@@ -248,7 +248,7 @@ TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
     Fatal f = fails(text);
     EXPECT_TRUE(f.profile_missing);
     EXPECT_LT(f.diagnostic.size(), 1920u) << "more than a screen of 80 by 24";
-    EXPECT_EQ(f.diagnostic.rfind("TELKA.CFG: no profile HOB (profiles: P0, P1, P2, ", 0), 0u) << f.diagnostic;
+    EXPECT_EQ(f.diagnostic.rfind("telka: TELKA.CFG: no profile HOB (profiles: P0, P1, P2, ", 0), 0u) << f.diagnostic;
     const auto listed = static_cast<std::size_t>(std::count(f.diagnostic.begin(), f.diagnostic.end(), ','));
     EXPECT_NE(f.diagnostic.find(", and " + std::to_string(100000 - listed) + " more); the profile is"), std::string::npos)
         << f.diagnostic;
