@@ -25,27 +25,52 @@ std::vector<std::string> upper_cased(const std::string* first, int count) {
 }
 
 // The first of names[1..] equal to target, or 0.
-int find_name(const std::vector<std::string>& names, const std::string& target) {
+int find_name(const std::vector<std::string>& names, std::string_view target) {
     for (std::size_t i = 1; i < names.size(); ++i)
         if (names[i] == target) return static_cast<int>(i);
     return 0;
 }
 
-// The board a command line addresses, or empty. Only the bytes that count are upper-cased: the
+// Whether the field, upper-cased as text_upper() does, is the (upper-cased) name: compared as it
+// is upper-cased, without a copy.
+bool same_upper(std::string_view field, const std::string& name) {
+    const std::size_t n = field.size();
+    if (n != name.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(field[i]);
+        if (is_upper_lead(b)) {
+            if (name[i] != field[i] || (i + 1 < n && name[i + 1] != field[i + 1])) return false;
+            ++i;
+        } else if (static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b) != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first of names[1..] that the field upper-cased is, or 0.
+int find_upper(const std::vector<std::string>& names, std::string_view field) {
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (same_upper(field, names[i])) return static_cast<int>(i);
+    return 0;
+}
+
+// The field of a command line that names its board, as it stands in the line; empty when the
+// line is no command, and "_mail_" for a mail. Only the bytes that count are upper-cased: the
 // first two give the command as the whole line's upper-casing would, and so does a field,
 // because ";" is never the first byte of a double-byte character.
-std::string target_of(std::string_view line) {
+std::string_view target_field(std::string_view line, bool& mail) {
+    mail = false;
     if (line.size() < 2 || (line[0] != 'D' && line[0] != 'd')) return {};  // most lines
     const std::array<char, 2> c = text_upper_first2(line);
     if (c[0] != 'D') return {};
-    if (c[1] == 'M') return "_mail_";
-    std::size_t field;
-    if (c[1] == 'W' || c[1] == 'R') field = 2;
-    else if (c[1] == 'J') field = 4;
-    else return {};
-    std::string target(msg_split_word(line, field));
-    text_upper(target);
-    return target;
+    if (c[1] == 'M') {
+        mail = true;
+        return "_mail_";
+    }
+    if (c[1] == 'W' || c[1] == 'R') return msg_split_word(line, 2);
+    if (c[1] == 'J') return msg_split_word(line, 4);
+    return {};
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
@@ -67,6 +92,41 @@ std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in) {
 namespace {
 
 static_assert(line_reader_detail::kWholeLinesSlack >= LineWriter::kPadding, "a padded copy reads past the text");
+
+// What a line must not be to be passed over: where it stands decides.
+struct Quiet {
+    bool body;
+    std::size_t marker_size;
+    unsigned char marker_first;  // when marker_size > 0
+};
+
+// Passes over the lines of the walk that need nothing but their copy: a CR LF end, outside a
+// body no "D" that may begin a command, inside one nothing that may be its end line or a marker,
+// and no text the reader has to look at. Those that come out as they went in (no trailing
+// blank) stay unwritten; one with trailing blanks is written trimmed, with what is unwritten
+// before it. Leaves the walk at the line that stopped it; returns the lines passed. Not
+// inlined: the walk stays in registers here.
+[[gnu::noinline]] std::uint64_t pass_quiet_lines(line_reader_detail::LineWalk& walk, const LineReader& in, const Quiet q,
+                                                 LineWriter& out, const char*& unwritten) {
+    line_reader_detail::LineWalk w = walk;
+    const char* from = unwritten;
+    const std::uint64_t passed = w.pass([&](const char* p, std::size_t len, std::size_t first_high) {
+        if (first_high < len && in.taken_line_needs_check(p, len, first_high)) return false;
+        std::size_t n = len;
+        while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
+        if (q.body ? (n == 3 && p[0] == '/') || (n == q.marker_size && (n == 0 || static_cast<unsigned char>(p[0]) == q.marker_first))
+                   : n > 0 && (p[0] | 0x20) == 'd')
+            return false;
+        if (n != len) {
+            out.write_padded_with_line_end({from, static_cast<std::size_t>(p + n - from)});
+            from = p + len + 2;
+        }
+        return true;
+    });
+    walk = w;
+    unwritten = from;
+    return passed;
+}
 
 // The state of the pass between lines, and what each kind of line does to it.
 class Scan {
@@ -108,39 +168,54 @@ public:
     // lines taken.
     std::pair<std::size_t, std::uint64_t> lines(std::string_view whole, LineReader& in) {
         const char* const first = whole.data();
-        const char* const end = first + whole.size();
-        const char* p = first;
-        const char* unwritten = p;  // lines that come out unchanged, not yet written
-        std::uint64_t taken = 0;
+        line_reader_detail::LineWalk walk(first, whole.size());
+        line_reader_detail::WalkedLine e{};
+        const char* unwritten = first;  // lines that come out unchanged, not yet written
+        // Each line draws once; the draws of a run of lines are made at once, before the next
+        // draw that counts or at the end. The counts live here, not in the object, whose
+        // members the calls below might change.
+        const std::uint64_t line_before = line_no_;
+        std::uint64_t taken = 0, drawn = 0;
+        bool body = body_;
+        const std::size_t marker_size = marker_.size();
+        const auto marker_first = static_cast<unsigned char>(marker_size ? marker_[0] : 0);
         for (;;) {
-            const line_reader_detail::LineEnd e = line_reader_detail::find_line_end(p);
-            const char* const next = p + e.lf + 1;
-            if (next == end || !e.plain) break;
-            rnd_uniform(rng_);
-            ++line_no_;
+            taken += pass_quiet_lines(walk, in, {body, marker_size, marker_first}, out_, unwritten);
+            if (!walk.next(e) || !e.plain || e.lf + 1 == whole.size()) break;
+            const char* const p = first + e.begin;
+            const char* const next = first + e.lf + 1;
             ++taken;
-            const std::size_t len = e.lf - e.cr;
-            if (e.high) in.check_taken_line({p, len}, taken - 1);
+            const std::size_t len = e.lf - e.begin - e.cr;
+            if (e.first_high < e.lf) in.check_taken_line({p, len}, taken - 1, e.first_high - e.begin);
             std::size_t n = len;
             while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
-            if (!body_) {
-                if (n >= 2 && (p[0] | 0x20) == 'd') command({p, n});
+            if (!body) {
+                if (n >= 2 && (p[0] | 0x20) == 'd') {
+                    line_no_ = line_before + taken;
+                    command({p, n});
+                    body = body_;
+                }
             } else if (n == 3 && p[0] == '/' && ((p[1] == 'E' && p[2] == 'S') || (p[1] == 'e' && p[2] == 's'))) {
-                body_ = false;
+                body = body_ = false;
             } else if (n == marker_.size() && same(p, marker_.data(), n)) {
                 write_unchanged(unwritten, p);
+                rnd_skip(rng_, taken - drawn);
+                drawn = taken;
+                line_no_ = line_before + taken;
                 replace();
-                unwritten = p = next;
+                unwritten = next;
                 continue;
             }
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
                 out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
                 unwritten = next;
             }
-            p = next;
         }
-        write_unchanged(unwritten, p);
-        return {static_cast<std::size_t>(p - first), taken};
+        const std::size_t done = e.begin;  // the line where the walk stopped is not taken
+        write_unchanged(unwritten, first + done);
+        rnd_skip(rng_, taken - drawn);
+        line_no_ = line_before + taken;
+        return {done, taken};
     }
 
 private:
@@ -157,21 +232,27 @@ private:
         if (to != from) out_.write_bytes({from, static_cast<std::size_t>(to - from)});
     }
 
-    // A line outside a body: a command line may begin one.
+    // A line outside a body: a command line may begin one. Its board is found here, once for
+    // all the markers of the body.
     void command(std::string_view text) {
-        target_ = target_of(text);
-        if (target_.empty()) return;
-        if (find_name(excluded_, target_)) {
+        bool mail;
+        const std::string_view field = target_field(text, mail);
+        if (field.empty()) return;
+        // the name of a mail is never upper-cased
+        if (mail ? find_name(excluded_, field) : find_upper(excluded_, field)) {
             ++counts_.messages_excluded;
             return;
         }
+        board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
+        target_.assign(field);
+        if (!mail) text_upper(target_);
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
     }
 
     void replace() {
-        const int board = find_name(boards_, target_);
+        const int board = board_;
         const int entry = board ? msg_emit_board_signature(signatures_, board, out_, rng_)
                                 : msg_emit_general_signature(signatures_, out_, rng_);
         ++counts_.markers_replaced;
@@ -192,7 +273,8 @@ private:
     Random& rng_;
     const ReplacementSink& sink_;
     ScanCounts counts_;
-    std::string target_;
+    std::string target_;  // of the body being read, upper-cased
+    int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;
     std::uint64_t command_line_ = 0;
