@@ -93,41 +93,6 @@ namespace {
 
 static_assert(line_reader_detail::kWholeLinesSlack >= LineWriter::kPadding, "a padded copy reads past the text");
 
-// What a line must not be to be passed over: where it stands decides.
-struct Quiet {
-    bool body;
-    std::size_t marker_size;
-    unsigned char marker_first;  // when marker_size > 0
-};
-
-// Passes over the lines of the walk that need nothing but their copy: a CR LF end, outside a
-// body no "D" that may begin a command, inside one nothing that may be its end line or a marker,
-// and no text the reader has to look at. Those that come out as they went in (no trailing
-// blank) stay unwritten; one with trailing blanks is written trimmed, with what is unwritten
-// before it. Leaves the walk at the line that stopped it; returns the lines passed. Not
-// inlined: the walk stays in registers here.
-[[gnu::noinline]] std::uint64_t pass_quiet_lines(line_reader_detail::LineWalk& walk, const LineReader& in, const Quiet q,
-                                                 LineWriter& out, const char*& unwritten) {
-    line_reader_detail::LineWalk w = walk;
-    const char* from = unwritten;
-    const std::uint64_t passed = w.pass([&](const char* p, std::size_t len, std::size_t first_high) {
-        if (first_high < len && in.taken_line_needs_check(p, len, first_high)) return false;
-        std::size_t n = len;
-        while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
-        if (q.body ? (n == 3 && p[0] == '/') || (n == q.marker_size && (n == 0 || static_cast<unsigned char>(p[0]) == q.marker_first))
-                   : n > 0 && (p[0] | 0x20) == 'd')
-            return false;
-        if (n != len) {
-            out.write_padded_with_line_end({from, static_cast<std::size_t>(p + n - from)});
-            from = p + len + 2;
-        }
-        return true;
-    });
-    walk = w;
-    unwritten = from;
-    return passed;
-}
-
 // The state of the pass between lines, and what each kind of line does to it.
 class Scan {
 public:
@@ -168,25 +133,22 @@ public:
     // lines taken.
     std::pair<std::size_t, std::uint64_t> lines(std::string_view whole, LineReader& in) {
         const char* const first = whole.data();
-        line_reader_detail::LineWalk walk(first, whole.size());
-        line_reader_detail::WalkedLine e{};
-        const char* unwritten = first;  // lines that come out unchanged, not yet written
+        const char* const end = first + whole.size();
+        const char* p = first;
+        const char* unwritten = p;  // lines that come out unchanged, not yet written
         // Each line draws once; the draws of a run of lines are made at once, before the next
         // draw that counts or at the end. The counts live here, not in the object, whose
         // members the calls below might change.
         const std::uint64_t line_before = line_no_;
         std::uint64_t taken = 0, drawn = 0;
         bool body = body_;
-        const std::size_t marker_size = marker_.size();
-        const auto marker_first = static_cast<unsigned char>(marker_size ? marker_[0] : 0);
         for (;;) {
-            taken += pass_quiet_lines(walk, in, {body, marker_size, marker_first}, out_, unwritten);
-            if (!walk.next(e) || !e.plain || e.lf + 1 == whole.size()) break;
-            const char* const p = first + e.begin;
-            const char* const next = first + e.lf + 1;
+            const line_reader_detail::LineEnd e = line_reader_detail::find_line_end(p);
+            const char* const next = p + e.lf + 1;
+            if (next == end || !e.plain) break;
             ++taken;
-            const std::size_t len = e.lf - e.begin - e.cr;
-            if (e.first_high < e.lf) in.check_taken_line({p, len}, taken - 1, e.first_high - e.begin);
+            const std::size_t len = e.lf - e.cr;
+            if (e.high) in.check_taken_line({p, len}, taken - 1);
             std::size_t n = len;
             while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
             if (!body) {
@@ -203,19 +165,19 @@ public:
                 drawn = taken;
                 line_no_ = line_before + taken;
                 replace();
-                unwritten = next;
+                unwritten = p = next;
                 continue;
             }
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
                 out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
                 unwritten = next;
             }
+            p = next;
         }
-        const std::size_t done = e.begin;  // the line where the walk stopped is not taken
-        write_unchanged(unwritten, first + done);
+        write_unchanged(unwritten, p);
         rnd_skip(rng_, taken - drawn);
         line_no_ = line_before + taken;
-        return {done, taken};
+        return {static_cast<std::size_t>(p - first), taken};
     }
 
 private:
