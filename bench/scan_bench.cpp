@@ -1,11 +1,14 @@
 // Per-line costs of the scan, on message files held in memory: reading lines alone, and the
 // whole scan into a writer whose bytes go nowhere once copied, so that a change that adds work
 // per line shows up. Two mixes of lines: bench/run's (45 bytes a line on average: commands,
-// Shift-JIS bodies with trailing blanks, markers, end lines) and one of short lines (15 bytes).
+// Shift-JIS bodies with trailing blanks, markers, end lines) and one of short lines (15 bytes);
+// and the files of bench/run --matrix (body lines of one length, markers at one density).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -61,6 +64,37 @@ std::string mix15(std::size_t bytes) {
     return m;
 }
 
+// bench/run --matrix's generator, byte for byte: messages of 16 body lines of `len` bytes, one
+// in `every` of them a marker (0: none), half of them Shift-JIS.
+std::string matrix_cell(std::size_t bytes, std::size_t len, std::size_t every) {
+    static const char* const boards[] = {"CHAT", "NEWS", "NOTICE", "BOOKS"};
+    std::string sj = "\223\372\226\173\214\352\202\314\226\173\225\266\202\305\202\267\201\102";
+    while (sj.size() < len + 2) sj += sj;
+    std::string as = "the quick brown fox jumps over the lazy dog, ";
+    while (as.size() < len + 8) as += as;
+    std::string chunk;
+    for (std::size_t n = 0, g = 0; chunk.size() < 1048576; ++n) {
+        chunk += n % 5 == 4 ? "DM;pal" + std::to_string(n % 100) + ";subject\r\n"
+                            : "DW;" + std::string(boards[n % 4]) + ";subject " + std::to_string(n % 1000) + "\r\n";
+        for (int i = 0; i < 16; ++i, ++g) {
+            std::string line;
+            if (every > 0 && g % every == every - 1) {
+                line = "*SIG*";
+            } else if (g % 2) {
+                line = as.substr(g % 7, len);
+                if (line.back() == ' ') line.back() = '.';
+            } else {
+                line = sj.substr(0, len - len % 2) + (len % 2 ? "x" : "");
+            }
+            chunk += line + "\r\n";
+        }
+        chunk += "/ES\r\n";
+    }
+    std::string m;
+    for (std::size_t i = 0; i < bytes / chunk.size(); ++i) m += chunk;
+    return m;
+}
+
 const char kConfig[] =
     "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- general signature one --\r\nSIGN_END\r\nSIGN_02\r\n"
     "-- general signature two --\r\n   with a second line\r\nSIGN_END\r\nBOARD_01\r\n01CHAT\r\n"
@@ -102,6 +136,8 @@ Mix& mix(int which) {
 void report(benchmark::State& state, const Mix& m) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * m.lines), benchmark::Counter::kIsRate);
+    state.counters["s/line"] = benchmark::Counter(static_cast<double>(state.iterations() * m.lines),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["lines"] = static_cast<double>(m.lines);
     state.counters["bytes/line"] = static_cast<double>(m.bytes) / static_cast<double>(m.lines);
 }
@@ -136,6 +172,27 @@ void BM_Scan(benchmark::State& state) {
     report(state, m);
 }
 BENCHMARK(BM_Scan)->Arg(45)->Arg(15)->Unit(benchmark::kMillisecond);
+
+// The scan of a file of bench/run --matrix: body lines of range(0) bytes, one in range(1) of
+// them a marker (0: none).
+void BM_Matrix(benchmark::State& state) {
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<Mix>> cells;
+    auto& cell = cells[{state.range(0), state.range(1)}];
+    if (!cell)
+        cell = std::make_unique<Mix>(matrix_cell(8 * 1024 * 1024, static_cast<std::size_t>(state.range(0)),
+                                                 static_cast<std::size_t>(state.range(1))));
+    Mix& m = *cell;
+    Random rng;
+    for (auto _ : state) {
+        rnd_seed(rng, 1);
+        LineReader in = LineReader::open(m.fs, "HOB.TXT");
+        MemoryWriter out;
+        ScanCounts r = msg_scan(m.tables, in, out, rng);
+        benchmark::DoNotOptimize(r.markers_replaced);
+    }
+    report(state, m);
+}
+BENCHMARK(BM_Matrix)->ArgsProduct({{15, 45, 200}, {0, 200, 18, 4}})->Unit(benchmark::kMillisecond);
 
 // The same into a work file on tmpfs, through the system's calls.
 void BM_ScanToWorkFile(benchmark::State& state) {

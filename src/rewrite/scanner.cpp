@@ -25,27 +25,52 @@ std::vector<std::string> upper_cased(const std::string* first, int count) {
 }
 
 // The first of names[1..] equal to target, or 0.
-int find_name(const std::vector<std::string>& names, const std::string& target) {
+int find_name(const std::vector<std::string>& names, std::string_view target) {
     for (std::size_t i = 1; i < names.size(); ++i)
         if (names[i] == target) return static_cast<int>(i);
     return 0;
 }
 
-// The board a command line addresses, or empty. Only the bytes that count are upper-cased: the
+// Whether the field, upper-cased as text_upper() does, is the (upper-cased) name: compared as it
+// is upper-cased, without a copy.
+bool same_upper(std::string_view field, const std::string& name) {
+    const std::size_t n = field.size();
+    if (n != name.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(field[i]);
+        if (is_upper_lead(b)) {
+            if (name[i] != field[i] || (i + 1 < n && name[i + 1] != field[i + 1])) return false;
+            ++i;
+        } else if (static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b) != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first of names[1..] that the field upper-cased is, or 0.
+int find_upper(const std::vector<std::string>& names, std::string_view field) {
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (same_upper(field, names[i])) return static_cast<int>(i);
+    return 0;
+}
+
+// The field of a command line that names its board, as it stands in the line; empty when the
+// line is no command, and "_mail_" for a mail. Only the bytes that count are upper-cased: the
 // first two give the command as the whole line's upper-casing would, and so does a field,
 // because ";" is never the first byte of a double-byte character.
-std::string target_of(std::string_view line) {
+std::string_view target_field(std::string_view line, bool& mail) {
+    mail = false;
     if (line.size() < 2 || (line[0] != 'D' && line[0] != 'd')) return {};  // most lines
     const std::array<char, 2> c = text_upper_first2(line);
     if (c[0] != 'D') return {};
-    if (c[1] == 'M') return "_mail_";
-    std::size_t field;
-    if (c[1] == 'W' || c[1] == 'R') field = 2;
-    else if (c[1] == 'J') field = 4;
-    else return {};
-    std::string target(msg_split_word(line, field));
-    text_upper(target);
-    return target;
+    if (c[1] == 'M') {
+        mail = true;
+        return "_mail_";
+    }
+    if (c[1] == 'W' || c[1] == 'R') return msg_split_word(line, 2);
+    if (c[1] == 'J') return msg_split_word(line, 4);
+    return {};
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
@@ -111,24 +136,34 @@ public:
         const char* const end = first + whole.size();
         const char* p = first;
         const char* unwritten = p;  // lines that come out unchanged, not yet written
-        std::uint64_t taken = 0;
+        // Each line draws once; the draws of a run of lines are made at once, before the next
+        // draw that counts or at the end. The counts live here, not in the object, whose
+        // members the calls below might change.
+        const std::uint64_t line_before = line_no_;
+        std::uint64_t taken = 0, drawn = 0;
+        bool body = body_;
         for (;;) {
             const line_reader_detail::LineEnd e = line_reader_detail::find_line_end(p);
             const char* const next = p + e.lf + 1;
             if (next == end || !e.plain) break;
-            rnd_uniform(rng_);
-            ++line_no_;
             ++taken;
             const std::size_t len = e.lf - e.cr;
             if (e.high) in.check_taken_line({p, len}, taken - 1);
             std::size_t n = len;
             while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
-            if (!body_) {
-                if (n >= 2 && (p[0] | 0x20) == 'd') command({p, n});
+            if (!body) {
+                if (n >= 2 && (p[0] | 0x20) == 'd') {
+                    line_no_ = line_before + taken;
+                    command({p, n});
+                    body = body_;
+                }
             } else if (n == 3 && p[0] == '/' && ((p[1] == 'E' && p[2] == 'S') || (p[1] == 'e' && p[2] == 's'))) {
-                body_ = false;
+                body = body_ = false;
             } else if (n == marker_.size() && same(p, marker_.data(), n)) {
                 write_unchanged(unwritten, p);
+                rnd_skip(rng_, taken - drawn);
+                drawn = taken;
+                line_no_ = line_before + taken;
                 replace();
                 unwritten = p = next;
                 continue;
@@ -136,14 +171,22 @@ public:
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
                 out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
                 unwritten = next;
+            } else if (next - unwritten >= kCopyRun) {
+                write_unchanged(unwritten, next);
+                unwritten = next;
             }
             p = next;
         }
         write_unchanged(unwritten, p);
+        rnd_skip(rng_, taken - drawn);
+        line_no_ = line_before + taken;
         return {static_cast<std::size_t>(p - first), taken};
     }
 
 private:
+    // Unchanged lines are copied in runs of about this much, while the cache still holds them.
+    static constexpr std::ptrdiff_t kCopyRun = 4 * 1024;
+
     static bool end_line(std::string_view text) { return text == "/ES" || text == "/es"; }
 
     // A marker is short: a call of memcmp would cost more than the loop.
@@ -157,21 +200,27 @@ private:
         if (to != from) out_.write_bytes({from, static_cast<std::size_t>(to - from)});
     }
 
-    // A line outside a body: a command line may begin one.
+    // A line outside a body: a command line may begin one. Its board is found here, once for
+    // all the markers of the body.
     void command(std::string_view text) {
-        target_ = target_of(text);
-        if (target_.empty()) return;
-        if (find_name(excluded_, target_)) {
+        bool mail;
+        const std::string_view field = target_field(text, mail);
+        if (field.empty()) return;
+        // the name of a mail is never upper-cased
+        if (mail ? find_name(excluded_, field) : find_upper(excluded_, field)) {
             ++counts_.messages_excluded;
             return;
         }
+        board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
+        target_.assign(field);
+        if (!mail) text_upper(target_);
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
     }
 
     void replace() {
-        const int board = find_name(boards_, target_);
+        const int board = board_;
         Dealt dealt{0, 0, 0};
         if (decks_) dealt = deal(board);
         const int entry = decks_  ? dealt.entry
@@ -209,7 +258,8 @@ private:
     RunDecks::ForFile* const decks_;
     std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
     ScanCounts counts_;
-    std::string target_;
+    std::string target_;  // of the body being read, upper-cased
+    int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;
     std::uint64_t command_line_ = 0;

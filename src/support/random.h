@@ -22,6 +22,17 @@ struct Random {
 // draws for every line.
 inline double rnd_uniform(Random& rng) { return rng.draw() / 32768.0; }
 
+// n steps of the generator at once, as n calls of rnd_uniform() whose values are not used: a
+// few multiplications, by the steps of 2, 4, 8... that the count is made of.
+inline void rnd_skip(Random& rng, std::uint64_t n) {
+    std::uint32_t mul = 1103515245u, add = 12345u;  // one step, then 2, 4, 8...
+    for (; n; n >>= 1) {
+        if (n & 1) rng.state = rng.state * mul + add;
+        add = add * mul + add;
+        mul = mul * mul;
+    }
+}
+
 // floor(u * n) + 1 from one step: 1..n for n >= 1, 1 for n = 0.
 std::int16_t rnd_pick(Random& rng, std::int16_t n);
 

@@ -113,6 +113,19 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
     for (const Case& c : cases) expect_alike_at_every_boundary(tables, c.in, c.what);
 }
 
+// Unchanged lines are copied in runs of a few KB: runs that end at a marker, at trailing blanks
+// or at a buffer's end, on either side of where a run is cut, through buffers of every kind.
+TEST(ScanAgainstReference, LongRunsOfUnchangedLines) {
+    const SignatureTables tables = tables_of(kConfig);
+    std::string body;
+    for (int i = 0; i < 700; ++i) body += crlf({"line " + std::to_string(i) + " of a long body"});
+    const std::string file = crlf({"DW;CHAT;s"}) + body + crlf({"*SIG*", "trailing \t"}) + body + body +
+                             crlf({"/ES", "between"}) + body + crlf({"DM;x", "*SIG*"}) + body + crlf({"/ES"});
+    for (const BufferTuning& t : {BufferTuning{}, BufferTuning{4096, 0}, BufferTuning{4097, 1000},
+                                  BufferTuning{10000, 0}, BufferTuning{65536, 4093}, BufferTuning{300, 7}})
+        EXPECT_EQ(compare(tables, file, t), "") << "buffer " << t.buffer_size << ", reads of " << t.read_limit;
+}
+
 TEST(ScanAgainstReference, EmptyMarkerAndAnEndLineForMarker) {
     const std::string file = repeat(crlf({"DW;CHAT;s", "", "  ", "a", "/ES", "", "DM;x", "\t", "/ES"}), 3);
     expect_alike_at_every_boundary(tables_of(kNoMarker), file, "no marker line");

@@ -67,6 +67,11 @@ TEST(Scan, Table) {
         {"an excluded DW", crlf({"DW;NOTICE;s", "*SIG*", "/ES", "x"}), crlf({"DW;NOTICE;s", "*SIG*", "/ES", "x"})},
         {"an excluded DJ", crlf({"DJ;a;b;notice", "*SIG*", "/ES", "x"}), crlf({"DJ;a;b;notice", "*SIG*", "/ES", "x"})},
         {"a mail", crlf({"DM;someone", "*SIG*", "/ES"}), crlf({"DM;someone", "general", "/ES"})},
+        // the board's name is compared as upper-casing leaves it: the byte after a first byte stays
+        {"a letter after a first byte is not upper-cased", crlf({"dw;\x82" "chat;s", "*SIG*", "/ES"}),
+         crlf({"dw;\x82" "chat;s", "general", "/ES"})},
+        {"a first byte that ends the name", crlf({"DW;chat\x82;s", "*SIG*", "/ES"}), crlf({"DW;chat\x82;s", "general", "/ES"})},
+        {"a longer name is another board", crlf({"DW;chatter;s", "*SIG*", "/ES"}), crlf({"DW;chatter;s", "general", "/ES"})},
         {"outside a body", crlf({"*SIG*", "DX;CHAT", "*SIG*"}), crlf({"*SIG*", "DX;CHAT", "*SIG*"})},
     };
     for (const Case& c : cases) {

@@ -25,6 +25,20 @@ TEST(Random, StartSequenceAndSeed) {
     EXPECT_EQ(draw(), 5758);  // the pick used exactly one step
 }
 
+TEST(Random, SkipIsThatManySteps) {
+    for (std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 64ull, 1000ull, 65537ull, (1ull << 32) + 5}) {
+        for (std::uint16_t seed : {1, 7, 65535}) {
+            Random stepped, skipped;
+            rnd_seed(stepped, seed);
+            rnd_seed(skipped, seed);
+            // the generator has a period of 2^32: n steps are n mod 2^32 of them
+            for (std::uint64_t i = 0; i < n % (1ull << 32); ++i) rnd_uniform(stepped);
+            rnd_skip(skipped, n);
+            EXPECT_EQ(skipped.state, stepped.state) << n << " steps from " << seed;
+        }
+    }
+}
+
 TEST(Random, PickBounds) {
     rnd_seed(rng, 1);
     for (int i = 0; i < 2000; ++i) {
