@@ -171,9 +171,6 @@ public:
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
                 out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
                 unwritten = next;
-            } else if (next - unwritten >= kCopyRun) {
-                write_unchanged(unwritten, next);
-                unwritten = next;
             }
             p = next;
         }
@@ -184,9 +181,6 @@ public:
     }
 
 private:
-    // Unchanged lines are copied in runs of about this much, while the cache still holds them.
-    static constexpr std::ptrdiff_t kCopyRun = 4 * 1024;
-
     static bool end_line(std::string_view text) { return text == "/ES" || text == "/es"; }
 
     // A marker is short: a call of memcmp would cost more than the loop.
