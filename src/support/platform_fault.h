@@ -79,11 +79,11 @@ private:
         Status::Code code;
     };
 
-    // Counts and records the call; true (st set) when it is to fail.
-    bool hit(const char* op, const std::string& what, Status& st);
-    bool hit(const char* op, const std::string& what) {
+    // Counts and records the call, made on what `name` gives; true (st set) when it is to fail.
+    bool hit(const char* op, const std::function<std::string()>& name, Status& st);
+    bool hit(const char* op, const std::function<std::string()>& name) {
         Status ignored;
-        return hit(op, what, ignored);
+        return hit(op, name, ignored);
     }
     std::string path_in(Handle folder, const std::string& name);
     std::string name_of(Handle h);
