@@ -76,8 +76,11 @@ bool decode(const std::uint8_t* d, std::size_t size, Choices& c) {
     c.others_file = bit(1, 7) && bit(1, 3);
     c.root = bit(1, 7) && bit(1, 4);
     c.seed = d[2] | (d[3] << 8);
-    c.read_size = d[4] & 7;
-    c.buffer_size = std::size_t{16} << ((d[4] >> 3) % 12);
+    static constexpr std::size_t kReadSizes[] = {0, 0, 0, 0, 1, 3, 7, 100};
+    c.read_size = kReadSizes[d[4] & 7];
+    c.buffer_size = std::size_t{64} << ((d[4] >> 3) % 10);  // the scan targets try the smallest
+    // a thread's hand-over for a few bytes costs much
+    c.threads = c.threads && c.buffer_size >= 4096 && c.read_size == 0;
     for (int i = 0; i < 2; ++i) {
         const std::uint8_t* f = d + 5 + 3 * i;
         Fault& fault = c.faults[i];
