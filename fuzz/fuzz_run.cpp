@@ -53,6 +53,7 @@ struct Choices {
     std::size_t read_size, buffer_size;
     Fault faults[2];  // bytes 5-7, 8-10: op, n, code and whether from the Nth on
     Change change;    // byte 11, at the call of byte 12
+    bool terminal;    // byte 11 from 0xC0: standard output is a UTF-8 terminal
     long change_at;
     std::string config, message;
 };
@@ -92,6 +93,7 @@ bool decode(const std::uint8_t* d, std::size_t size, Choices& c) {
     }
     c.change = static_cast<Change>(d[11] % 12 < 6 ? d[11] % 12 : 0);
     c.change_at = d[12];
+    c.terminal = d[11] >= 0xC0;
     std::size_t config_size = d[kHeader] | (d[kHeader + 1] << 8);
     std::string_view rest(reinterpret_cast<const char*>(d) + kHeader + 2, size - kHeader - 2);
     if (config_size > rest.size()) config_size = rest.size();
@@ -123,6 +125,7 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
     fs.attributes_supported = !c.attributes_lost;
     if (c.others_file) fs.file(path).uid = 0;
     fs.is_root = c.root;
+    fs.stdout_terminal = c.terminal;
     fs.whole_second_times = c.whole_seconds;
     fs.time_minute = static_cast<int>(c.seed % 60);
     fs.time_second = static_cast<int>((c.seed >> 6) % 60);
@@ -191,6 +194,7 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
     argv.push_back(typed.c_str());
     argv.push_back(nullptr);
     Console console;
+    console.utf8 = c.terminal;
     o.status = run_guarded(static_cast<int>(argv.size()) - 1, argv.data(), {p, console, tuning});
     o.message = fs.bytes(path);
     o.out = fs.out;
@@ -232,8 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (faulted.status == kExitOk && !c.check && !faulted.changed) {
         // a dry run is not stopped by what stops a rewrite (a work file there, a read-only file)
+        // on a UTF-8 terminal, in UTF-8
         if (c.dry_run && plain.status == kExitOk)
-            FUZZ_CHECK(faulted.out == plain.message, "a dry run shows exactly what a rewrite writes");
+            FUZZ_CHECK(faulted.out == (c.terminal ? MemoryPlatform().encoding().sjis_to_utf8(plain.message, true) : plain.message),
+                       "a dry run shows exactly what a rewrite writes");
         if (!c.dry_run) {
             FUZZ_CHECK(plain.status == kExitOk, "what fails plainly cannot succeed under faults");
             FUZZ_CHECK(faulted.message == plain.message, "a run that succeeds despite a fault writes what a plain one does");
