@@ -1,7 +1,9 @@
-// The configuration reader on any bytes, on the in-memory platform. Input: a message file name
-// up to the first LF, then the bytes of TELKA.CFG.
+// The configuration reader on any bytes, on the in-memory platform, and the --check listing of
+// what it read, to a Shift-JIS and to a UTF-8 console. Input: a message file name up to the
+// first LF, then the bytes of TELKA.CFG.
 #include <cstdint>
 
+#include "config/config_listing.h"
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "fuzz_support.h"
@@ -19,6 +21,31 @@ namespace {
 void check_from_file(const std::string& text, const std::string& haystack, const char* what) {
     FUZZ_CHECK(text.empty() || haystack.find(text) != std::string::npos, what);
     FUZZ_CHECK(text.find('\n') == std::string::npos, what);
+}
+
+// Whether `s` is UTF-8 text throughout, as a UTF-8 terminal needs it.
+bool valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The listing, as --check shows it of a profile read whole or of what a failed one gave.
+void check_listing(Platform& platform, const ConfigRead& read, const std::string& profile, bool failed) {
+    for (bool utf8 : {false, true}) {
+        Console console;
+        console.utf8 = utf8;
+        console.attach(platform);  // for its converters
+        const std::string listing = config_listing(read.tables, read.path, profile, console, read.utf8, failed);
+        FUZZ_CHECK(!listing.empty() && listing.back() == '\n', "the listing is whole lines");
+        if (utf8) FUZZ_CHECK(valid_utf8(listing), "a UTF-8 console gets UTF-8: " + listing);
+    }
 }
 
 }  // namespace
@@ -45,7 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } warnings;
         ConfigRead read;
-        config_read(fs, rng, "", names.profile_name, read, nullptr, &warnings);
+        try {
+            config_read(fs, rng, "", names.profile_name, read, nullptr, &warnings);
+        } catch (const Fatal&) {
+            if (read.profile_line) check_listing(fs, read, names.profile_name, true);
+            throw;
+        }
+        check_listing(fs, read, names.profile_name, false);
         const SignatureTables& t = read.tables;
         if (read.utf8) {
             // what is stored is a piece of the file's Shift-JIS form

@@ -31,7 +31,9 @@ void remove_base() {
 // corpus folders must be given to the fuzzer as absolute paths.
 std::string base_folder() {
     static const std::string base = [] {
-        std::string pattern = "/tmp/telka-fuzz-XXXXXX";
+        // in TMPDIR where it is set: a tmpfs there doubles the on-disk target's speed
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/telka-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         base_path = pattern;
         std::atexit(remove_base);

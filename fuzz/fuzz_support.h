@@ -1,4 +1,4 @@
-// What both fuzz targets share: a private scratch folder and checks on its contents.
+// What the fuzz targets share: a private scratch folder (in TMPDIR) and checks on its contents.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "support/platform_memory.h"
 #include "support/preview_writer.h"
 #include "support/unicode_names.h"
+#include "support/platform_wrapper.h"
 
 namespace telka {
 namespace {
@@ -36,7 +37,7 @@ void prepare(MemoryPlatform& fs, const std::string& message = mail(kBody, 300)) 
     fs.put("OLD.TXT", message);
 }
 
-int run(MemoryPlatform& fs, bool utf8, std::vector<const char*> args) {
+int run(Platform& fs, bool utf8, std::vector<const char*> args) {
     Console console;
     console.utf8 = utf8;
     args.insert(args.begin(), "telka");
@@ -119,6 +120,45 @@ TEST(DryRun, ATerminalGetsTheTextInUtf8AndAPipeTheBytes) {
     prepare(two_to_pipe);
     ASSERT_EQ(run(two_to_pipe, true, {"-q", "-n", "--seed", "1", "HOB.TXT", "OLD.TXT"}), 0);
     EXPECT_EQ(two_to_pipe.out, pipe.out + pipe.out) << "to a pipe, the bytes only";
+}
+
+// Standard output sent into a regular file (`telka -n HOB.TXT > FILE`), which has these numbers.
+class OutputIntoFile final : public PlatformWrapper {
+public:
+    OutputIntoFile(Platform& base, std::uint64_t dev, std::uint64_t ino) : PlatformWrapper(base), dev_(dev), ino_(ino) {}
+    bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
+        if (h != standard(StdStream::out)) return PlatformWrapper::identity_of_open(h, id, st);
+        id = {};
+        id.dev = dev_;
+        id.ino = ino_;
+        id.regular = true;
+        return true;
+    }
+
+private:
+    std::uint64_t dev_, ino_;
+};
+
+// A dry run into the message file itself is refused before anything is written there, the
+// file found in another letter case too; a file on another disk with the same inode number is
+// another file.
+TEST(DryRun, OutputIntoTheMessageFileIsRefused) {
+    struct Case { const char* typed; std::uint64_t dev; int status; };
+    const Case cases[] = {{"HOB.TXT", 1, 2}, {"hob.txt", 1, 2}, {"HOB.TXT", 2, 0}, {"hob.txt", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " on device " + std::to_string(c.dev));
+        MemoryPlatform fs;
+        prepare(fs);
+        OutputIntoFile into(fs, c.dev, fs.file("HOB.TXT").ino);
+        EXPECT_EQ(run(into, false, {"-q", "-n", "--seed", "1", c.typed}), c.status) << fs.err;
+        if (c.status) {
+            EXPECT_EQ(fs.err, std::string("telka: ") + c.typed + ": input file is output file\n");
+            EXPECT_EQ(fs.out, "");
+        } else {
+            EXPECT_NE(fs.out.find(kSign), std::string::npos) << "the rewritten text";
+        }
+        EXPECT_EQ(fs.bytes("HOB.TXT"), mail(kBody, 300));
+    }
 }
 
 // A character of a large file may be split between two buffers of the preview, and so may a

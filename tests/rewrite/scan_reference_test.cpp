@@ -109,6 +109,10 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
         {"a body that ends on the last line", crlf({"DW;CHAT;s", "a", "b", "c", "d", "e", "f", "/ES"})},
         {"a byte-order mark", "\xEF\xBB\xBF" + unchanged},
         {"NUL bytes", crlf({"DW;CHAT;s", std::string("a\0b", 3), std::string("*SIG*\0", 6), "/ES"})},
+        // the fast walk looks 16 bytes at a time: a CR further back than the block before the LF's
+        {"a CR two 16-byte blocks before its LF", unchanged + "a\r" + std::string(40, 'b') + "\r\n" + unchanged},
+        {"a CR at the end of a block, two before its LF", unchanged + std::string(15, 'a') + "\r" + std::string(16, 'b') + "\r\n" + unchanged},
+        {"command lines with trailing blanks", unchanged + crlf({"DW;CHAT  ", "*SIG*", "/ES", "DJ;a;b;CHAT \t", "*SIG*", "/ES"}) + unchanged},
     };
     for (const Case& c : cases) expect_alike_at_every_boundary(tables, c.in, c.what);
 }

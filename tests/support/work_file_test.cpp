@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
+#include "support/platform_fault.h"
 #include "support/platform_memory.h"
 
 namespace telka {
@@ -30,7 +32,7 @@ struct WriteBack : ::testing::Test {
         p.put("TELKA.CFG", kConfig);
         p.put("HOB.TXT", old_text);
     }
-    static int run(MemoryPlatform& p) {
+    static int run(Platform& p) {
         Console console;
         const char* argv[] = {"telka", "--seed", "1", "HOB.TXT", nullptr};
         return run_guarded(4, argv, {p, console});
@@ -335,6 +337,40 @@ TEST_F(WriteBack, WorkerThreadsGiveTheSameTextAndKeepThePromise) {
     }
 }
 
+// The last look at the work file's name, just before the rename: when it cannot be made, the
+// rename does not go ahead on a guess.
+TEST_F(WriteBack, TheRenameWaitsForTheLastLookAtTheWorkFilesName) {
+    // which call of each op is the last made on the work file before the rename
+    std::map<std::string, long> last;
+    {
+        MemoryPlatform p;
+        prepare(p);
+        FaultPlatform f(p);
+        bool renamed = false;
+        f.on_call = [&](const std::string& op, const std::string& what, long n) {
+            renamed |= op == "rename_over";
+            if (!renamed && what == "HOB.TMP") last[op] = n;
+            return false;
+        };
+        ASSERT_EQ(run(f), 0) << p.err;
+    }
+    for (const char* op : {"identity_of_name", "identity_of_open"}) {
+        SCOPED_TRACE(op);
+        MemoryPlatform p;
+        prepare(p);
+        FaultPlatform f(p);
+        f.fail_at(op, last.at(op));
+        EXPECT_EQ(run(f), 1);
+        EXPECT_NE(p.err.find(std::string("telka: HOB.TXT: cannot check that the work file HOB.TMP is still telka's: "
+                                         "injected failure of ") + op + "; it is left unchanged\n"),
+                  std::string::npos) << p.err;
+        EXPECT_EQ(f.calls.count("rename_over"), 0u);
+        EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+        EXPECT_FALSE(p.has("HOB.TMP"));
+        EXPECT_EQ(p.open_handles(), 0u);
+    }
+}
+
 TEST_F(WriteBack, AWorkFileThatCannotBeRemovedIsNamed) {
     fs.fail_at("write", 2);  // the work file (the first write is the banner) fails, and so does its removal
     fs.fail_at("remove", 1);
@@ -412,14 +448,23 @@ TEST_F(WriteBack, AttributesAreKeptOrTheLossIsSaid) {
 }
 
 TEST_F(WriteBack, WholeSecondTimeStampsHaveTheContentReadAgain) {
-    struct Case { bool whole_seconds, edited; long reads_of_the_file; int status; };
+    struct Case { bool whole_seconds, edited, padded; long reads_of_the_file; int status; };
     // the reader's open and the one that holds the file while the work file is written, then
-    // the second reading
-    const Case cases[] = {{false, false, 2, 0}, {true, false, 3, 0}, {true, true, 3, 1}};
+    // the second reading; a padded file is over a buffer, its padding after a Ctrl-Z running
+    // past the buffer the Ctrl-Z is in
+    const Case cases[] = {{false, false, false, 2, 0}, {true, false, false, 3, 0}, {true, true, false, 3, 1},
+                          {true, false, true, 3, 0}, {true, true, true, 3, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.whole_seconds ? "whole seconds" : "sub-second times") + (c.edited ? ", edited" : ""));
+        SCOPED_TRACE(std::string(c.whole_seconds ? "whole seconds" : "sub-second times") + (c.edited ? ", edited" : "") +
+                     (c.padded ? ", padded past a buffer" : ""));
         MemoryPlatform p;
         prepare(p);
+        std::string text = old_text;
+        if (c.padded) {
+            while (text.size() + old_text.size() < kBufferSize - 100) text += old_text;
+            text += "\x1A" + std::string(kBufferSize / 4, ' ');
+            p.put("HOB.TXT", text);
+        }
         p.whole_second_times = c.whole_seconds;
         // while the work file is synced, an edit of the same size that keeps the time stamps,
         // as one within the same second does where they are whole seconds
@@ -431,10 +476,10 @@ TEST_F(WriteBack, WholeSecondTimeStampsHaveTheContentReadAgain) {
         EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "open_read HOB.TXT"), c.reads_of_the_file);
         if (c.edited) {
             EXPECT_NE(p.err.find("HOB.TXT: the file changed while telka ran; run telka again"), std::string::npos);
-            EXPECT_EQ(p.bytes("HOB.TXT"), "d" + old_text.substr(1));
+            EXPECT_EQ(p.bytes("HOB.TXT"), "d" + text.substr(1));
             EXPECT_FALSE(p.has("HOB.TMP"));
         } else {
-            EXPECT_NE(p.bytes("HOB.TXT"), old_text);
+            EXPECT_NE(p.bytes("HOB.TXT"), text);
         }
     }
 }
