@@ -14,6 +14,7 @@
 #include "support/fatal.h"
 #include "support/platform_fault.h"
 #include "support/platform_memory.h"
+#include "support/preview_writer.h"
 
 using namespace telka;
 
@@ -236,10 +237,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (faulted.status == kExitOk && !c.check && !faulted.changed) {
         // a dry run is not stopped by what stops a rewrite (a work file there, a read-only file)
-        // on a UTF-8 terminal, in UTF-8
-        if (c.dry_run && plain.status == kExitOk)
-            FUZZ_CHECK(faulted.out == (c.terminal ? MemoryPlatform().encoding().sjis_to_utf8(plain.message, true) : plain.message),
-                       "a dry run shows exactly what a rewrite writes");
+        // on a UTF-8 terminal, in UTF-8 with LF line ends (the terminal adds the CR)
+        if (c.dry_run && plain.status == kExitOk) {
+            const std::string shown =
+                c.terminal ? MemoryPlatform().encoding().sjis_to_utf8(lf_line_ends(plain.message), true) : plain.message;
+            FUZZ_CHECK(faulted.out == shown, "a dry run shows exactly what a rewrite writes");
+        }
         if (!c.dry_run) {
             FUZZ_CHECK(plain.status == kExitOk, "what fails plainly cannot succeed under faults");
             FUZZ_CHECK(faulted.message == plain.message, "a run that succeeds despite a fault writes what a plain one does");
