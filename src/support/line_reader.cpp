@@ -82,7 +82,7 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)
     : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
-      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()) {}
+      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()), judge_(platform.encoding()) {}
 
 void LineReader::close() {
     worker_.reset();  // a read under way ends before its file is closed
@@ -187,6 +187,7 @@ bool LineReader::fill() {
         end_ = z;
         whole_end_ = z;
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
+        if (check_utf8_ && judge_encoding_) check_escapes(z);
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
             if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
@@ -261,13 +262,57 @@ void LineReader::refuse_byte_order_mark(std::string_view first_bytes) {
     if (what) throw Fatal::bad_input(format(what, {name_}));
 }
 
-void LineReader::check_high_line(const char* p, std::size_t n, std::uint64_t before) {
+void LineReader::check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before) {
     std::string_view line(p, n);
     if (before == 0) refuse_byte_order_mark(line);
-    if (!utf8_text(line)) return;
+    if (!judge_encoding_) return;
+    judge_.high_line(line, at, before + 1);
+    if (judge_.surely_utf8()) refuse_utf8();
+}
+
+void LineReader::refuse_utf8() {
     throw Fatal::bad_input(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the "
                                     "file first, as iconv -f UTF-8 -t CP932 does\n"),
-                                  {name_, std::to_string(before + 1)}));
+                                  {name_, std::to_string(judge_.first_utf8_line())}));
+}
+
+// The lines are all read: what they make the file as a whole.
+void LineReader::judge_at_end() {
+    switch (judge_.verdict()) {
+    case EncodingJudge::Verdict::sjis: return;
+    case EncodingJudge::Verdict::utf8: refuse_utf8();
+    case EncodingJudge::Verdict::euc:
+        throw Fatal::bad_input(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the "
+                                        "file first, as iconv -f EUC-JP -t CP932 does\n"),
+                                      {name_, std::to_string(judge_.first_high_line())}));
+    }
+}
+
+// The escape sequences of ISO-2022-JP in buf_[0..z), which has just been read: they are ASCII
+// bytes, so no line's high bytes tell of them. Every line before the buffer is handed out.
+void LineReader::check_escapes(std::size_t z) {
+    std::string_view text(buf_, z);
+    std::size_t at = text.size();
+    std::uint64_t line = 0;
+    if (!escape_carry_.empty()) {
+        const std::string joined = escape_carry_ + std::string(text.substr(0, 2));
+        if (iso2022_escape(joined)) line = escape_carry_line_;
+        escape_carry_.clear();
+    }
+    if (!line) {
+        at = find_iso2022_escape(text);
+        if (at < text.size()) {
+            line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        } else if (const std::size_t esc = text.find('\x1B', text.size() >= 2 ? text.size() - 2 : 0); esc != std::string_view::npos) {
+            escape_carry_ = text.substr(esc);
+            escape_carry_line_ = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(esc), '\n'));
+        }
+    }
+    if (line)
+        throw Fatal::bad_input(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of "
+                                        "mail), and telka reads Shift-JIS text; convert the file first, as iconv -f "
+                                        "ISO-2022-JP -t CP932 does\n"),
+                                      {name_, std::to_string(line)}));
 }
 
 // CRs between lines are passed over; a run of them that text follows ended a line by CR alone.
@@ -282,7 +327,10 @@ bool LineReader::eof_slow() {
             ++pos_;
             passed_cr = true;
         }
-        if (!fill()) return true;
+        if (!fill()) {
+            if (check_utf8_ && judge_encoding_) judge_at_end();
+            return true;
+        }
     }
 }
 

@@ -1,0 +1,85 @@
+// What the bytes of a Japanese text say about its encoding: Shift-JIS (CP932), or UTF-8, EUC-JP
+// or ISO-2022-JP text that a Shift-JIS reading would damage. A short Shift-JIS word is often
+// valid UTF-8 by accident, so no single line decides: each line with a byte of 0x80 or above
+// adds to a tally, and the file is judged by the whole of it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace telka {
+
+class Encoding;
+
+// Whether the text is valid CP932: its double-byte characters are codes the code page assigns.
+bool cp932_valid(std::string_view text);
+
+// Whether the text begins with an ISO-2022-JP escape sequence (ESC $ B, ESC $ @, ESC ( J,
+// ESC ( B, ESC ( I); it needs three bytes.
+bool iso2022_escape(std::string_view text);
+// The offset of the first such sequence in the text, or its size.
+std::size_t find_iso2022_escape(std::string_view text);
+
+// The characters of the two readings of lines that are UTF-8 text and valid CP932 as well:
+// how many of each read as common Japanese (kana, CJK punctuation, kanji of JIS level 1, and
+// for UTF-8 full-width forms), and how many of the UTF-8 reading's have no Shift-JIS form at all.
+struct TwoReadings {
+    std::uint64_t utf8_common = 0;
+    std::uint64_t utf8_foreign = 0;
+    std::uint64_t sjis_common = 0;
+};
+void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r);
+// Japanese text in UTF-8 reads as kana and common kanji; a Shift-JIS word that happens to be
+// valid UTF-8 reads as Greek, Arabic or Chinese-only ideographs and ASCII.
+inline bool utf8_reading_wins(const TwoReadings& r) {
+    return r.utf8_common > r.sjis_common && r.utf8_foreign * 4 <= r.utf8_common;
+}
+
+// The same for EUC-JP, over every line with a high byte, as long as each is valid EUC-JP.
+// Shift-JIS kana, punctuation and common kanji all begin with a byte 0x81..0x9F, which EUC-JP
+// text never holds but as the prefix of a rare character; half-width katakana alone (bytes
+// 0xA1..0xDF) never make a byte of 0xE0 or above, which EUC-JP Japanese always has.
+struct EucTally {
+    bool possible = true;
+    bool byte_e0 = false;  // a byte of 0xE0 or above
+    std::uint64_t euc_common = 0;
+    std::uint64_t sjis_common = 0;
+};
+void add_euc(std::string_view line, EucTally& t);
+inline bool euc_reading_wins(const EucTally& t) {
+    return t.possible && t.byte_e0 && t.euc_common > t.sjis_common;
+}
+
+// The tally of a whole file, line by line.
+class EncodingJudge {
+public:
+    enum class Verdict { sjis, utf8, euc };
+
+    explicit EncodingJudge(Encoding& encoding) : encoding_(&encoding) {}
+
+    // A line with a byte of 0x80 or above, the first of them at `at`; `line_no` from 1.
+    void high_line(std::string_view line, std::size_t at, std::uint64_t line_no);
+    // A line of UTF-8 text and a line that is not CP932, and no EUC-JP: no later line can make
+    // it Shift-JIS.
+    bool surely_utf8() const { return first_utf8_ && first_not_cp932_ && !euc_.possible; }
+    // What the lines so far make the file.
+    Verdict verdict() const;
+    // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more).
+    std::uint64_t first_utf8_line() const { return first_utf8_; }
+    // The first line with a byte of 0x80 or above.
+    std::uint64_t first_high_line() const { return first_high_; }
+    // Whether some line is UTF-8 text whose UTF-8 reading is the plausible one, or that is not
+    // CP932 at all: in a file whose other lines are Shift-JIS, that is a second encoding.
+    std::uint64_t first_plausible_utf8_line() const { return first_plausible_utf8_; }
+
+private:
+    Encoding* encoding_;
+    std::uint64_t first_high_ = 0;
+    std::uint64_t first_utf8_ = 0;
+    std::uint64_t first_not_cp932_ = 0;
+    std::uint64_t first_plausible_utf8_ = 0;
+    TwoReadings readings_;
+    EucTally euc_;
+};
+
+}  // namespace telka
