@@ -289,30 +289,23 @@ void LineReader::judge_at_end() {
 }
 
 // The escape sequences of ISO-2022-JP in buf_[0..z), which has just been read: they are ASCII
-// bytes, so no line's high bytes tell of them. Every line before the buffer is handed out.
+// bytes, so no line's high bytes tell of them. Every line before the buffer is handed out, and
+// the last bytes before it are kept for a sequence that the buffer's start completes.
 void LineReader::check_escapes(std::size_t z) {
-    std::string_view text(buf_, z);
-    std::size_t at = text.size();
+    const std::string_view text(buf_, z);
     std::uint64_t line = 0;
-    if (!escape_carry_.empty()) {
-        const std::string joined = escape_carry_ + std::string(text.substr(0, 2));
-        if (iso2022_escape(joined)) line = escape_carry_line_;
-        escape_carry_.clear();
-    }
-    if (!line) {
-        at = find_iso2022_escape(text);
-        if (at < text.size()) {
-            line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        } else if (const std::size_t esc = text.find('\x1B', text.size() >= 2 ? text.size() - 2 : 0); esc != std::string_view::npos) {
-            escape_carry_ = text.substr(esc);
-            escape_carry_line_ = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(esc), '\n'));
-        }
-    }
+    const std::string joined = escape_tail_ + std::string(text.substr(0, 2));
+    for (std::size_t i = 0; i < escape_tail_.size() && !line; ++i)
+        if (iso2022_escape(std::string_view(joined).substr(i))) line = lines_done_ + 1;
+    if (const std::size_t at = find_iso2022_escape(text); !line && at < text.size())
+        line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     if (line)
         throw Fatal::bad_input(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of "
                                         "mail), and telka reads Shift-JIS text; convert the file first, as iconv -f "
                                         "ISO-2022-JP -t CP932 does\n"),
                                       {name_, std::to_string(line)}));
+    escape_tail_ = text.size() >= 2 ? std::string(text.substr(text.size() - 2)) : (escape_tail_ + std::string(text));
+    if (escape_tail_.size() > 2) escape_tail_.erase(0, escape_tail_.size() - 2);
 }
 
 // CRs between lines are passed over; a run of them that text follows ended a line by CR alone.

@@ -272,8 +272,7 @@ private:
     bool check_utf8_ = false;
     bool judge_encoding_ = true;
     EncodingJudge judge_;
-    std::string escape_carry_;         // the start of an escape sequence that a buffer's end cut
-    std::uint64_t escape_carry_line_ = 0;
+    std::string escape_tail_;  // the last two bytes before the buffer: an escape sequence may begin there
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
     Digest digest_;

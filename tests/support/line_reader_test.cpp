@@ -234,6 +234,108 @@ TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
     for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
 }
 
+// Short Shift-JIS words that are valid UTF-8 by accident, and Japanese text in the encodings
+// that a Shift-JIS reading would damage, as message files of one line and of several.
+namespace words {
+const std::string kGenwaku = "\xE1\xBF\x98" "f";                 // 眩惑, UTF-8 "Ῐf"
+const std::string kYudejiru = "\xE4\xA5\x82\xC5\x8F`";           // 茹で汁
+const std::string kGakugaku = "\xE6\x80\x81X";                   // 諤々, UTF-8 "态X"
+const std::string kRanran = "\xE0\xA3\x81X";                     // 爛々, UTF-8 U+08C1 "X"
+const std::string kProse1 = "\x8D\xA1\x93\xFA\x82\xCD\x97\xC7\x82\xA2\x93V\x8B" "C\x82\xC5\x82\xB7\x81" "B";
+const std::string kProse2 = "\x8F\x90\x96\xBC\x82\xF0\x93\xFC\x82\xEA\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+const std::string kUtf8Prose1 = "\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF\xE8\x89\xAF\xE3\x81\x84\xE5\xA4\xA9\xE6\xB0\x97"
+                                "\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82";
+const std::string kUtf8Prose2 = "\xE7\xBD\xB2\xE5\x90\x8D\xE3\x82\x92\xE5\x85\xA5\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x8F"
+                                "\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84\xE3\x80\x82";
+const std::string kUtf8Nihon = "\xE6\x97\xA5\xE6\x9C\xAC";       // 日本
+const std::string kEuc1 = "\xBA\xA3\xC6\xFC\xA4\xCF\xCE\xC9\xA4\xA4\xC5\xB7\xB5\xA4\xA4\xC7\xA4\xB9\xA1\xA3";
+const std::string kEuc2 = "\xBD\xF0\xCC\xBE\xA4\xF2\xC6\xFE\xA4\xEC\xA4\xC6\xA4\xAF\xA4\xC0\xA4\xB5\xA4\xA4\xA1\xA3";
+const std::string kJis1 = "\x1B$B:#F|$ONI$$E75$$G$9!#\x1B(B";
+const std::string kJis2 = "\x1B$B=pL>$rF~$l$F$/$@$5$$!#\x1B(B";
+const std::string kHalfWidth1 = "\xBA\xDD\xC6\xC1\xCA \xC3\xBD\xC4\xC3\xDE\xBD";  // ｺﾝﾆﾁﾊ ﾃｽﾄﾃﾞｽ
+const std::string kHalfWidth2 = "\xD6\xDB\xBC\xB8";                             // ﾖﾛｼｸ
+}  // namespace words
+
+TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
+    using namespace words;
+    auto refused = [](const char* what, int line) {
+        const std::string texts[] = {
+            "HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+            "UTF-8 -t CP932 does\n",
+            "HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+            "EUC-JP -t CP932 does\n",
+            "HOB.TXT:%: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
+            "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"};
+        std::string t = texts[std::string_view(what) == "utf8" ? 0 : std::string_view(what) == "euc" ? 1 : 2];
+        return t.replace(t.find('%'), 1, std::to_string(line));
+    };
+    auto lines = [](std::initializer_list<std::string> all) {
+        std::string bytes, read;
+        for (const std::string& l : all) {
+            bytes += l + "\r\n";
+            read += "[" + l + "]";
+        }
+        return std::pair(bytes, read);
+    };
+    struct Case { const char* what; std::pair<std::string, std::string> file; std::string want; };
+    const auto as_read = [](const std::pair<std::string, std::string>& f) { return f.second; };
+    const auto one = [&](const std::string& word) { return lines({word}); };
+    const auto many = lines({"DW;CHAT;x", kGenwaku, kYudejiru, kGakugaku, kRanran, "/ES"});
+    const auto prose = lines({"DW;CHAT;x", kProse1, kRanran, kProse2, "/ES"});
+    const auto utf8 = lines({"DW;CHAT;x", kUtf8Prose1, kUtf8Prose2, "/ES"});
+    const auto utf8_word = lines({"DW;CHAT;x", "Hello", kUtf8Nihon, "/ES"});
+    const auto euc = lines({"DW;CHAT;x", "Hello", kEuc1, kEuc2, "/ES"});
+    const auto jis = lines({"DW;CHAT;x", "Hello", kJis1, kJis2, "/ES"});
+    const auto half_width = lines({"DW;CHAT;x", kHalfWidth1, kHalfWidth2, "/ES"});
+    const auto word_and_stray = lines({"DW;CHAT;x", kProse1, kRanran, "x\x80", "/ES"});
+    const Case cases[] = {
+        {"眩惑", one(kGenwaku), as_read(one(kGenwaku))},
+        {"茹で汁", one(kYudejiru), as_read(one(kYudejiru))},
+        {"諤々", one(kGakugaku), as_read(one(kGakugaku))},
+        {"爛々", one(kRanran), as_read(one(kRanran))},
+        {"the four words", many, as_read(many)},
+        {"prose with one such word", prose, as_read(prose)},
+        {"half-width katakana only", half_width, as_read(half_width)},
+        {"UTF-8 prose", utf8, refused("utf8", 2)},
+        {"UTF-8 with one word", utf8_word, refused("utf8", 3)},
+        {"one UTF-8 word alone", one(kUtf8Nihon), refused("utf8", 1)},
+        {"EUC-JP", euc, refused("euc", 3)},
+        {"one EUC-JP line", one(kEuc1), refused("euc", 1)},
+        {"ISO-2022-JP", jis, refused("iso", 3)},
+        {"ISO-2022-JP ASCII again", lines({"a", "\x1B(Bb"}), refused("iso", 2)},
+        // a line of UTF-8 text and a line that is no CP932: the file is not Shift-JIS throughout
+        {"a word and a stray byte", word_and_stray, refused("utf8", 3)},
+        {"UTF-8 after a stray byte", lines({"x\x80", "a", kUtf8Nihon}), refused("utf8", 3)},
+        // other escapes are no ISO-2022-JP
+        {"a colour escape", lines({"\x1B[31mred\x1B[0m", kProse1}), "[\x1B[31mred\x1B[0m][" + kProse1 + "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_everywhere(c.file.first, c.want);
+    }
+}
+
+TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
+    using namespace words;
+    for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
+                                     kJis1 + "\n" + kJis2 + "\n"}) {
+        fs.put("HOB.TXT", bytes);
+        LineReader in = LineReader::open(fs, "HOB.TXT");
+        in.refuse_other_encodings();
+        in.take_as_shift_jis();
+        std::string got;
+        do got += std::string(in.read_text()) + "\n";
+        while (!in.eof());
+        EXPECT_EQ(got, bytes.find('\r') == std::string::npos ? bytes : kUtf8Prose1 + "\n" + kUtf8Prose2 + "\n");
+    }
+    fs.put("HOB.TXT", "\xEF\xBB\xBF" "a\r\n");
+    LineReader in = LineReader::open(fs, "HOB.TXT");
+    in.refuse_other_encodings();
+    in.take_as_shift_jis();
+    EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
+              "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
+}
+
 // Without the checks (TELKA.CFG) the reading is as it always was.
 TEST_F(LineReading, LoneCrsAndUtf8PassUnchecked) {
     EXPECT_EQ(read_all("A\rB\n\xE3\x81\x82\r\n"), (Reads{{"AB", false}, {"\xE3\x81\x82", true}}));
