@@ -13,5 +13,6 @@ complete -c telka -l check -d 'List what the profile holds in TELKA.CFG, with wa
 complete -c telka -s q -l quiet -d 'No banner'
 complete -c telka -s v -l verbose -d 'Report each replaced marker on standard error'
 complete -c telka -l seed -x -d 'Start the random sequence from N (0 to 65535)'
+complete -c telka -l assume-shift-jis -d 'Read the message files as Shift-JIS whatever they look like'
 complete -c telka -s h -l help -d 'Show the help'
 complete -c telka -s V -l version -d 'Show the version'

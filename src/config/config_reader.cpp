@@ -8,6 +8,7 @@
 #include "support/line_reader.h"
 #include "support/console.h"
 #include "support/encoding.h"
+#include "support/encoding_guess.h"
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/i18n.h"
@@ -94,24 +95,53 @@ std::string u_plus(char32_t c) {
     return hex;
 }
 
+// Every byte of 0x80 or above.
+const std::string kHighBytes = [] {
+    std::string all;
+    for (int b = 0x80; b <= 0xFF; ++b) all += static_cast<char>(b);
+    return all;
+}();
+
 [[noreturn]] void refuse(std::string diagnostic) {
     throw Fatal::bad_input(std::move(diagnostic));
 }
 
 // A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
 // for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
-// if it had been saved so. It is UTF-8 when every line is valid UTF-8 and one of them is UTF-8
-// text, which a Shift-JIS file practically never is; then every line is converted, or the run
-// ends. True when it was.
+// if it had been saved so. A UTF-8 byte-order mark says so; otherwise it is UTF-8 when every
+// line is valid UTF-8 and the whole is judged UTF-8 as a message file is (a short Shift-JIS
+// word is often valid UTF-8 by accident). Then every line is converted, or the run ends. True
+// when it was. EUC-JP and ISO-2022-JP end the run too.
 bool decode_utf8(std::vector<std::string>& lines, const std::string& path, Encoding& encoding) {
     const bool bom = lines.front().starts_with("\xEF\xBB\xBF");
     std::size_t text_line = bom ? 1 : 0, other_line = 0;  // the first of each, from 1; 0: none
-    for (std::size_t i = 0; i < lines.size() && !(text_line && other_line); ++i) {
+    EncodingJudge judge(encoding);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         if (i == 0 && bom) line.remove_prefix(3);
-        int kind = utf8_kind(line);
-        if (kind == 2 && !text_line) text_line = i + 1;
-        if (kind < 0 && !other_line) other_line = i + 1;
+        if (!bom && find_iso2022_escape(line) < line.size())
+            refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
+                            "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
+                            "does\n"),
+                          {path, std::to_string(i + 1)}));
+        if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom)
+            judge.high_line(line, at, i + 1);
+        if (utf8_kind(line) < 0 && !other_line) other_line = i + 1;
+    }
+    if (!bom) {
+        switch (judge.verdict()) {
+        case EncodingJudge::Verdict::euc:
+            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, "
+                            "as iconv -f EUC-JP -t CP932 does\n"),
+                          {path, std::to_string(judge.first_high_line())}));
+        case EncodingJudge::Verdict::utf8:
+            // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
+            text_line = other_line ? judge.first_plausible_utf8_line() : judge.first_utf8_line();
+            break;
+        case EncodingJudge::Verdict::sjis:
+            if (other_line) text_line = judge.first_plausible_utf8_line();
+            break;
+        }
     }
     if (!text_line) return false;
     if (other_line)
@@ -532,8 +562,14 @@ void config_read(Platform& platform, Random& rng, const std::string& dir_prefix,
     into.path = config_path(platform, dir_prefix);
     LineReader in = LineReader::open(platform, into.path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
+    in.count_lone_crs();
     std::vector<std::string> lines = read_lines(in);
     in.close();
+    // its CRs are dropped, as they always were, and it would be one long line without a profile
+    if (lines.size() == 1 && in.lone_crs() > 0)
+        refuse(format(_("%s: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF "
+                        "line ends\n"),
+                      {into.path}));
     into.utf8 = decode_utf8(lines, into.path, platform.encoding());
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
     names_in_other_case(platform, dir_prefix, into, found);

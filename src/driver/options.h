@@ -18,6 +18,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool quiet = false;
+    bool assume_shift_jis = false;  // the message files are Shift-JIS, whatever they look like
 };
 
 // A bad command line ends the run with status 2, its message ending with a pointer to --help.

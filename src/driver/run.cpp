@@ -40,6 +40,9 @@ std::string options_help() {
              "  -q, --quiet     no banner\n"
              "  -v, --verbose   report each replaced marker on standard error\n"
              "      --seed N    start the random sequence from N (0 to 65535)\n"
+             "      --assume-shift-jis\n"
+             "                  read the message files as Shift-JIS, whatever they look like\n"
+             "                  (for one that telka takes for UTF-8, EUC-JP or ISO-2022-JP)\n"
              "  -h, --help      show this help\n"
              "  -V, --version   show the version\n"
              "      --          end the options: what follows is a file name, even if it begins with -\n"
@@ -299,9 +302,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         // replays the same draws onto standard output.
         Random replay = rng;
         DiscardingWriter nothing;
+        if (options.assume_shift_jis) in.take_as_shift_jis();
         msg_scan(tables, in, nothing, rng);
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
+        if (options.assume_shift_jis) again.take_as_shift_jis();
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
@@ -313,6 +318,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         if (read.whole_second_times()) in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
+        if (options.assume_shift_jis) in.take_as_shift_jis();
         counts = msg_scan(tables, in, out, rng, sink);
         in.close();
         out.close();

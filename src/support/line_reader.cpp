@@ -243,6 +243,10 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs
 // followed by NUL bytes: its byte-order mark is what to name.
 void LineReader::lone_cr(const char* p, std::size_t n) {
+    if (only_count_lone_crs_) {
+        ++lone_crs_;
+        return;
+    }
     if (lines_done_ == 0 && check_utf8_) {
         std::string first(spill_.view().substr(0, 3));
         first.append(p, std::min(n, 3 - first.size()));

@@ -203,6 +203,12 @@ public:
     // run (status 2, "PATH:LINE: a line ends with CR alone here; ..."), where it was dropped.
     // CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
     void refuse_lone_cr() { check_lone_cr_ = true; }
+    // From now on such CRs are only counted, and dropped as before.
+    void count_lone_crs() {
+        check_lone_cr_ = true;
+        only_count_lone_crs_ = true;
+    }
+    std::uint64_t lone_crs() const { return lone_crs_; }
     // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), a line that holds
     // an ISO-2022-JP escape sequence, and a text that is UTF-8 or EUC-JP as a whole (see
     // EncodingJudge) end the run (status 2). The whole is judged when eof() first finds the end,
@@ -246,7 +252,7 @@ private:
     [[noreturn]] void refuse_utf8();
     void judge_at_end();
     void check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending);
-    [[noreturn]] void lone_cr(const char* segment, std::size_t n);
+    void lone_cr(const char* segment, std::size_t n);
     void refuse_byte_order_mark(std::string_view first_bytes);
     bool eof_slow();
     bool fill();
@@ -269,6 +275,8 @@ private:
     bool ended_ = false;
     bool check_ctrl_z_ = false;
     bool check_lone_cr_ = false;
+    bool only_count_lone_crs_ = false;
+    std::uint64_t lone_crs_ = 0;
     bool check_utf8_ = false;
     bool judge_encoding_ = true;
     EncodingJudge judge_;
