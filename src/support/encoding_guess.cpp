@@ -49,6 +49,25 @@ bool sjis_common(unsigned lead, unsigned trail) {
            (code >= 0x8340 && code <= 0x8396) || (code >= 0x889F && code <= 0x9872);
 }
 
+// The weight of a double-byte character in the Shift-JIS reading, as TwoReadings says.
+int sjis_weight(unsigned lead, unsigned trail) {
+    const unsigned code = lead << 8 | trail;
+    if ((code >= 0x8140 && code <= 0x81AC) || (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396))
+        return 2;
+    if (code >= 0x889F && code <= 0x9872) return 1;
+    if (code >= 0x824F && code <= 0x829A) return 0;  // full-width letters: see sjis_common
+    return -1;
+}
+
+// The weight of the UTF-8 character c (U+0080 or above) whose bytes are `bytes`.
+int utf8_weight(char32_t c, std::string_view bytes, Encoding& encoding, std::string& sjis) {
+    if (c >= 0x3000 && c <= 0x30FF) return 2;
+    if (c >= 0xFF01 && c <= 0xFF5E) return 1;
+    if (!encoding.utf8_to_sjis(bytes, sjis) || sjis.empty()) return -3;
+    if (sjis.size() != 2) return 0;  // half-width katakana
+    return sjis_weight(static_cast<unsigned char>(sjis[0]), static_cast<unsigned char>(sjis[1]));
+}
+
 // The common characters of the Shift-JIS reading of valid CP932.
 std::uint64_t sjis_common_count(std::string_view text) {
     std::uint64_t n = 0;
@@ -101,19 +120,23 @@ std::size_t find_iso2022_escape(std::string_view text) {
 
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r) {
     std::string sjis;
+    bool after_wide = false;
     for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
         const char32_t c = code_point_at(line, at, len);
-        if (c < 0x80) continue;
-        if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0xFF01 && c <= 0xFF5E)) {
-            ++r.utf8_common;
-        } else if (!encoding.utf8_to_sjis(line.substr(at, len), sjis) || sjis.size() != 2) {
-            ++r.utf8_foreign;
-        } else {
-            const unsigned code = static_cast<unsigned char>(sjis[0]) << 8 | static_cast<unsigned char>(sjis[1]);
-            r.utf8_common += code >= 0x889F && code <= 0x9872;
+        if (c < 0x80) {
+            // a Shift-JIS character's second byte is often an ASCII letter
+            if (after_wide && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) --r.utf8;
+            after_wide = false;
+            continue;
         }
+        r.utf8 += utf8_weight(c, line.substr(at, len), encoding, sjis);
+        after_wide = true;
     }
-    r.sjis_common += sjis_common_count(line);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+        r.sjis += sjis_weight(b, static_cast<unsigned char>(line[++i]));
+    }
 }
 
 void add_euc(std::string_view line, EucTally& t) {
@@ -156,9 +179,8 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
                 TwoReadings here;
                 add_readings(line.substr(at), *encoding_, here);
                 plausible = utf8_reading_wins(here);
-                readings_.utf8_common += here.utf8_common;
-                readings_.utf8_foreign += here.utf8_foreign;
-                readings_.sjis_common += here.sjis_common;
+                readings_.utf8 += here.utf8;
+                readings_.sjis += here.sjis;
             }
             if (plausible && !first_plausible_utf8_) first_plausible_utf8_ = line_no;
         }

@@ -20,20 +20,19 @@ bool iso2022_escape(std::string_view text);
 // The offset of the first such sequence in the text, or its size.
 std::size_t find_iso2022_escape(std::string_view text);
 
-// The characters of the two readings of lines that are UTF-8 text and valid CP932 as well:
-// how many of each read as common Japanese (kana, CJK punctuation, kanji of JIS level 1, and
-// for UTF-8 full-width forms), and how many of the UTF-8 reading's have no Shift-JIS form at all.
+// How Japanese the two readings of lines that are UTF-8 text and valid CP932 as well look:
+// kana and CJK punctuation count most, kanji of JIS level 1 less; kanji of level 2, which
+// Japanese text seldom uses, count against, and so do symbols and ASCII letters glued to a
+// character of the UTF-8 reading. A character that Shift-JIS cannot hold counts most against.
 struct TwoReadings {
-    std::uint64_t utf8_common = 0;
-    std::uint64_t utf8_foreign = 0;
-    std::uint64_t sjis_common = 0;
+    std::int64_t utf8 = 0;
+    std::int64_t sjis = 0;
 };
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r);
-// Japanese text in UTF-8 reads as kana and common kanji; a Shift-JIS word that happens to be
-// valid UTF-8 reads as Greek, Arabic or Chinese-only ideographs and ASCII.
-inline bool utf8_reading_wins(const TwoReadings& r) {
-    return r.utf8_common > r.sjis_common && r.utf8_foreign * 4 <= r.utf8_common;
-}
+// Japanese text in UTF-8 reads as kana and common kanji, and as level-2 kanji and half-width
+// katakana in Shift-JIS; a Shift-JIS word that happens to be valid UTF-8 reads as Greek, Arabic
+// or Chinese-only ideographs and ASCII. A tie is Shift-JIS.
+inline bool utf8_reading_wins(const TwoReadings& r) { return r.utf8 > r.sjis && r.utf8 > 0; }
 
 // The same for EUC-JP, over every line with a high byte, as long as each is valid EUC-JP.
 // Shift-JIS kana, punctuation and common kanji all begin with a byte 0x81..0x9F, which EUC-JP
