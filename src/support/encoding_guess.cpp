@@ -168,7 +168,9 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
     // most Shift-JIS lines fail at once: their first bytes 0x81..0x9F never begin UTF-8
     const auto b = static_cast<unsigned char>(line[at]);
     const auto next = at + 1 < line.size() ? static_cast<unsigned char>(line[at + 1]) : 0;
-    const bool utf8 = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF && utf8_text(line.substr(at));
+    const int kind = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? utf8_kind(line.substr(at)) : -1;
+    const bool utf8 = kind == 2;
+    if (kind < 0 && !first_not_utf8_) first_not_utf8_ = line_no;
     if (!first_not_cp932_ || utf8) {
         const bool valid = cp932_valid(line.substr(at));
         if (!valid && !first_not_cp932_) first_not_cp932_ = line_no;
@@ -190,7 +192,8 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
 
 EncodingJudge::Verdict EncodingJudge::verdict() const {
     if (euc_reading_wins(euc_)) return Verdict::euc;
-    if (first_utf8_ && (first_not_cp932_ || utf8_reading_wins(readings_))) return Verdict::utf8;
+    // a file with a line that is no UTF-8 has no UTF-8 reading to prefer
+    if (first_utf8_ && (first_not_cp932_ || (!first_not_utf8_ && utf8_reading_wins(readings_)))) return Verdict::utf8;
     return Verdict::sjis;
 }
 

@@ -61,7 +61,9 @@ public:
     // A line of UTF-8 text and a line that is not CP932, and no EUC-JP: no later line can make
     // it Shift-JIS.
     bool surely_utf8() const { return first_utf8_ && first_not_cp932_ && !euc_.possible; }
-    // What the lines so far make the file.
+    // What the lines so far make the file: EUC-JP as EucTally says; UTF-8 with a line of UTF-8
+    // text and a line that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
+    // of its lines of UTF-8 text winning; else Shift-JIS.
     Verdict verdict() const;
     // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more).
     std::uint64_t first_utf8_line() const { return first_utf8_; }
@@ -76,6 +78,7 @@ private:
     std::uint64_t first_high_ = 0;
     std::uint64_t first_utf8_ = 0;
     std::uint64_t first_not_cp932_ = 0;
+    std::uint64_t first_not_utf8_ = 0;
     std::uint64_t first_plausible_utf8_ = 0;
     TwoReadings readings_;
     EucTally euc_;
