@@ -58,11 +58,19 @@ public:
 
     // A line with a byte of 0x80 or above, the first of them at `at`; `line_no` from 1.
     void high_line(std::string_view line, std::size_t at, std::uint64_t line_no);
-    // A line of UTF-8 text and a line that is not CP932, and no EUC-JP: no later line can make
-    // it Shift-JIS.
+    // Whether such a line can change the tally. Once a line that is no UTF-8 has been seen and
+    // EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
+    // Shift-JIS kana, punctuation mark and common kanji) cannot: the most lines cost no more.
+    bool wants(std::string_view line, std::size_t at) const {
+        if (!settled_) return true;
+        const auto b = static_cast<unsigned char>(line[at]);
+        return b >= 0xC2 && b <= 0xF4 && at + 1 < line.size() && (static_cast<unsigned char>(line[at + 1]) & 0xC0) == 0x80;
+    }
+    // A line of UTF-8 text and a line of UTF-8 that is not CP932, and no EUC-JP: no later line
+    // can make it Shift-JIS.
     bool surely_utf8() const { return first_utf8_ && first_not_cp932_ && !euc_.possible; }
     // What the lines so far make the file: EUC-JP as EucTally says; UTF-8 with a line of UTF-8
-    // text and a line that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
+    // text and a line of UTF-8 that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
     // of its lines of UTF-8 text winning; else Shift-JIS.
     Verdict verdict() const;
     // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more).
@@ -79,6 +87,7 @@ private:
     std::uint64_t first_utf8_ = 0;
     std::uint64_t first_not_cp932_ = 0;
     std::uint64_t first_not_utf8_ = 0;
+    bool settled_ = false;
     std::uint64_t first_plausible_utf8_ = 0;
     TwoReadings readings_;
     EucTally euc_;

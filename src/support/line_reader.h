@@ -170,9 +170,9 @@ public:
     // A line of whole_lines() with a byte of 0x80 or above (LineEnd::high), after `before` lines
     // of them: checked as read_text() checks the lines it hands out.
     void check_taken_line(std::string_view text, std::uint64_t before) {
-        if (check_utf8_)
-            check_high_line(text.data(), text.size(), line_reader_detail::first_high_byte(text.data(), text.size()),
-                            lines_done_ + before);
+        if (!check_utf8_) return;
+        const std::size_t at = line_reader_detail::first_high_byte(text.data(), text.size());
+        if (lines_done_ + before == 0 || judge_.wants(text, at)) check_high_line(text.data(), text.size(), at, lines_done_ + before);
     }
     void take_lines(std::size_t bytes, std::uint64_t lines) {
         pos_ += bytes;
@@ -244,7 +244,7 @@ private:
     // one pass of wide loads.
     void check_line(const char* p, std::size_t n) {
         const std::size_t at = line_reader_detail::first_high_byte(p, n);
-        if (at < n) check_high_line(p, n, at, lines_done_);
+        if (at < n && (lines_done_ == 0 || judge_.wants({p, n}, at))) check_high_line(p, n, at, lines_done_);
     }
     // The first byte of 0x80 or above at `at`; `before`: the lines before this one.
     void check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before);

@@ -86,7 +86,8 @@ TEST(ScanAgainstReference, TheReferenceWritesTheExpectedBytes) {
     // the encoding of the whole text
     EXPECT_FALSE(reference::scan(tables, crlf({words::kRanran, words::kGakugaku}), rng).refused);
     EXPECT_TRUE(reference::scan(tables, crlf({"a", words::kUtf8Nihon}), rng).refused);
-    EXPECT_TRUE(reference::scan(tables, crlf({words::kRanran, "x\x80"}), rng).refused);
+    EXPECT_FALSE(reference::scan(tables, crlf({words::kRanran, "x\x80"}), rng).refused);
+    EXPECT_TRUE(reference::scan(tables, crlf({words::kRanran, "x\xC2\xA0"}), rng).refused);
     EXPECT_TRUE(reference::scan(tables, crlf({words::kEuc1}), rng).refused);
     EXPECT_TRUE(reference::scan(tables, crlf({"a", words::kJis1}), rng).refused);
     EXPECT_FALSE(reference::scan(tables, crlf({words::kHalfWidth1, words::kHalfWidth2}), rng).refused);
@@ -111,6 +112,7 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
          repeat(crlf({"DW;CHAT;s", words::kGenwaku, words::kYudejiru, "*SIG*", words::kGakugaku, words::kRanran, "/ES"}), 2)},
         {"UTF-8 that is valid CP932 too, judged at the end", unchanged + crlf({words::kUtf8Nihon}) + unchanged},
         {"a Shift-JIS word that is valid UTF-8, then a byte no CP932", unchanged + crlf({words::kRanran, "x\x80"})},
+        {"a Shift-JIS word that is valid UTF-8, then UTF-8 no CP932", unchanged + crlf({words::kRanran, "x\xC2\xA0"})},
         {"EUC-JP", unchanged + crlf({words::kEuc1, words::kEuc2}) + unchanged},
         {"ISO-2022-JP", unchanged + crlf({words::kJis1, words::kJis2}) + unchanged},
         {"half-width katakana", repeat(unchanged + crlf({words::kHalfWidth1, words::kHalfWidth2}), 2)},
@@ -152,7 +154,7 @@ std::string random_file(std::mt19937& random) {
         if (random() % 40 == 0 && !line.empty()) line.insert(random() % line.size(), 1, random() % 8 ? '\0' : '\r');
         if (random() % 300 == 0) line = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語 in UTF-8
         // Shift-JIS words that are valid UTF-8, and what that makes of a file; EUC-JP; ISO-2022-JP
-        static const std::string judged[] = {words::kRanran, words::kGakugaku, words::kUtf8Nihon, "x\x80",
+        static const std::string judged[] = {words::kRanran, words::kGakugaku, words::kUtf8Nihon, "x\x80", "x\xC2\xA0",
                                              words::kEuc1, words::kJis1, words::kHalfWidth1};
         if (random() % 30 == 0) line = judged[random() % std::size(judged)];
         file += line;

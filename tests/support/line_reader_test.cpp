@@ -282,9 +282,12 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
         {"one EUC-JP line", one(kEuc1), refused("euc", 1)},
         {"ISO-2022-JP", jis, refused("iso", 3)},
         {"ISO-2022-JP ASCII again", lines({"a", "\x1B(Bb"}), refused("iso", 2)},
-        // a line of UTF-8 text and a line that is no CP932: the file is not Shift-JIS throughout
-        {"a word and a stray byte", word_and_stray, refused("utf8", 3)},
-        {"UTF-8 after a stray byte", lines({"x\x80", "a", kUtf8Nihon}), refused("utf8", 3)},
+        // a line of UTF-8 text and a line of UTF-8 that is no CP932 (a no-break space): not
+        // Shift-JIS throughout, whichever comes first
+        {"UTF-8 text, then UTF-8 no CP932", lines({"a", kUtf8Nihon, "x\xC2\xA0y"}), refused("utf8", 2)},
+        {"UTF-8 no CP932, then UTF-8 text", lines({"x\xC2\xA0y", "a", kUtf8Nihon}), refused("utf8", 3)},
+        // a line that is neither UTF-8 nor CP932 (a stray byte) says nothing about UTF-8
+        {"a word and a stray byte", word_and_stray, as_read(word_and_stray)},
         // other escapes are no ISO-2022-JP
         {"a colour escape", lines({"\x1B[31mred\x1B[0m", kProse1}), "[\x1B[31mred\x1B[0m][" + kProse1 + "]"},
     };
