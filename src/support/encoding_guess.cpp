@@ -190,7 +190,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
             if (valid) {
                 TwoReadings here;
                 add_readings(line.substr(at), *encoding_, here);
-                plausible = utf8_reading_wins(here);
+                plausible = utf8_line_stands_out(here);
                 readings_.utf8 += here.utf8;
                 readings_.sjis += here.sjis;
             }

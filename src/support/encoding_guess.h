@@ -33,6 +33,9 @@ void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r);
 // katakana in Shift-JIS; a Shift-JIS word that happens to be valid UTF-8 reads as Greek, Arabic
 // or Chinese-only ideographs and ASCII. A tie is Shift-JIS.
 inline bool utf8_reading_wins(const TwoReadings& r) { return r.utf8 > r.sjis && r.utf8 > 0; }
+// One line among Shift-JIS ones is taken for UTF-8 only by a wider margin: a two-kanji word
+// can win by one.
+inline bool utf8_line_stands_out(const TwoReadings& r) { return r.utf8 >= r.sjis + 2; }
 
 // The same for EUC-JP, over every line with a high byte, as long as each is valid EUC-JP.
 // Shift-JIS kana, punctuation and common kanji all begin with a byte 0x81..0x9F, which EUC-JP

@@ -373,6 +373,8 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"prose and one such word", kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end,
          false, ""},
         {"half-width katakana", with_signature({kHalfWidth1, kHalfWidth2}), false, kHalfWidth1},
+        // its UTF-8 reading wins by a little, not enough to make a second encoding
+        {"閨房 among Shift-JIS lines", with_signature({kProse1, kKeibou}), false, kProse1},
         {"UTF-8 prose", with_signature({kUtf8Prose1, kUtf8Prose2}), true,
          "\x8D\xA1\x93\xFA\x82\xCD\x97\xC7\x82\xA2\x93V\x8B" "C\x82\xC5\x82\xB7\x81" "B"},
         {"UTF-8, one word", with_signature({kUtf8Nihon}), true, "\x93\xFA\x96{"},
