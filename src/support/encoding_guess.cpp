@@ -202,10 +202,12 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
 }
 
 EncodingJudge::Verdict EncodingJudge::verdict() const {
-    if (euc_reading_wins(euc_)) return Verdict::euc;
     // a file with a line that is no UTF-8 has no UTF-8 reading to prefer
-    if (first_utf8_ && (first_not_cp932_ || (!first_not_utf8_ && utf8_reading_wins(readings_)))) return Verdict::utf8;
-    return Verdict::sjis;
+    const bool all_utf8 = first_utf8_ && !first_not_utf8_;
+    const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
+    // a UTF-8 word can be valid EUC-JP too; EUC-JP text of a few characters is no UTF-8
+    if (euc_reading_wins(euc_) && !(all_utf8 && utf8)) return Verdict::euc;
+    return utf8 ? Verdict::utf8 : Verdict::sjis;
 }
 
 }  // namespace telka

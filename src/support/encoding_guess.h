@@ -72,7 +72,8 @@ public:
     // A line of UTF-8 text and a line of UTF-8 that is not CP932, and no EUC-JP: no later line
     // can make it Shift-JIS.
     bool surely_utf8() const { return first_utf8_ && first_not_cp932_ && !euc_.possible; }
-    // What the lines so far make the file: EUC-JP as EucTally says; UTF-8 with a line of UTF-8
+    // What the lines so far make the file: EUC-JP as EucTally says, unless it is all UTF-8 and
+    // UTF-8 by what follows; UTF-8 with a line of UTF-8
     // text and a line of UTF-8 that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
     // of its lines of UTF-8 text winning; else Shift-JIS.
     Verdict verdict() const;

@@ -378,6 +378,7 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"UTF-8 prose", with_signature({kUtf8Prose1, kUtf8Prose2}), true,
          "\x8D\xA1\x93\xFA\x82\xCD\x97\xC7\x82\xA2\x93V\x8B" "C\x82\xC5\x82\xB7\x81" "B"},
         {"UTF-8, one word", with_signature({kUtf8Nihon}), true, "\x93\xFA\x96{"},
+        {"UTF-8, one word that is EUC-JP too", with_signature({kUtf8Hitogomi}), true, "\x90\x6C\x8D\x9E"},
     };
     for (const Case& c : kept) {
         SCOPED_TRACE(c.what);

@@ -278,6 +278,7 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
         {"UTF-8 prose", utf8, refused("utf8", 2)},
         {"UTF-8 with one word", utf8_word, refused("utf8", 3)},
         {"one UTF-8 word alone", one(kUtf8Nihon), refused("utf8", 1)},
+        {"a UTF-8 word that is EUC-JP too", lines({"a", kUtf8Hitogomi}), refused("utf8", 2)},
         {"EUC-JP", euc, refused("euc", 3)},
         {"one EUC-JP line", one(kEuc1), refused("euc", 1)},
         {"ISO-2022-JP", jis, refused("iso", 3)},
