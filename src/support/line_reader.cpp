@@ -302,7 +302,7 @@ void LineReader::check_escapes(std::size_t z) {
     for (std::size_t i = 0; i < escape_tail_.size() && !line; ++i)
         if (iso2022_escape(std::string_view(joined).substr(i))) line = lines_done_ + 1;
     if (const std::size_t at = find_iso2022_escape(text); !line && at < text.size())
-        line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.data(), text.data() + at, '\n'));
     if (line)
         throw Fatal::bad_input(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of "
                                         "mail), and telka reads Shift-JIS text; convert the file first, as iconv -f "

@@ -172,7 +172,8 @@ public:
     void check_taken_line(std::string_view text, std::uint64_t before) {
         if (!check_utf8_) return;
         const std::size_t at = line_reader_detail::first_high_byte(text.data(), text.size());
-        if (lines_done_ + before == 0 || judge_.wants(text, at)) check_high_line(text.data(), text.size(), at, lines_done_ + before);
+        if (lines_done_ + before == 0 || judge_.wants(text, at))
+            check_high_line(text.data(), text.size(), at, lines_done_ + before);
     }
     void take_lines(std::size_t bytes, std::uint64_t lines) {
         pos_ += bytes;
