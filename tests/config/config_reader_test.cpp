@@ -384,7 +384,9 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         SCOPED_TRACE(c.what);
         ConfigRead r = read(c.text);
         EXPECT_EQ(r.utf8, c.utf8);
-        if (!c.first_line.empty()) EXPECT_EQ(r.tables.sign_table[1][1], c.first_line);
+        if (!c.first_line.empty()) {
+            EXPECT_EQ(r.tables.sign_table[1][1], c.first_line);
+        }
     }
     EXPECT_EQ(read(kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end)
                   .tables.sign_table[1][1],
