@@ -1,6 +1,7 @@
 // The configuration reader on any bytes, on the in-memory platform, and the --check listing of
 // what it read, to a Shift-JIS and to a UTF-8 console. Input: a message file name up to the
 // first LF, then the bytes of TELKA.CFG.
+#include <algorithm>
 #include <cstdint>
 
 #include "config/config_listing.h"
@@ -63,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase(plain, '\r');
     std::string upper = plain;
     text_upper(upper);
+    // UTF-8 text has bytes of 0xE0 and above, and so has EUC-JP Japanese; half-width katakana
+    // and ASCII never do, and are always read as Shift-JIS
+    const bool below_e0 = !config.starts_with("\xEF\xBB\xBF") &&
+                          std::none_of(config.begin(), config.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
 
     try {
         Random rng;
@@ -80,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check_listing(fs, read, names.profile_name, false);
         const SignatureTables& t = read.tables;
+        FUZZ_CHECK(!(read.utf8 && below_e0), "a file without a byte of 0xE0 or above is read as Shift-JIS");
         if (read.utf8) {
             // what is stored is a piece of the file's Shift-JIS form
             plain = plain.substr(0, plain.find('\x1A'));
@@ -105,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& x : t.exclude_list) check_from_file(x, upper, "exclude_list");
     } catch (const Fatal& f) {
         FUZZ_CHECK(f.status == kExitInput, "a configuration in a readable file fails only as bad input");
+        FUZZ_CHECK(!below_e0 || (f.text.find("EUC-JP") == std::string::npos && f.text.find("UTF-8 text") == std::string::npos),
+                   "a file without a byte of 0xE0 or above is never taken for EUC-JP or UTF-8");
     }
     FUZZ_CHECK(fs.paths() == std::vector<std::string>{"TELKA.CFG"}, "the reader writes no file");
     FUZZ_CHECK(fs.open_handles() == 0, "the reader closes the file");

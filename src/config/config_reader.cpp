@@ -9,6 +9,7 @@
 #include "support/line_reader.h"
 #include "support/console.h"
 #include "support/encoding.h"
+#include "support/encoding_guess.h"
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/i18n.h"
@@ -75,30 +76,42 @@ std::string u_plus(char32_t c) {
     return hex;
 }
 
+// Every byte of 0x80 or above.
+const std::string kHighBytes = [] {
+    std::string all;
+    for (int b = 0x80; b <= 0xFF; ++b) all += static_cast<char>(b);
+    return all;
+}();
+
 [[noreturn]] void refuse(std::string diagnostic) {
     throw Fatal::bad_input(program_message(diagnostic));
 }
 
 // A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
 // for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
-// if it had been saved so. It is UTF-8 when every line is valid UTF-8 and one of them is UTF-8
-// text, which a Shift-JIS file practically never is; then every line is converted, or the run
-// ends. The lines are judged in a first pass over the file, one at a time: memory stays that of
-// a line, whatever the file's size.
+// if it had been saved so. A UTF-8 byte-order mark says so; otherwise it is UTF-8 when every
+// line is valid UTF-8 and the whole is judged UTF-8 as a message file is (a short Shift-JIS
+// word is often valid UTF-8 by accident). Then every line is converted, or the run ends.
+// EUC-JP and ISO-2022-JP end the run too. The lines are judged in a first pass over the file,
+// one at a time: memory stays that of a line, whatever the file's size.
 class Utf8Judgement {
 public:
-    explicit Utf8Judgement(Encoding& encoding) : encoding_(encoding) {}
+    explicit Utf8Judgement(Encoding& encoding) : encoding_(encoding), judge_(encoding) {}
 
-    void add(std::string_view line) {
+    void add(std::string_view line, const std::string& path) {
         ++lines_;
         if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
             bom_ = true;
-            text_line_ = 1;
             line.remove_prefix(3);
         }
-        if (text_line_ && other_line_) return;  // two encodings: judged
+        if (!bom_ && find_iso2022_escape(line) < line.size())
+            refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
+                            "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
+                            "does\n"),
+                          {path, std::to_string(lines_)}));
+        if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
+            judge_.high_line(line, at, lines_);
         const int kind = utf8_kind(line);
-        if (kind == 2 && !text_line_) text_line_ = lines_;
         if (kind < 0 && !other_line_) other_line_ = lines_;
         // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
         if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
@@ -107,19 +120,37 @@ public:
         }
     }
 
-    // True when the file is UTF-8; a file in two encodings, or one whose UTF-8 text Shift-JIS
-    // cannot hold, ends the run.
+    std::size_t lines() const { return lines_; }
+
+    // True when the file is UTF-8; a file in two encodings, in EUC-JP, or one whose UTF-8 text
+    // Shift-JIS cannot hold, ends the run.
     bool decide(const std::string& path) {
-        if (!text_line_) return false;
+        std::size_t text_line = bom_ ? 1 : 0;
+        if (!bom_) {
+            switch (judge_.verdict()) {
+            case EncodingJudge::Verdict::euc:
+                refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file "
+                                "first, as iconv -f EUC-JP -t CP932 does\n"),
+                              {path, std::to_string(judge_.first_high_line())}));
+            case EncodingJudge::Verdict::utf8:
+                // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
+                text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();
+                break;
+            case EncodingJudge::Verdict::sjis:
+                if (other_line_) text_line = judge_.first_plausible_utf8_line();
+                break;
+            }
+        }
+        if (!text_line) return false;
         if (other_line_)
-            refuse(format(bom_ && text_line_ == 1
+            refuse(format(bom_ && text_line == 1
                               ? _("%s:%s: the file begins with a UTF-8 byte-order mark, but line %s is not UTF-8 (it may "
                                   "be Shift-JIS): the file holds two encodings, and telka reads one; save it all as "
                                   "Shift-JIS, or all as UTF-8\n")
                               : _("%s:%s: this line is UTF-8 text, but line %s is not UTF-8 (it may be Shift-JIS): the "
                                   "file holds two encodings, and telka reads one; save it all as Shift-JIS, or all as "
                                   "UTF-8\n"),
-                          {path, std::to_string(text_line_), std::to_string(other_line_)}));
+                          {path, std::to_string(text_line), std::to_string(other_line_)}));
         if (!bad_line_) return true;
         std::string_view line = bad_text_;
         char32_t bad = 0xFFFD;  // never left so: the line as a whole did not convert
@@ -137,9 +168,10 @@ public:
 
 private:
     Encoding& encoding_;
+    EncodingJudge judge_;
     bool bom_ = false;
     std::size_t lines_ = 0;
-    std::size_t text_line_ = 0, other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
+    std::size_t other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
     std::string bad_text_;
     std::string scratch_;
 };
@@ -587,12 +619,18 @@ void read_config(Platform& platform, Random& rng, const std::string& dir_prefix,
                  ConfigRead& into, const Console* console, Warnings* warnings) {
     LineReader first = LineReader::open(platform, into.path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
+    first.count_lone_crs();
     FileIdentity judged;
     const bool known = first.identity(judged);
     Utf8Judgement judgement(platform.encoding());
-    do judgement.add(first.read_text());
+    do judgement.add(first.read_text(), into.path);
     while (!first.eof());
     first.close();
+    // its CRs are dropped, as they always were, and it would be one long line without a profile
+    if (judgement.lines() == 1 && first.lone_crs() > 0)
+        refuse(format(_("%s: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF "
+                        "line ends\n"),
+                      {into.path}));
     into.utf8 = judgement.decide(into.path);
     LineReader second = LineReader::open(platform, into.path);
     if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))

@@ -31,6 +31,7 @@ struct LongOption {
 };
 
 constexpr LongOption kLongOptions[] = {
+    {"assume-shift-jis", &Options::assume_shift_jis},
     {"check", &Options::check},     {"dry-run", &Options::dry_run}, {"help", &Options::help},
     {"quiet", &Options::quiet},     {"seed", nullptr},              {"verbose", &Options::verbose},
     {"version", &Options::version},

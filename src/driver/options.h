@@ -19,6 +19,7 @@ struct Options {
     bool version = false;
     bool quiet = false;
     bool spread = false;  // deal each table's signatures like a deck
+    bool assume_shift_jis = false;  // the message files are Shift-JIS, whatever they look like
 };
 
 // A bad command line ends the run with status 2, its message ending with a pointer to --help.

@@ -42,6 +42,9 @@ std::string options_help() {
              "  -v, --verbose   report each replaced marker on standard error\n"
              "      --seed N    start the random sequence from N (0 to 65535)\n"
              "      --spread    deal each board's signatures like a shuffled deck (see below)\n"
+             "      --assume-shift-jis\n"
+             "                  read the message files as Shift-JIS, whatever they look like\n"
+             "                  (for one that telka takes for UTF-8, EUC-JP or ISO-2022-JP)\n"
              "  -h, --help      show this help\n"
              "  -V, --version   show the version\n"
              "      --          end the options: what follows is a file name, even if it begins with -\n"
@@ -355,10 +358,12 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         Random replay = rng;
         RunDecks::ForFile first(decks ? *decks : no_decks);
         DiscardingWriter nothing;
+        if (options.assume_shift_jis) in.take_as_shift_jis();
         msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr);
         in.check_whole();
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
+        if (options.assume_shift_jis) again.take_as_shift_jis();
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
@@ -372,6 +377,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         if (read.whole_second_times() || work.checks_content()) in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read);
         in.give_up_cached_pages();
+        if (options.assume_shift_jis) in.take_as_shift_jis();
         counts = msg_scan(tables, in, out, rng, sink, deal);
         in.check_whole();
         in.close();

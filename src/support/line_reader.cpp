@@ -101,7 +101,7 @@ void LineReader::check_whole() {
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)
     : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
-      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()) {}
+      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()), judge_(platform.encoding()) {}
 
 void LineReader::close() {
     worker_.reset();  // a read under way ends before its file is closed
@@ -216,6 +216,7 @@ bool LineReader::fill() {
             if (const void* nul = std::memchr(buf_, '\0', z))
                 nul_byte(static_cast<const char*>(nul));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
+        if (check_utf8_ && judge_encoding_) check_escapes(z);
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
             if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
@@ -277,12 +278,17 @@ void LineReader::nul_byte(const char* at) {
         refuse_byte_order_mark(first);
     }
     const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
-    throw Fatal::bad_input(format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name_, std::to_string(line)}));
+    throw Fatal::bad_input(
+        program_message(format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name_, std::to_string(line)})));
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs
 // followed by NUL bytes: its byte-order mark is what to name.
 void LineReader::lone_cr(const char* p, std::size_t n) {
+    if (only_count_lone_crs_) {
+        ++lone_crs_;
+        return;
+    }
     if (lines_done_ == 0 && check_utf8_) {
         std::string first(spill_.view().substr(0, 3));
         first.append(p, std::min(n, 3 - first.size()));
@@ -302,13 +308,50 @@ void LineReader::refuse_byte_order_mark(std::string_view first_bytes) {
     if (what) throw Fatal::bad_input(program_message(format(what, {name_})));
 }
 
-void LineReader::check_high_line(const char* p, std::size_t n, std::uint64_t before) {
+void LineReader::check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before) {
     std::string_view line(p, n);
     if (before == 0) refuse_byte_order_mark(line);
-    if (!utf8_text(line)) return;
-    throw Fatal::bad_input(program_message(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the "
-                                    "file first, as iconv -f UTF-8 -t CP932 does\n"),
-                                  {name_, std::to_string(before + 1)})));
+    if (!judge_encoding_) return;
+    judge_.high_line(line, at, before + 1);
+    if (judge_.surely_utf8()) refuse_utf8();
+}
+
+void LineReader::refuse_utf8() {
+    throw Fatal::bad_input(program_message(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; "
+                                                    "convert the file first, as iconv -f UTF-8 -t CP932 does\n"),
+                                                  {name_, std::to_string(judge_.first_utf8_line())})));
+}
+
+// The lines are all read: what they make the file as a whole.
+void LineReader::judge_at_end() {
+    switch (judge_.verdict()) {
+    case EncodingJudge::Verdict::sjis: return;
+    case EncodingJudge::Verdict::utf8: refuse_utf8();
+    case EncodingJudge::Verdict::euc:
+        throw Fatal::bad_input(program_message(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; "
+                                                        "convert the file first, as iconv -f EUC-JP -t CP932 does\n"),
+                                                      {name_, std::to_string(judge_.first_high_line())})));
+    }
+}
+
+// The escape sequences of ISO-2022-JP in buf_[0..z), which has just been read: they are ASCII
+// bytes, so no line's high bytes tell of them. Every line before the buffer is handed out, and
+// the last bytes before it are kept for a sequence that the buffer's start completes.
+void LineReader::check_escapes(std::size_t z) {
+    const std::string_view text(buf_, z);
+    std::uint64_t line = 0;
+    const std::string joined = escape_tail_ + std::string(text.substr(0, 2));
+    for (std::size_t i = 0; i < escape_tail_.size() && !line; ++i)
+        if (iso2022_escape(std::string_view(joined).substr(i))) line = lines_done_ + 1;
+    if (const std::size_t at = find_iso2022_escape(text); !line && at < text.size())
+        line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.data(), text.data() + at, '\n'));
+    if (line)
+        throw Fatal::bad_input(program_message(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS "
+                                                        "code of mail), and telka reads Shift-JIS text; convert the file "
+                                                        "first, as iconv -f ISO-2022-JP -t CP932 does\n"),
+                                                      {name_, std::to_string(line)})));
+    escape_tail_ = text.size() >= 2 ? std::string(text.substr(text.size() - 2)) : (escape_tail_ + std::string(text));
+    if (escape_tail_.size() > 2) escape_tail_.erase(0, escape_tail_.size() - 2);
 }
 
 // CRs between lines are passed over; a run of them that text follows ended a line by CR alone.
@@ -323,7 +366,10 @@ bool LineReader::eof_slow() {
             ++pos_;
             passed_cr = true;
         }
-        if (!fill()) return true;
+        if (!fill()) {
+            if (check_utf8_ && judge_encoding_) judge_at_end();
+            return true;
+        }
     }
 }
 

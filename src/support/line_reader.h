@@ -19,6 +19,7 @@
 #include "support/buffer_tuning.h"
 #include "support/open_file.h"
 #include "support/digest.h"
+#include "support/encoding_guess.h"
 #include "support/platform.h"
 
 namespace telka {
@@ -124,15 +125,6 @@ inline std::size_t first_high_byte(const char* p, std::size_t n) {
     return n;
 }
 
-// Whether the line may be UTF-8 text, from its first byte of 0x80 or above at `at`: that must
-// begin a UTF-8 sequence and be followed by its second byte. Most Shift-JIS lines fail here, as
-// their first bytes 0x81 to 0x9F never begin one.
-inline bool may_be_utf8(const char* p, std::size_t n, std::size_t at) {
-    if (at + 1 >= n) return false;
-    const auto b = static_cast<unsigned char>(p[at]), next = static_cast<unsigned char>(p[at + 1]);
-    return b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF;
-}
-
 }  // namespace line_reader_detail
 
 class LineReader {
@@ -178,10 +170,10 @@ public:
     // A line of whole_lines() with a byte of 0x80 or above (LineEnd::high), after `before` lines
     // of them: checked as read_text() checks the lines it hands out.
     void check_taken_line(std::string_view text, std::uint64_t before) {
-        if (check_utf8_ &&
-            line_reader_detail::may_be_utf8(text.data(), text.size(),
-                                            line_reader_detail::first_high_byte(text.data(), text.size())))
-            check_high_line(text.data(), text.size(), lines_done_ + before);
+        if (!check_utf8_) return;
+        const std::size_t at = line_reader_detail::first_high_byte(text.data(), text.size());
+        if (lines_done_ + before == 0 || judge_.wants(text, at))
+            check_high_line(text.data(), text.size(), at, lines_done_ + before);
     }
     void take_lines(std::size_t bytes, std::uint64_t lines) {
         pos_ += bytes;
@@ -212,14 +204,23 @@ public:
     // run (status 2, "PATH:LINE: a line ends with CR alone here; ..."), where it was dropped.
     // CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
     void refuse_lone_cr() { check_lone_cr_ = true; }
+    // From now on such CRs are only counted, and dropped as before.
+    void count_lone_crs() {
+        check_lone_cr_ = true;
+        only_count_lone_crs_ = true;
+    }
+    std::uint64_t lone_crs() const { return lone_crs_; }
     // From now on a NUL byte before the end of the text ends the run (status 2, "PATH:LINE: a NUL
     // byte: ..."): no Shift-JIS text holds one, and a file of zeros, a UTF-16 text or a binary
     // would otherwise be rewritten to almost nothing.
     void refuse_nul_bytes() { check_nul_ = true; }
-    // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), and a line that
-    // is UTF-8 text (valid UTF-8 with a sequence of three bytes or more, which Shift-JIS
-    // practically never is), end the run (status 2). Call it before the first read.
+    // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), a line that holds
+    // an ISO-2022-JP escape sequence, and a text that is UTF-8 or EUC-JP as a whole (see
+    // EncodingJudge) end the run (status 2). The whole is judged when eof() first finds the end,
+    // or at the line that makes it certain. Call it before the first read.
     void refuse_other_encodings() { check_utf8_ = true; }
+    // The text is Shift-JIS whatever it looks like: only a byte-order mark is refused.
+    void take_as_shift_jis() { judge_encoding_ = false; }
 
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
@@ -248,16 +249,20 @@ private:
     };
 
     std::string_view read_text_slow();
-    // Ends the run if the line is UTF-8 text (or the first line begins with a byte-order mark):
-    // a line without a byte of 0x80 or above, the most of them, costs one pass of wide loads.
+    // Adds the line to the judgement of the encoding (and ends the run if the first line begins
+    // with a byte-order mark): a line without a byte of 0x80 or above, the most of them, costs
+    // one pass of wide loads.
     void check_line(const char* p, std::size_t n) {
         const std::size_t at = line_reader_detail::first_high_byte(p, n);
-        if (at < n && (lines_done_ == 0 || line_reader_detail::may_be_utf8(p, n, at))) check_high_line(p, n, lines_done_);
+        if (at < n && (lines_done_ == 0 || judge_.wants({p, n}, at))) check_high_line(p, n, at, lines_done_);
     }
-    // `before`: the lines before this one.
-    void check_high_line(const char* p, std::size_t n, std::uint64_t before);
+    // The first byte of 0x80 or above at `at`; `before`: the lines before this one.
+    void check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before);
+    void check_escapes(std::size_t z);
+    [[noreturn]] void refuse_utf8();
+    void judge_at_end();
     void check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending);
-    [[noreturn]] void lone_cr(const char* segment, std::size_t n);
+    void lone_cr(const char* segment, std::size_t n);
     void refuse_byte_order_mark(std::string_view first_bytes);
     bool eof_slow();
     bool fill();
@@ -281,8 +286,13 @@ private:
     bool ended_ = false;
     bool check_ctrl_z_ = false;
     bool check_lone_cr_ = false;
+    bool only_count_lone_crs_ = false;
+    std::uint64_t lone_crs_ = 0;
     bool check_utf8_ = false;
     bool check_nul_ = false;
+    bool judge_encoding_ = true;
+    EncodingJudge judge_;
+    std::string escape_tail_;  // the last two bytes before the buffer: an escape sequence may begin there
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
     bool sized_ = false;              // size_at_open_ is known

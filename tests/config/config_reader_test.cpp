@@ -6,6 +6,7 @@
 
 #include "support/platform_memory.h"
 #include "support/random.h"
+#include "japanese_texts.h"
 #include "test_util.h"
 
 namespace telka {
@@ -367,6 +368,70 @@ TEST_F(Utf8Config, RefusalsNameTheirLines) {
         EXPECT_FALSE(f.encoded);
         EXPECT_EQ(f.text.back(), '\n');
     }
+}
+
+// The encoding of TELKA.CFG is judged as a message file's: Shift-JIS words that are valid UTF-8
+// by accident stay Shift-JIS, byte for byte; UTF-8 text is converted; EUC-JP and ISO-2022-JP
+// are refused.
+TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
+    using namespace words;
+    const std::string profile_end = crlf({"SIGN_END", "END"});
+    auto with_signature = [&](std::initializer_list<std::string> lines) {
+        std::string text = crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01"});
+        for (const std::string& l : lines) text += l + "\r\n";
+        return text + profile_end;
+    };
+    struct Case { const char* what; std::string text; bool utf8; std::string first_line; };
+    const Case kept[] = {
+        {"眩惑", with_signature({kGenwaku}), false, kGenwaku},
+        {"茹で汁", with_signature({kYudejiru}), false, kYudejiru},
+        {"諤々", with_signature({kGakugaku}), false, kGakugaku},
+        {"爛々", with_signature({kRanran}), false, kRanran},
+        {"諷刺", with_signature({kFushi}), false, kFushi},
+        {"the words on three lines", with_signature({kGenwaku, kGakugaku, kRanran}), false, kGenwaku},
+        {"prose and one such word", kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end,
+         false, ""},
+        {"half-width katakana", with_signature({kHalfWidth1, kHalfWidth2}), false, kHalfWidth1},
+        // its UTF-8 reading wins by a little, not enough to make a second encoding
+        {"閨房 among Shift-JIS lines", with_signature({kProse1, kKeibou}), false, kProse1},
+        {"UTF-8 prose", with_signature({kUtf8Prose1, kUtf8Prose2}), true,
+         "\x8D\xA1\x93\xFA\x82\xCD\x97\xC7\x82\xA2\x93V\x8B" "C\x82\xC5\x82\xB7\x81" "B"},
+        {"UTF-8, one word", with_signature({kUtf8Nihon}), true, "\x93\xFA\x96{"},
+        {"UTF-8, one word that is EUC-JP too", with_signature({kUtf8Hitogomi}), true, "\x90\x6C\x8D\x9E"},
+    };
+    for (const Case& c : kept) {
+        SCOPED_TRACE(c.what);
+        ConfigRead r = read(c.text);
+        EXPECT_EQ(r.utf8, c.utf8);
+        if (!c.first_line.empty()) {
+            EXPECT_EQ(r.tables.sign_table[1][1], c.first_line);
+        }
+    }
+    EXPECT_EQ(read(kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end)
+                  .tables.sign_table[1][1],
+              "\x81\x60\x8E\x52\x93\x63\x81\x60");
+    struct Refusal { const char* what; std::string text; const char* says; };
+    const Refusal refused[] = {
+        {"EUC-JP", with_signature({kEuc1, kEuc2}),
+         "TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+         "EUC-JP -t CP932 does\n"},
+        {"ISO-2022-JP", with_signature({kJis1, kJis2}),
+         "TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
+         "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"},
+        // a line that is plainly UTF-8 among Shift-JIS ones
+        {"UTF-8 among Shift-JIS", kSjisProfile + crlf({"RAN", "DEF_SIGN", kUtf8Prose1, "END"}),
+         "TELKA.CFG:18: this line is UTF-8 text, but line 3 is not UTF-8"},
+        {"CR-only line ends", "HOB\rDEF_SIGN\r*SIG*\rEND\r",
+         "TELKA.CFG: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF line "
+         "ends\n"},
+    };
+    for (const Refusal& c : refused) {
+        SCOPED_TRACE(c.what);
+        Fatal f = fails(c.text);
+        EXPECT_EQ(f.text.rfind(c.says, 0), 0u) << f.text;
+    }
+    // CRs inside lines that LFs end are dropped, as they always were
+    EXPECT_EQ(read("HOB\r\nDEF_SIGN\r\n*S\rIG*\r\nEND\r\n").tables.marker_line, "*SIG*");
 }
 
 // Where a file is read as UTF-8 is decided by all of it, not by the profile alone.

@@ -17,7 +17,8 @@ expect() {  # shell, what was typed, what it offered, what it must offer
         fails=$((fails + 1))
     fi
 }
-options='--check
+options='--assume-shift-jis
+--check
 --dry-run
 --help
 --quiet

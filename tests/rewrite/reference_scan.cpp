@@ -4,6 +4,8 @@
 
 #include "memory_io.h"
 #include "rewrite/scanner.h"
+#include "support/encoding.h"
+#include "support/encoding_guess.h"
 #include "support/fatal.h"
 #include "support/sjis.h"
 
@@ -122,17 +124,25 @@ Result scan(const SignatureTables& tables, std::string_view file, Random& rng) {
             return r;
         }
     }
-    // and a line of UTF-8 text is refused wherever it is
+    // and so is a text that is not Shift-JIS as a whole: an escape sequence of ISO-2022-JP
+    // anywhere, or lines that make it UTF-8 or EUC-JP
+    static const std::unique_ptr<Encoding> encoding = system_encoding();
+    EncodingJudge judge(*encoding);
+    std::uint64_t line_no = 0;
     for (Lines all(text);;) {
-        if (utf8_text(all.next())) {
-            r.refused = true;
-            return r;
-        }
+        const std::string line = all.next();
+        ++line_no;
+        const auto high = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (high != line.end()) judge.high_line(line, static_cast<std::size_t>(high - line.begin()), line_no);
         if (all.ended()) break;
+    }
+    if (find_iso2022_escape(text) < text.size() || judge.verdict() != EncodingJudge::Verdict::sjis) {
+        r.refused = true;
+        return r;
     }
     Lines in(text);
     rnd_uniform(rng);
-    std::uint64_t line_no = 0;
+    line_no = 0;
     for (;;) {
         rnd_uniform(rng);
         std::string line = rtrim(in.next());

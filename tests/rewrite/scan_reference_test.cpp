@@ -6,6 +6,7 @@
 #include <random>
 
 #include "config/config_reader.h"
+#include "japanese_texts.h"
 #include "memory_io.h"
 #include "rewrite/reference_scan.h"
 #include "test_util.h"
@@ -82,6 +83,14 @@ TEST(ScanAgainstReference, TheReferenceWritesTheExpectedBytes) {
     EXPECT_TRUE(reference::scan(tables, "\xEF\xBB\xBFmessage\r\n", rng).refused);
     EXPECT_TRUE(reference::scan(tables, "a\r\nd\re\r\n", rng).refused);         // a line ended by CR alone
     EXPECT_TRUE(reference::scan(tables, "a\r\n\xE3\x81\x82\r\n", rng).refused);  // a line of UTF-8 text
+    // the encoding of the whole text
+    EXPECT_FALSE(reference::scan(tables, crlf({words::kRanran, words::kGakugaku}), rng).refused);
+    EXPECT_TRUE(reference::scan(tables, crlf({"a", words::kUtf8Nihon}), rng).refused);
+    EXPECT_FALSE(reference::scan(tables, crlf({words::kRanran, "x\x80"}), rng).refused);
+    EXPECT_TRUE(reference::scan(tables, crlf({words::kRanran, "x\xC2\xA0"}), rng).refused);
+    EXPECT_TRUE(reference::scan(tables, crlf({words::kEuc1}), rng).refused);
+    EXPECT_TRUE(reference::scan(tables, crlf({"a", words::kJis1}), rng).refused);
+    EXPECT_FALSE(reference::scan(tables, crlf({words::kHalfWidth1, words::kHalfWidth2}), rng).refused);
 }
 
 TEST(ScanAgainstReference, EveryBufferBoundary) {
@@ -99,6 +108,14 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
         {"a CR inside a line", "DW;CHAT;s\r\nbody\r\n*SIG*\r\r\r\n/E\rS\r\nlast\r\n"},
         {"a line of UTF-8 text", repeat(unchanged, 2) + "\xE7\xBD\xB2\xE5\x90\x8D\r\n" + unchanged},
         {"Shift-JIS text", repeat(crlf({"DW;CHAT;\x8F\x90", "\x93\xFA\x96\x7B\x8C\xEA", "*SIG*", "/ES"}), 3)},
+        {"Shift-JIS words that are valid UTF-8",
+         repeat(crlf({"DW;CHAT;s", words::kGenwaku, words::kYudejiru, "*SIG*", words::kGakugaku, words::kRanran, "/ES"}), 2)},
+        {"UTF-8 that is valid CP932 too, judged at the end", unchanged + crlf({words::kUtf8Nihon}) + unchanged},
+        {"a Shift-JIS word that is valid UTF-8, then a byte no CP932", unchanged + crlf({words::kRanran, "x\x80"})},
+        {"a Shift-JIS word that is valid UTF-8, then UTF-8 no CP932", unchanged + crlf({words::kRanran, "x\xC2\xA0"})},
+        {"EUC-JP", unchanged + crlf({words::kEuc1, words::kEuc2}) + unchanged},
+        {"ISO-2022-JP", unchanged + crlf({words::kJis1, words::kJis2}) + unchanged},
+        {"half-width katakana", repeat(unchanged + crlf({words::kHalfWidth1, words::kHalfWidth2}), 2)},
         {"a Ctrl-Z at the end", unchanged + "\x1A"},
         {"a Ctrl-Z ending the last line, padding after it", unchanged + "tail\x1A\r\n\x1A \t\r\n"},
         {"text after a Ctrl-Z", unchanged + "\x1A\r\nmore text\r\n"},
@@ -154,6 +171,10 @@ std::string random_file(std::mt19937& random) {
         // files are not
         if (random() % 160 == 0 && !line.empty()) line.insert(random() % line.size(), 1, random() % 2 ? '\0' : '\r');
         if (random() % 300 == 0) line = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語 in UTF-8
+        // Shift-JIS words that are valid UTF-8, and what that makes of a file; EUC-JP; ISO-2022-JP
+        static const std::string judged[] = {words::kRanran, words::kGakugaku, words::kUtf8Nihon, "x\x80", "x\xC2\xA0",
+                                             words::kEuc1, words::kJis1, words::kHalfWidth1};
+        if (random() % 30 == 0) line = judged[random() % std::size(judged)];
         file += line;
         file += ends[random() % std::size(ends)];
     }

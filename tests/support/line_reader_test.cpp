@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/platform_memory.h"
+#include "japanese_texts.h"
 #include "test_util.h"
 
 namespace telka {
@@ -247,6 +248,90 @@ TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
         {"a\r\n\xEF\xBB\xBF\r\n", at(2)},
     };
     for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
+}
+
+TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
+    using namespace words;
+    auto refused = [](const char* what, int line) {
+        const std::string texts[] = {
+            "HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+            "UTF-8 -t CP932 does\n",
+            "HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+            "EUC-JP -t CP932 does\n",
+            "HOB.TXT:%: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
+            "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"};
+        std::string t = texts[std::string_view(what) == "utf8" ? 0 : std::string_view(what) == "euc" ? 1 : 2];
+        return t.replace(t.find('%'), 1, std::to_string(line));
+    };
+    auto lines = [](std::initializer_list<std::string> all) {
+        std::string bytes, read;
+        for (const std::string& l : all) {
+            bytes += l + "\r\n";
+            read += "[" + l + "]";
+        }
+        return std::pair(bytes, read);
+    };
+    struct Case { const char* what; std::pair<std::string, std::string> file; std::string want; };
+    const auto as_read = [](const std::pair<std::string, std::string>& f) { return f.second; };
+    const auto one = [&](const std::string& word) { return lines({word}); };
+    const auto many = lines({"DW;CHAT;x", kGenwaku, kYudejiru, kGakugaku, kRanran, "/ES"});
+    const auto prose = lines({"DW;CHAT;x", kProse1, kRanran, kProse2, "/ES"});
+    const auto utf8 = lines({"DW;CHAT;x", kUtf8Prose1, kUtf8Prose2, "/ES"});
+    const auto utf8_word = lines({"DW;CHAT;x", "Hello", kUtf8Nihon, "/ES"});
+    const auto euc = lines({"DW;CHAT;x", "Hello", kEuc1, kEuc2, "/ES"});
+    const auto jis = lines({"DW;CHAT;x", "Hello", kJis1, kJis2, "/ES"});
+    const auto half_width = lines({"DW;CHAT;x", kHalfWidth1, kHalfWidth2, "/ES"});
+    const auto word_and_stray = lines({"DW;CHAT;x", kProse1, kRanran, "x\x80", "/ES"});
+    const Case cases[] = {
+        {"眩惑", one(kGenwaku), as_read(one(kGenwaku))},
+        {"茹で汁", one(kYudejiru), as_read(one(kYudejiru))},
+        {"諤々", one(kGakugaku), as_read(one(kGakugaku))},
+        {"爛々", one(kRanran), as_read(one(kRanran))},
+        {"the four words", many, as_read(many)},
+        {"prose with one such word", prose, as_read(prose)},
+        {"half-width katakana only", half_width, as_read(half_width)},
+        {"UTF-8 prose", utf8, refused("utf8", 2)},
+        {"UTF-8 with one word", utf8_word, refused("utf8", 3)},
+        {"one UTF-8 word alone", one(kUtf8Nihon), refused("utf8", 1)},
+        {"a UTF-8 word that is EUC-JP too", lines({"a", kUtf8Hitogomi}), refused("utf8", 2)},
+        {"EUC-JP", euc, refused("euc", 3)},
+        {"one EUC-JP line", one(kEuc1), refused("euc", 1)},
+        {"ISO-2022-JP", jis, refused("iso", 3)},
+        {"ISO-2022-JP ASCII again", lines({"a", "\x1B(Bb"}), refused("iso", 2)},
+        // a line of UTF-8 text and a line of UTF-8 that is no CP932 (a no-break space): not
+        // Shift-JIS throughout, whichever comes first
+        {"UTF-8 text, then UTF-8 no CP932", lines({"a", kUtf8Nihon, "x\xC2\xA0y"}), refused("utf8", 2)},
+        {"UTF-8 no CP932, then UTF-8 text", lines({"x\xC2\xA0y", "a", kUtf8Nihon}), refused("utf8", 3)},
+        // a line that is neither UTF-8 nor CP932 (a stray byte) says nothing about UTF-8
+        {"a word and a stray byte", word_and_stray, as_read(word_and_stray)},
+        // other escapes are no ISO-2022-JP
+        {"a colour escape", lines({"\x1B[31mred\x1B[0m", kProse1}), "[\x1B[31mred\x1B[0m][" + kProse1 + "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_everywhere(c.file.first, c.want);
+    }
+}
+
+TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
+    using namespace words;
+    for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
+                                     kJis1 + "\n" + kJis2 + "\n"}) {
+        fs.put("HOB.TXT", bytes);
+        LineReader in = LineReader::open(fs, "HOB.TXT");
+        in.refuse_other_encodings();
+        in.take_as_shift_jis();
+        std::string got;
+        do got += std::string(in.read_text()) + "\n";
+        while (!in.eof());
+        EXPECT_EQ(got, bytes.find('\r') == std::string::npos ? bytes : kUtf8Prose1 + "\n" + kUtf8Prose2 + "\n");
+    }
+    fs.put("HOB.TXT", "\xEF\xBB\xBF" "a\r\n");
+    LineReader in = LineReader::open(fs, "HOB.TXT");
+    in.refuse_other_encodings();
+    in.take_as_shift_jis();
+    EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
+              "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
 }
 
 // Without the checks (TELKA.CFG) the reading is as it always was.

@@ -1,0 +1,100 @@
+// What the bytes of a Japanese text say about its encoding: Shift-JIS (CP932), or UTF-8, EUC-JP
+// or ISO-2022-JP text that a Shift-JIS reading would damage. A short Shift-JIS word is often
+// valid UTF-8 by accident, so no single line decides: each line with a byte of 0x80 or above
+// adds to a tally, and the file is judged by the whole of it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace telka {
+
+class Encoding;
+
+// Whether the text is valid CP932: its double-byte characters are codes the code page assigns.
+bool cp932_valid(std::string_view text);
+
+// Whether the text begins with an ISO-2022-JP escape sequence (ESC $ B, ESC $ @, ESC ( J,
+// ESC ( B, ESC ( I); it needs three bytes.
+bool iso2022_escape(std::string_view text);
+// The offset of the first such sequence in the text, or its size.
+std::size_t find_iso2022_escape(std::string_view text);
+
+// How Japanese the two readings of lines that are UTF-8 text and valid CP932 as well look:
+// kana and CJK punctuation count most, kanji of JIS level 1 less; kanji of level 2, which
+// Japanese text seldom uses, count against, and so do symbols and ASCII letters glued to a
+// character of the UTF-8 reading. A character that Shift-JIS cannot hold counts most against.
+struct TwoReadings {
+    std::int64_t utf8 = 0;
+    std::int64_t sjis = 0;
+};
+void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r);
+// Japanese text in UTF-8 reads as kana and common kanji, and as level-2 kanji and half-width
+// katakana in Shift-JIS; a Shift-JIS word that happens to be valid UTF-8 reads as Greek, Arabic
+// or Chinese-only ideographs and ASCII. A tie is Shift-JIS.
+inline bool utf8_reading_wins(const TwoReadings& r) { return r.utf8 > r.sjis && r.utf8 > 0; }
+// One line among Shift-JIS ones is taken for UTF-8 only by a wider margin: a two-kanji word
+// can win by one.
+inline bool utf8_line_stands_out(const TwoReadings& r) { return r.utf8 >= r.sjis + 2; }
+
+// The same for EUC-JP, over every line with a high byte, as long as each is valid EUC-JP.
+// Shift-JIS kana, punctuation and common kanji all begin with a byte 0x81..0x9F, which EUC-JP
+// text never holds but as the prefix of a rare character; half-width katakana alone (bytes
+// 0xA1..0xDF) never make a byte of 0xE0 or above, which EUC-JP Japanese always has.
+struct EucTally {
+    bool possible = true;
+    bool byte_e0 = false;  // a byte of 0xE0 or above
+    std::uint64_t euc_common = 0;
+    std::uint64_t sjis_common = 0;
+};
+void add_euc(std::string_view line, EucTally& t);
+inline bool euc_reading_wins(const EucTally& t) {
+    return t.possible && t.byte_e0 && t.euc_common > t.sjis_common;
+}
+
+// The tally of a whole file, line by line.
+class EncodingJudge {
+public:
+    enum class Verdict { sjis, utf8, euc };
+
+    explicit EncodingJudge(Encoding& encoding) : encoding_(&encoding) {}
+
+    // A line with a byte of 0x80 or above, the first of them at `at`; `line_no` from 1.
+    void high_line(std::string_view line, std::size_t at, std::uint64_t line_no);
+    // Whether such a line can change the tally. Once a line that is no UTF-8 has been seen and
+    // EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
+    // Shift-JIS kana, punctuation mark and common kanji) cannot: the most lines cost no more.
+    bool wants(std::string_view line, std::size_t at) const {
+        if (!settled_) return true;
+        const auto b = static_cast<unsigned char>(line[at]);
+        return b >= 0xC2 && b <= 0xF4 && at + 1 < line.size() && (static_cast<unsigned char>(line[at + 1]) & 0xC0) == 0x80;
+    }
+    // A line of UTF-8 text and a line of UTF-8 that is not CP932, and no EUC-JP: no later line
+    // can make it Shift-JIS.
+    bool surely_utf8() const { return first_utf8_ && first_not_cp932_ && !euc_.possible; }
+    // What the lines so far make the file: EUC-JP as EucTally says, unless it is all UTF-8 and
+    // UTF-8 by what follows; UTF-8 with a line of UTF-8
+    // text and a line of UTF-8 that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
+    // of its lines of UTF-8 text winning; else Shift-JIS.
+    Verdict verdict() const;
+    // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more).
+    std::uint64_t first_utf8_line() const { return first_utf8_; }
+    // The first line with a byte of 0x80 or above.
+    std::uint64_t first_high_line() const { return first_high_; }
+    // Whether some line is UTF-8 text whose UTF-8 reading is the plausible one, or that is not
+    // CP932 at all: in a file whose other lines are Shift-JIS, that is a second encoding.
+    std::uint64_t first_plausible_utf8_line() const { return first_plausible_utf8_; }
+
+private:
+    Encoding* encoding_;
+    std::uint64_t first_high_ = 0;
+    std::uint64_t first_utf8_ = 0;
+    std::uint64_t first_not_cp932_ = 0;
+    std::uint64_t first_not_utf8_ = 0;
+    bool settled_ = false;
+    std::uint64_t first_plausible_utf8_ = 0;
+    TwoReadings readings_;
+    EucTally euc_;
+};
+
+}  // namespace telka
