@@ -413,16 +413,16 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
     struct Refusal { const char* what; std::string text; const char* says; };
     const Refusal refused[] = {
         {"EUC-JP", with_signature({kEuc1, kEuc2}),
-         "TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+         "telka: TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
          "EUC-JP -t CP932 does\n"},
         {"ISO-2022-JP", with_signature({kJis1, kJis2}),
-         "TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
+         "telka: TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
          "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"},
         // a line that is plainly UTF-8 among Shift-JIS ones
         {"UTF-8 among Shift-JIS", kSjisProfile + crlf({"RAN", "DEF_SIGN", kUtf8Prose1, "END"}),
-         "TELKA.CFG:18: this line is UTF-8 text, but line 3 is not UTF-8"},
+         "telka: TELKA.CFG:18: this line is UTF-8 text, but line 3 is not UTF-8"},
         {"CR-only line ends", "HOB\rDEF_SIGN\r*SIG*\rEND\r",
-         "TELKA.CFG: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF line "
+         "telka: TELKA.CFG: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF line "
          "ends\n"},
     };
     for (const Refusal& c : refused) {

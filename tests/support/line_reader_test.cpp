@@ -214,10 +214,10 @@ TEST_F(MessageText, ANulByteIsRefusedWhereItIs) {
     struct Case { std::string bytes; std::string want; };
     const std::string nul = ": a NUL byte: this is not Shift-JIS text\n";
     const Case cases[] = {
-        {std::string(300, '\0'), "HOB.TXT:1" + nul},
-        {std::string("ab\r\ncd\r\ne\0f\r\n", 11), "HOB.TXT:3" + nul},
-        {std::string("ab\r\n") + std::string(30, 'x') + std::string("\0", 1), "HOB.TXT:2" + nul},
-        {std::string("a\0\r\0\n\0", 6), "HOB.TXT:1" + nul},  // UTF-16 without its mark
+        {std::string(300, '\0'), "telka: HOB.TXT:1" + nul},
+        {std::string("ab\r\ncd\r\ne\0f\r\n", 11), "telka: HOB.TXT:3" + nul},
+        {std::string("ab\r\n") + std::string(30, 'x') + std::string("\0", 1), "telka: HOB.TXT:2" + nul},
+        {std::string("a\0\r\0\n\0", 6), "telka: HOB.TXT:1" + nul},  // UTF-16 without its mark
         {std::string("ab\r\n\x1A\0\0\0", 7), "[ab]"},
     };
     for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
@@ -254,11 +254,11 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
     using namespace words;
     auto refused = [](const char* what, int line) {
         const std::string texts[] = {
-            "HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+            "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
             "UTF-8 -t CP932 does\n",
-            "HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
+            "telka: HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
             "EUC-JP -t CP932 does\n",
-            "HOB.TXT:%: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
+            "telka: HOB.TXT:%: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
             "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"};
         std::string t = texts[std::string_view(what) == "utf8" ? 0 : std::string_view(what) == "euc" ? 1 : 2];
         return t.replace(t.find('%'), 1, std::to_string(line));
@@ -331,7 +331,7 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     in.refuse_other_encodings();
     in.take_as_shift_jis();
     EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
-              "HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
+              "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
 }
 
 // Without the checks (TELKA.CFG) the reading is as it always was.
