@@ -620,6 +620,7 @@ void read_config(Platform& platform, Random& rng, const std::string& dir_prefix,
     LineReader first = LineReader::open(platform, into.path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     first.count_lone_crs();
+    first.refuse_nul_bytes();  // a file of zeros would otherwise be one line as long as the file
     FileIdentity judged;
     const bool known = first.identity(judged);
     Utf8Judgement judgement(platform.encoding());

@@ -238,6 +238,19 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
     }
 }
 
+// A NUL byte is never text: a file of zeros (a sparse file, a crash's leftover) is refused at its
+// first buffer rather than read as one line that grows with the file; zeros after a Ctrl-Z are
+// padding, as in a message file.
+TEST_F(ConfigReader, ANulByteIsRefusedPaddingAfterACtrlZIsNot) {
+    struct Case { std::string text; std::string says; };
+    const Case cases[] = {
+        {std::string(1 << 20, '\0'), "telka: TELKA.CFG:1: a NUL byte: this is not Shift-JIS text\n"},
+        {kExample + std::string("x\0y\r\n", 5), "telka: TELKA.CFG:30: a NUL byte: this is not Shift-JIS text\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fails(c.text).text, c.says) << c.says;
+    EXPECT_EQ(load(kExample + "\x1A" + std::string(100, '\0')).marker_line, "*SIG*");
+}
+
 // A file of a hundred thousand profiles: the list is a screenful, and says how many it leaves out.
 TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
     std::string text;
