@@ -6,6 +6,7 @@
 
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
+#include "support/byte_search.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
 #include "support/sjis.h"
@@ -91,7 +92,7 @@ std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in) {
 
 namespace {
 
-static_assert(line_reader_detail::kWholeLinesSlack >= LineWriter::kPadding, "a padded copy reads past the text");
+static_assert(byte_search::kWholeLinesSlack >= LineWriter::kPadding, "a padded copy reads past the text");
 
 // The state of the pass between lines, and what each kind of line does to it.
 class Scan {
@@ -143,7 +144,7 @@ public:
         std::uint64_t taken = 0, drawn = 0;
         bool body = body_;
         for (;;) {
-            const line_reader_detail::LineEnd e = line_reader_detail::find_line_end(p);
+            const byte_search::LineEnd e = byte_search::find_line_end(p);
             const char* const next = p + e.lf + 1;
             if (next == end || !e.plain) break;
             ++taken;

@@ -34,8 +34,8 @@ std::size_t ctrl_z_offset(const char* buf, long long n) {
 
 // A read buffer, with room for the searches that may look past whole lines.
 std::unique_ptr<char[]> new_buffer(std::size_t size) {
-    std::unique_ptr<char[]> b(new char[size + line_reader_detail::kWholeLinesSlack]);
-    std::memset(b.get() + size, 0, line_reader_detail::kWholeLinesSlack);
+    std::unique_ptr<char[]> b(new char[size + byte_search::kWholeLinesSlack]);
+    std::memset(b.get() + size, 0, byte_search::kWholeLinesSlack);
     return b;
 }
 
