@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "driver/usage.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
 
 namespace telka {
-
-const char* kSynopsis() { return _("usage: telka [-n] [-q] [-v] [--check] [--seed N] FILE...\n"); }
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/usage.h"  // kSynopsis, which a command-line error ends with
+
 namespace telka {
 
 struct Options {
@@ -26,8 +28,5 @@ struct Options {
 // Long options may be shortened to any beginning no other has, as getopt_long allows. With
 // `posixly_correct` (POSIXLY_CORRECT set) the first operand ends the options, as getopt does.
 Options parse_options(int argc, const char* const* argv, bool posixly_correct = false);
-
-// The one-line synopsis shown with a command-line error, in the user's language.
-const char* kSynopsis();
 
 }  // namespace telka

@@ -9,6 +9,7 @@
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "driver/options.h"
+#include "driver/usage.h"
 #include "rewrite/scanner.h"
 #include "support/discarding_writer.h"
 #include "support/encoding.h"
@@ -31,51 +32,6 @@
 namespace telka {
 
 namespace {
-
-// The options and what they mean, after the old usage text.
-std::string options_help() {
-    return std::string("\n") +
-           _("usage: telka [options] FILE...\n"
-             "  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
-             "      --check     list what the profile of FILE holds in TELKA.CFG, with warnings\n"
-             "  -q, --quiet     no banner\n"
-             "  -v, --verbose   report each replaced marker on standard error\n"
-             "      --seed N    start the random sequence from N (0 to 65535)\n"
-             "      --spread    deal each board's signatures like a shuffled deck (see below)\n"
-             "      --assume-shift-jis\n"
-             "                  read the message files as Shift-JIS, whatever they look like\n"
-             "                  (for one that telka takes for UTF-8, EUC-JP or ISO-2022-JP)\n"
-             "  -h, --help      show this help\n"
-             "  -V, --version   show the version\n"
-             "      --          end the options: what follows is a file name, even if it begins with -\n"
-             "A long option may be shortened to any beginning that no other has (--chec).\n") +
-           "\n" +
-           _("With --spread, the signatures of each board, and the general ones, are dealt like a\n"
-             "shuffled deck over all the files of the run: each comes once before any comes again,\n"
-             "and a new deck never begins with the one just dealt. Drawn at random, 20 signatures\n"
-             "show one twice among 6 messages in 56 runs of 100, and 5 among 4 in 81 of 100.\n") +
-           "\n" +
-           _("TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
-             "name without its extension (HOB.TXT: HOB).\n") +
-           "\n" +
-           _("The work file (HOB.TMP) is written beside the message file and renamed over it. One\n"
-             "that is already there is never removed: telka leaves it alone and stops (status 1).\n") +
-           "\n" +
-           _("Exit status: 0 done (a file under 256 bytes is left alone); 1 a file could not be\n"
-             "read, written or replaced, or another run was using it; 2 a bad command line,\n"
-             "profile or message file. On 1 and 2 the message file is unchanged; with several\n"
-             "files, the highest status of them.\n") +
-           "\n" + _("See man telka for the configuration file and the message file.\n") +
-           format(_("Report bugs to: %s\n"), {TELKA_BUGS});
-}
-
-// As GNU tools give it: the name and version, then the copyright and the licence.
-std::string version_text() {
-    return std::string("telka " TELKA_VERSION "\n") + "Copyright (C) 2026 The telka developers\n" +
-           _("License: MIT (Expat) <https://opensource.org/licenses/MIT>.\n"
-             "This is free software: you are free to change and redistribute it.\n"
-             "There is NO WARRANTY, to the extent permitted by law.\n");
-}
 
 // The file the user named, or failing that the entry of its folder that matches the
 // upper-cased name; the name as typed when there is neither.
@@ -162,8 +118,6 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
 std::uint16_t run_clock_seed(std::string_view time_text) {
     return static_cast<std::uint16_t>(text_val(text_mid(time_text, 4, 2) + text_mid(time_text, 7, 2)));
 }
-
-void run_show_usage(Console& console) { console.write(Stream::out, fixed::kUsage); }
 
 namespace {
 
@@ -425,7 +379,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     if (run.output_closed && (options.version || options.help || options.check))
         throw Fatal::file_failure(program_message(_("standard output is closed; there is nowhere to write what was asked for\n")));
     if (options.version) {
-        console.write_raw(Stream::out, version_text());
+        console.write_raw(Stream::out, usage_version_text());
         return kExitOk;
     }
     // a dry run's text is all it makes; /dev/null in place of a closed output would swallow it
@@ -441,15 +395,14 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     if (std::string failure = console.flush_out(); !failure.empty())
         fail(kExitFile, format(_("standard output: write failed: %s"), {failure}));
     if (options.help) {
-        run_show_usage(console);
-        console.write_raw(Stream::out, options_help());
+        usage_show_help(console);
         return kExitOk;
     }
     std::vector<std::string> files;
     for (const std::string& f : options.files)
         if (!f.empty()) files.push_back(f);
     if (files.empty()) {
-        run_show_usage(console);
+        usage_show(console);
         return kExitOk;
     }
     // Every file starts the sequence afresh, so that its result never depends on the others

@@ -26,8 +26,6 @@ int run_main(int argc, const char* const* argv, const RunContext& run);
 // run_main with its fatal endings reported on the console; what main calls.
 int run_guarded(int argc, const char* const* argv, const RunContext& run);
 
-void run_show_usage(Console& console);
-
 // The default seed: the minutes and seconds of an "HH:MM:SS" text side by side, 0 to 5959.
 std::uint16_t run_clock_seed(std::string_view time_text);
 
