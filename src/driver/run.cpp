@@ -9,6 +9,7 @@
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "driver/options.h"
+#include "driver/report.h"
 #include "driver/usage.h"
 #include "rewrite/scanner.h"
 #include "support/discarding_writer.h"
@@ -54,65 +55,6 @@ std::string no_message_file(const std::string& typed) {
     return program_message(format(_("%s: no such message file\n"), {typed}));
 }
 
-// One line for each replaced marker, written as the scan goes, through a buffer of its own:
-// standard error has none, and a run may replace millions.
-class ReplacementLines {
-public:
-    ReplacementLines(Console& console, const std::string& path) : console_(console), path_(shown(path)) {}
-    ReplacementLines(const ReplacementLines&) = delete;
-    ReplacementLines& operator=(const ReplacementLines&) = delete;
-    ~ReplacementLines() { flush(); }
-
-    void add(const Replacement& r) {
-        if (r.target != target_) {  // the encoding of the board's name, once per run of markers
-            target_ = r.target;
-            // a mail's target is the scanner's own name for it
-            shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.encode(shown(target_), true);
-        }
-        line_ = path_;
-        line_ += ':';
-        line_ += std::to_string(r.line);
-        line_ += ": ";
-        line_ += shown_;
-        line_ += " -> ";
-        line_ += r.board ? format(_("board %s entry %s"), {std::to_string(r.board), std::to_string(r.entry)})
-                         : format(_("general %s"), {std::to_string(r.entry)});
-        if (r.dealt)
-            line_ += format(_(" (dealt %s of %s)"), {std::to_string(r.dealt), std::to_string(r.round)});
-        if (r.empty) line_ += _(" (empty)");
-        out_ += program_message(line_);
-        if (out_.size() >= kFlushAt) flush();
-    }
-    void flush() {
-        console_.write_raw(Stream::err, out_);
-        out_.clear();
-    }
-
-private:
-    static constexpr std::size_t kFlushAt = 64 * 1024;
-    Console& console_;
-    std::string path_;
-    std::string target_ = "\n";  // no board's name
-    std::string shown_;
-    std::string line_;
-    std::string out_;
-};
-
-void report_summary(Console& console, const std::string& path, const ScanCounts& report) {
-    auto n = [](std::uint64_t count) { return static_cast<unsigned long>(count); };
-    console.write_raw(
-        Stream::err,
-        program_message(format(_("%s: %s, %s, %s\n"),
-               {path,
-                format(P_("%s message followed", "%s messages followed", n(report.messages_followed)),
-                       {std::to_string(report.messages_followed)}),
-                format(P_("%s marker replaced", "%s markers replaced", n(report.markers_replaced)),
-                       {std::to_string(report.markers_replaced)}),
-                format(P_("%s excluded message passed over", "%s excluded messages passed over",
-                          n(report.messages_excluded)),
-                       {std::to_string(report.messages_excluded)})})));
-}
-
 }  // namespace
 
 std::uint16_t run_clock_seed(std::string_view time_text) {
@@ -120,12 +62,6 @@ std::uint16_t run_clock_seed(std::string_view time_text) {
 }
 
 namespace {
-
-void report_fatal(Console& console, const Fatal& fatal) {
-    if (fatal.encoded) console.write(fatal.stream, fatal.text);
-    else console.write_raw(fatal.stream, fatal.text);
-    if (!fatal.diagnostic.empty()) console.write_raw(Stream::err, fatal.diagnostic);
-}
 
 // The profile to look for. A name typed in UTF-8 (a Japanese name on Linux) is looked for in
 // its Shift-JIS form, the encoding of TELKA.CFG; the names on disk stay as they are.
@@ -147,49 +83,6 @@ std::string profile_to_search(Platform& platform, const std::string& file, const
     return run_derive_names(sjis).profile_name;
 }
 
-// Warnings that change what this run wrote.
-// The warnings of one file's run: those of the work file are shown at once, those of TELKA.CFG
-// wait for what the run makes of them.
-class RunWarnings final : public Warnings {
-public:
-    explicit RunWarnings(Console& console) : console_(console) {}
-    void add(Warning warning) noexcept override {
-        try {
-            if (warning.kind == Warning::file) console_.write_raw(Stream::err, program_message(warning.text));
-            else config_.push_back(std::move(warning));
-        } catch (...) {  // out of memory while a failure unwinds: the warning is lost, not the run's message
-        }
-    }
-    // All of TELKA.CFG's (--check), or those that changed what this run wrote: a slip that
-    // bears on every marker where markers were replaced, one that bears on the markers that fell
-    // back to the general signatures where some did.
-    void show_config(bool all, const ScanCounts& counts) const {
-        if (!all && counts.markers_replaced == 0) return;
-        for (const Warning& w : config_)
-            if (all || changed_the_run(w.kind, counts)) console_.write_raw(Stream::err, program_message(w.text));
-    }
-    bool any_config() const { return !config_.empty(); }
-
-private:
-    static bool changed_the_run(Warning::Kind kind, const ScanCounts& counts) {
-        switch (kind) {
-        case Warning::no_marker:
-        case Warning::spoiled_board:
-        case Warning::keyword_as_line:
-        case Warning::config_names: return true;
-        case Warning::no_general:
-        case Warning::blank_in_name: return counts.markers_general > 0;
-        case Warning::file:
-        case Warning::not_a_keyword:
-        case Warning::dropped_line: return false;
-        }
-        return false;
-    }
-
-    Console& console_;
-    std::vector<Warning> config_;
-};
-
 // A dry run to a UTF-8 terminal is shown in UTF-8; to a pipe or a file it is the exact bytes.
 bool previewing(const RunContext& run, const Options& options) {
     return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
@@ -208,23 +101,13 @@ void output_closes(Platform& platform) {
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
 void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
-    Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
         file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
         output_closes(run.platform);
     }
-    if (markers > 0)
-        console.write_raw(Stream::err,
-                          program_message(format(P_("%s: shorter than 256 bytes, so left alone; its %s marker line was not "
-                                    "replaced\n",
-                                    "%s: shorter than 256 bytes, so left alone; its %s marker lines were not "
-                                    "replaced\n",
-                                    static_cast<unsigned long>(markers)),
-                                 {in.name(), std::to_string(markers)})));
-    if (options.verbose)
-        console.write_raw(Stream::err, program_message(format(_("%s: shorter than 256 bytes; left alone\n"), {in.name()})));
+    report_short_file(run.console, in.name(), markers, options.verbose);
 }
 
 // The writer of the new text into the work file: its room is taken at once, since the new text
@@ -420,15 +303,11 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         try {
             run_file(run, file, options, seed, options.spread ? &decks : nullptr);
         } catch (const Fatal& fatal) {
-            // among several files, say which one the messages are about
-            if (files.size() > 1)
-                console.write_raw(Stream::err, options.check ? program_message(format(_("%s:\n"), {file}))
-                                                             : program_message(format(_("%s: left unchanged:\n"), {file})));
-            report_fatal(console, fatal);
+            report_file_fatal(console, fatal, file, files.size() > 1, options.check);
             status = std::max(status, fatal.status);
         } catch (const std::bad_alloc&) {
             // like any other failure: the work file went as the stack unwound
-            console.write_raw(Stream::err, program_message(format(_("%s: out of memory; the file is left unchanged\n"), {file})));
+            report_file_out_of_memory(console, file);
             status = std::max(status, kExitFile);
         }
     }
