@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "config/config_text.h"
 #include "support/line_reader.h"
 #include "support/console.h"
 #include "support/encoding.h"
@@ -61,149 +62,9 @@ bool looks_like_keyword(std::string_view upper) {
     return false;
 }
 
-// The code point of the UTF-8 sequence at text[i] (valid UTF-8), and its length.
-char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
-    auto b = static_cast<unsigned char>(text[i]);
-    len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? b : b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    return c;
-}
-
-std::string u_plus(char32_t c) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-    return hex;
-}
-
-// Every byte of 0x80 or above.
-const std::string kHighBytes = [] {
-    std::string all;
-    for (int b = 0x80; b <= 0xFF; ++b) all += static_cast<char>(b);
-    return all;
-}();
-
 [[noreturn]] void refuse(std::string diagnostic) {
     throw Fatal::bad_input(program_message(diagnostic));
 }
-
-// A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
-// for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
-// if it had been saved so. A UTF-8 byte-order mark says so; otherwise it is UTF-8 when every
-// line is valid UTF-8 and the whole is judged UTF-8 as a message file is (a short Shift-JIS
-// word is often valid UTF-8 by accident). Then every line is converted, or the run ends.
-// EUC-JP and ISO-2022-JP end the run too. The lines are judged in a first pass over the file,
-// one at a time: memory stays that of a line, whatever the file's size.
-class Utf8Judgement {
-public:
-    explicit Utf8Judgement(Encoding& encoding) : encoding_(encoding), judge_(encoding) {}
-
-    void add(std::string_view line, const std::string& path) {
-        ++lines_;
-        if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
-            bom_ = true;
-            line.remove_prefix(3);
-        }
-        if (!bom_ && find_iso2022_escape(line) < line.size())
-            refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
-                            "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
-                            "does\n"),
-                          {path, std::to_string(lines_)}));
-        if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
-            judge_.high_line(line, at, lines_);
-        const int kind = utf8_kind(line);
-        if (kind < 0 && !other_line_) other_line_ = lines_;
-        // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
-        if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
-            bad_line_ = lines_;
-            bad_text_.assign(line);
-        }
-    }
-
-    std::size_t lines() const { return lines_; }
-
-    // True when the file is UTF-8; a file in two encodings, in EUC-JP, or one whose UTF-8 text
-    // Shift-JIS cannot hold, ends the run.
-    bool decide(const std::string& path) {
-        std::size_t text_line = bom_ ? 1 : 0;
-        if (!bom_) {
-            switch (judge_.verdict()) {
-            case EncodingJudge::Verdict::euc:
-                refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file "
-                                "first, as iconv -f EUC-JP -t CP932 does\n"),
-                              {path, std::to_string(judge_.first_high_line())}));
-            case EncodingJudge::Verdict::utf8:
-                // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
-                text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();
-                break;
-            case EncodingJudge::Verdict::sjis:
-                if (other_line_) text_line = judge_.first_plausible_utf8_line();
-                break;
-            }
-        }
-        if (!text_line) return false;
-        if (other_line_)
-            refuse(format(bom_ && text_line == 1
-                              ? _("%s:%s: the file begins with a UTF-8 byte-order mark, but line %s is not UTF-8 (it may "
-                                  "be Shift-JIS): the file holds two encodings, and telka reads one; save it all as "
-                                  "Shift-JIS, or all as UTF-8\n")
-                              : _("%s:%s: this line is UTF-8 text, but line %s is not UTF-8 (it may be Shift-JIS): the "
-                                  "file holds two encodings, and telka reads one; save it all as Shift-JIS, or all as "
-                                  "UTF-8\n"),
-                          {path, std::to_string(text_line), std::to_string(other_line_)}));
-        if (!bad_line_) return true;
-        std::string_view line = bad_text_;
-        char32_t bad = 0xFFFD;  // never left so: the line as a whole did not convert
-        for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
-            char32_t c = code_point_at(line, at, len);
-            if (!encoding_.utf8_to_sjis(line.substr(at, len), scratch_)) {
-                bad = c;
-                break;
-            }
-        }
-        refuse(format(_("%s:%s: %s has no Shift-JIS form: TELKA.CFG is UTF-8 text, which telka reads as the "
-                        "Shift-JIS (CP932) of the message files, and that cannot hold this character\n"),
-                      {path, std::to_string(bad_line_), u_plus(bad)}));
-    }
-
-private:
-    Encoding& encoding_;
-    EncodingJudge judge_;
-    bool bom_ = false;
-    std::size_t lines_ = 0;
-    std::size_t other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
-    std::string bad_text_;
-    std::string scratch_;
-};
-
-// The lines of TELKA.CFG, read as the profile is searched for, and converted from UTF-8 where
-// the first pass judged the file so. Past the last line a read gives the empty text, as the
-// channel did.
-class ConfigLines {
-public:
-    ConfigLines(LineReader in, bool utf8, Encoding& encoding) : in_(std::move(in)), utf8_(utf8), encoding_(encoding) {}
-    std::string_view read_text() {
-        if (ended_) return {};
-        std::string_view line = in_.read_text();
-        ended_ = in_.eof();
-        if (!utf8_) return line;
-        if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        first_ = false;
-        if (utf8_kind(line) == 0) return line;  // ASCII is the same in both
-        if (!encoding_.utf8_to_sjis(line, converted_)) converted_.assign(line);  // judged convertible: never
-        return converted_;
-    }
-    bool eof() const { return ended_; }
-    void close() { in_.close(); }
-
-private:
-    LineReader in_;
-    bool utf8_;
-    Encoding& encoding_;
-    bool ended_ = false;
-    bool first_ = true;
-    std::string converted_;
-};
 
 // Where a Shift-JIS name has a blank at its edge: -1 at its start, 1 at its end (a full-width
 // one: trailing ASCII blanks are trimmed before a name is stored), 0 nowhere.

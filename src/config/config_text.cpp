@@ -1,0 +1,104 @@
+#include "config/config_text.h"
+
+#include <cstdio>
+
+#include "support/fatal.h"
+#include "support/i18n.h"
+
+namespace telka {
+
+namespace {
+
+// The code point of the UTF-8 sequence at text[i] (valid UTF-8), and its length.
+char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
+    auto b = static_cast<unsigned char>(text[i]);
+    len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return c;
+}
+
+std::string u_plus(char32_t c) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+    return hex;
+}
+
+// Every byte of 0x80 or above.
+const std::string kHighBytes = [] {
+    std::string all;
+    for (int b = 0x80; b <= 0xFF; ++b) all += static_cast<char>(b);
+    return all;
+}();
+
+[[noreturn]] void refuse(std::string diagnostic) {
+    throw Fatal::bad_input(program_message(diagnostic));
+}
+
+}  // namespace
+
+void Utf8Judgement::add(std::string_view line, const std::string& path) {
+    ++lines_;
+    if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
+        bom_ = true;
+        line.remove_prefix(3);
+    }
+    if (!bom_ && find_iso2022_escape(line) < line.size())
+        refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
+                        "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
+                        "does\n"),
+                      {path, std::to_string(lines_)}));
+    if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
+        judge_.high_line(line, at, lines_);
+    const int kind = utf8_kind(line);
+    if (kind < 0 && !other_line_) other_line_ = lines_;
+    // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
+    if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
+        bad_line_ = lines_;
+        bad_text_.assign(line);
+    }
+}
+
+bool Utf8Judgement::decide(const std::string& path) {
+    std::size_t text_line = bom_ ? 1 : 0;
+    if (!bom_) {
+        switch (judge_.verdict()) {
+        case EncodingJudge::Verdict::euc:
+            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file "
+                            "first, as iconv -f EUC-JP -t CP932 does\n"),
+                          {path, std::to_string(judge_.first_high_line())}));
+        case EncodingJudge::Verdict::utf8:
+            // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
+            text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();
+            break;
+        case EncodingJudge::Verdict::sjis:
+            if (other_line_) text_line = judge_.first_plausible_utf8_line();
+            break;
+        }
+    }
+    if (!text_line) return false;
+    if (other_line_)
+        refuse(format(bom_ && text_line == 1
+                          ? _("%s:%s: the file begins with a UTF-8 byte-order mark, but line %s is not UTF-8 (it may "
+                              "be Shift-JIS): the file holds two encodings, and telka reads one; save it all as "
+                              "Shift-JIS, or all as UTF-8\n")
+                          : _("%s:%s: this line is UTF-8 text, but line %s is not UTF-8 (it may be Shift-JIS): the "
+                              "file holds two encodings, and telka reads one; save it all as Shift-JIS, or all as "
+                              "UTF-8\n"),
+                      {path, std::to_string(text_line), std::to_string(other_line_)}));
+    if (!bad_line_) return true;
+    std::string_view line = bad_text_;
+    char32_t bad = 0xFFFD;  // never left so: the line as a whole did not convert
+    for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
+        char32_t c = code_point_at(line, at, len);
+        if (!encoding_.utf8_to_sjis(line.substr(at, len), scratch_)) {
+            bad = c;
+            break;
+        }
+    }
+    refuse(format(_("%s:%s: %s has no Shift-JIS form: TELKA.CFG is UTF-8 text, which telka reads as the "
+                    "Shift-JIS (CP932) of the message files, and that cannot hold this character\n"),
+                  {path, std::to_string(bad_line_), u_plus(bad)}));
+}
+
+}  // namespace telka

@@ -1,0 +1,75 @@
+// TELKA.CFG's text as the reader takes it: Shift-JIS, or UTF-8 read as the Shift-JIS it stands
+// for.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "support/encoding.h"
+#include "support/encoding_guess.h"
+#include "support/line_reader.h"
+#include "support/sjis.h"
+
+namespace telka {
+
+// A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
+// for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
+// if it had been saved so. A UTF-8 byte-order mark says so; otherwise it is UTF-8 when every
+// line is valid UTF-8 and the whole is judged UTF-8 as a message file is (a short Shift-JIS
+// word is often valid UTF-8 by accident). Then every line is converted, or the run ends.
+// EUC-JP and ISO-2022-JP end the run too. The lines are judged in a first pass over the file,
+// one at a time: memory stays that of a line, whatever the file's size.
+class Utf8Judgement {
+public:
+    explicit Utf8Judgement(Encoding& encoding) : encoding_(encoding), judge_(encoding) {}
+
+    void add(std::string_view line, const std::string& path);
+
+    std::size_t lines() const { return lines_; }
+
+    // True when the file is UTF-8; a file in two encodings, in EUC-JP, or one whose UTF-8 text
+    // Shift-JIS cannot hold, ends the run.
+    bool decide(const std::string& path);
+
+private:
+    Encoding& encoding_;
+    EncodingJudge judge_;
+    bool bom_ = false;
+    std::size_t lines_ = 0;
+    std::size_t other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
+    std::string bad_text_;
+    std::string scratch_;
+};
+
+// The lines of TELKA.CFG, read as the profile is searched for, and converted from UTF-8 where
+// the first pass judged the file so. Past the last line a read gives the empty text, as the
+// channel did.
+class ConfigLines {
+public:
+    ConfigLines(LineReader in, bool utf8, Encoding& encoding) : in_(std::move(in)), utf8_(utf8), encoding_(encoding) {}
+    std::string_view read_text() {
+        if (ended_) return {};
+        std::string_view line = in_.read_text();
+        ended_ = in_.eof();
+        if (!utf8_) return line;
+        if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        first_ = false;
+        if (utf8_kind(line) == 0) return line;  // ASCII is the same in both
+        if (!encoding_.utf8_to_sjis(line, converted_)) converted_.assign(line);  // judged convertible: never
+        return converted_;
+    }
+    bool eof() const { return ended_; }
+    void close() { in_.close(); }
+
+private:
+    LineReader in_;
+    bool utf8_;
+    Encoding& encoding_;
+    bool ended_ = false;
+    bool first_ = true;
+    std::string converted_;
+};
+
+}  // namespace telka
