@@ -109,6 +109,13 @@ public:
 
     // A line read on its own, trimmed, and whether the text ends after it; false when the scan
     // has ended.
+    // This walk takes every line that the reader must handle itself: the first (a byte-order
+    // mark), the last (where the text ends is the reader's to tell), one split by a refill or
+    // longer than the buffer, one with a CR that is not its end. lines() below takes the rest,
+    // the bulk of a file, without a call and a copy per line. Both must make of a line the same
+    // text, draw and count: the same trim (bytes of 0x20 or less), the same command, end line and
+    // marker tests, one draw per line; the scan against the plain one (tests and a fuzz target)
+    // holds them to it at every buffer boundary.
     bool line(std::string_view text, bool ended) {
         ++line_no_;
         if (!body_) {
@@ -132,6 +139,11 @@ public:
     // last: whether the text ends after it is the reader's to tell. The lines that come out as
     // they went in (a CR LF end, no trailing blank) are written as one copy. The bytes and the
     // lines taken.
+    // This walk exists for speed: most lines of a message file are plain and need only their
+    // end found, 16 bytes at a time. It stops at the first line it cannot take as line() would
+    // (not plain, or the last), and leaves it to that walk; each test below is line()'s, on the
+    // bytes in place, a line with a byte of 0x80 or above is checked as read_text() checks it,
+    // and the draws it skips are the one per line that msg_scan() makes there.
     std::pair<std::size_t, std::uint64_t> lines(std::string_view whole, LineReader& in) {
         const char* const first = whole.data();
         const char* const end = first + whole.size();
