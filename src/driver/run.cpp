@@ -101,13 +101,14 @@ void output_closes(Platform& platform) {
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
 void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
+    Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
         file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
         output_closes(run.platform);
     }
-    report_short_file(run.console, in.name(), markers, options.verbose);
+    report_short_file(console, in.name(), markers, options.verbose);
 }
 
 // The writer of the new text into the work file: its room is taken at once, since the new text
