@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,19 +79,22 @@ std::string version_text() {
 }
 
 // The file the user named, or failing that the entry of its folder that matches the
-// upper-cased name; the name as typed when there is neither.
-std::string find_message_file(Platform& platform, const std::string& typed, const RunNames& names) {
-    if (file_exists(platform, typed)) return typed;
-    std::string other = file_find_nocase(platform, names.dir_prefix, names.file_name, true);
-    return other.empty() ? typed : other;
+// upper-cased name; the name as typed when there is neither. Its path, and its name in `folder`.
+FolderName find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
+                             const RunNames& names) {
+    const std::string leaf = typed.substr(names.dir_prefix.size());
+    if (file_exists(platform, folder, leaf)) return {folder.handle, folder.name(leaf), typed};
+    std::string other = file_find_nocase(platform, folder, names.file_name, true);
+    if (other.empty()) return {folder.handle, folder.name(leaf), typed};
+    return {folder.handle, folder.name(other), folder.path(other)};
 }
 
 // Whether nothing has the name: a name that cannot be looked at (too long, no permission) is told
 // by the open, with its reason.
-bool no_such_file(Platform& platform, const std::string& path) {
+bool no_such_file(Platform& platform, const FolderName& file) {
     FileIdentity id;
     Status st;
-    return !platform.identity_of_name(kCurrentFolder, path, id, st) && st.code == Status::not_found;
+    return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
 }
 
 // The one line of telka's own for a message file that is not there.
@@ -253,12 +257,13 @@ void output_closes(Platform& platform) {
 
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
-void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
+void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in,
+                      const FolderName& message) {
     Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
-        file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
+        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options));
         output_closes(run.platform);
     }
     if (markers > 0)
@@ -298,14 +303,22 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (names.file_name == names.profile_name + ".TMP")
         fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
+    // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
+    const RunFolder folder(platform, file, true);
+    const Folder here = folder.folder(names.dir_prefix);
+    std::optional<FolderName> found;  // the message file, looked for once
+    auto message_file = [&]() -> const FolderName& {
+        if (!found) found = find_message_file(platform, here, file, names);
+        return *found;
+    };
     RunWarnings warnings(console);
     ConfigRead config;
     try {
-        config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
+        config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
                     &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (f.profile_missing && !options.check && no_such_file(platform, find_message_file(platform, file, names))) {
+        if (f.profile_missing && !options.check && no_such_file(platform, message_file())) {
             f.diagnostic = no_message_file(file);
             f.status = kExitFile;
         }
@@ -328,11 +341,10 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         return;
     }
 
-    const std::string message_path = find_message_file(platform, file, names);
-    if (no_such_file(platform, message_path)) throw Fatal::file_not_found(message_path, no_message_file(file));
-    // from here on every name is taken in the folder as it is now, whatever is renamed meanwhile
-    const RunFolder folder(platform, message_path);
-    const FolderName message = folder.name(message_path);
+    const FolderName& message = message_file();
+    const std::string& message_path = message.path;
+    if (no_such_file(platform, message)) throw Fatal::file_not_found(message_path, no_message_file(file));
+    folder.require();
     LineReader in = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
     FileIdentity read;
     // what the file is decides at the end whether it is still the same: said now, if unknown
@@ -343,7 +355,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
                    out_id.same_file(read))
         output_is_input(file);
-    if (in.length_units() == 0) return leave_short_file(run, options, tables, in);
+    if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
@@ -403,7 +415,10 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
     if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return;
     for (const std::string& file : options.files) {
         if (file.empty()) continue;
-        Handle h = platform.open_read(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), st);
+        const RunNames names = run_derive_names(file);
+        const RunFolder folder(platform, file, true);
+        const FolderName message = find_message_file(platform, folder.folder(names.dir_prefix), file, names);
+        Handle h = platform.open_read(message.folder, message.name, st);
         if (h == kNoHandle) continue;  // the run says why
         FileIdentity opened;
         const bool same = platform.identity_of_open(h, opened, st) && opened.same_file(out);
