@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -78,23 +79,43 @@ std::string version_text() {
              "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
-// The file the user named, or failing that the entry of its folder that matches the
-// upper-cased name; the name as typed when there is neither. Its path, and its name in `folder`.
-FolderName find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
-                             const RunNames& names) {
-    const std::string leaf = typed.substr(names.dir_prefix.size());
-    if (file_exists(platform, folder, leaf)) return {folder.handle, folder.name(leaf), typed};
-    std::string other = file_find_nocase(platform, folder, names.file_name, true);
-    if (other.empty()) return {folder.handle, folder.name(leaf), typed};
-    return {folder.handle, folder.name(other), folder.path(other)};
-}
-
 // Whether nothing has the name: a name that cannot be looked at (too long, no permission) is told
 // by the open, with its reason.
 bool no_such_file(Platform& platform, const FolderName& file) {
     FileIdentity id;
     Status st;
     return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
+}
+
+// The message file of an operand, and whether nothing has its name.
+struct MessageFile {
+    FolderName file;
+    bool missing = false;
+};
+
+// The file the user named, or failing that the entry of its folder that matches the upper-cased
+// name; the name as typed when there is neither. `entry`: its name in the folder, found before.
+MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
+                              const RunNames& names, const std::string* entry = nullptr) {
+    MessageFile found;
+    if (entry) {
+        found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
+        found.missing = no_such_file(platform, found.file);
+        return found;
+    }
+    const std::string leaf = typed.substr(names.dir_prefix.size());
+    found.file = {folder.handle, folder.name(leaf), typed};
+    FileIdentity id;
+    Status st;
+    if (platform.identity_of_name(folder.handle, found.file.name, id, st)) return found;
+    std::string other = file_find_nocase(platform, folder, names.file_name, true);
+    if (other.empty()) {
+        found.missing = st.code == Status::not_found;
+        return found;
+    }
+    found.file = {folder.handle, folder.name(other), folder.path(other)};
+    found.missing = no_such_file(platform, found.file);
+    return found;
 }
 
 // The one line of telka's own for a message file that is not there.
@@ -291,9 +312,10 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
 
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
-// `decks` (--spread) are the run's, or null.
+// `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
+// it has been looked for before.
 void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
-              RunDecks* decks) {
+              RunDecks* decks, const std::string* entry) {
     Console& console = run.console;
     Platform& platform = run.platform;
     Random rng;
@@ -306,9 +328,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
     const RunFolder folder(platform, file, true);
     const Folder here = folder.folder(names.dir_prefix);
-    std::optional<FolderName> found;  // the message file, looked for once
-    auto message_file = [&]() -> const FolderName& {
-        if (!found) found = find_message_file(platform, here, file, names);
+    std::optional<MessageFile> found;  // the message file, looked for once
+    auto message_file = [&]() -> const MessageFile& {
+        if (!found) found = find_message_file(platform, here, file, names, entry);
         return *found;
     };
     RunWarnings warnings(console);
@@ -318,7 +340,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
                     &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (f.profile_missing && !options.check && no_such_file(platform, message_file())) {
+        if (f.profile_missing && !options.check && message_file().missing) {
             f.diagnostic = no_message_file(file);
             f.status = kExitFile;
         }
@@ -341,9 +363,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         return;
     }
 
-    const FolderName& message = message_file();
+    const FolderName& message = message_file().file;
     const std::string& message_path = message.path;
-    if (no_such_file(platform, message)) throw Fatal::file_not_found(message_path, no_message_file(file));
+    if (message_file().missing) throw Fatal::file_not_found(message_path, no_message_file(file));
     folder.require();
     LineReader in = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
     FileIdentity read;
@@ -407,17 +429,21 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
 
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
 // the run its own output: refused, as cat does, before the banner is written there. The file is
-// looked at as the run opens it, through any symbolic link.
-void refuse_output_into_input(const RunContext& run, const Options& options) {
+// looked at as the run opens it, through any symbolic link. Gives each operand's message file, by
+// its name in its folder, for the run to go on with.
+std::map<std::string, std::string> refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
     FileIdentity out;
     Status st;
-    if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return;
+    std::map<std::string, std::string> entries;
+    if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return entries;
     for (const std::string& file : options.files) {
-        if (file.empty()) continue;
+        if (file.empty() || entries.count(file)) continue;
         const RunNames names = run_derive_names(file);
         const RunFolder folder(platform, file, true);
-        const FolderName message = find_message_file(platform, folder.folder(names.dir_prefix), file, names);
+        const Folder here = folder.folder(names.dir_prefix);
+        const FolderName message = find_message_file(platform, here, file, names).file;
+        entries[file] = message.path.substr(here.prefix.size());
         Handle h = platform.open_read(message.folder, message.name, st);
         if (h == kNoHandle) continue;  // the run says why
         FileIdentity opened;
@@ -425,6 +451,7 @@ void refuse_output_into_input(const RunContext& run, const Options& options) {
         platform.close(h, st);
         if (same) output_is_input(file);
     }
+    return entries;
 }
 
 }  // namespace
@@ -446,7 +473,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     // a dry run's text is all it makes; /dev/null in place of a closed output would swallow it
     if (options.dry_run && !options.help && !options.check && run.output_closed)
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
-    if (!options.help && !options.check) refuse_output_into_input(run, options);
+    std::map<std::string, std::string> entries;
+    if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
     if (!options.quiet) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
@@ -480,7 +508,9 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }
         try {
-            run_file(run, file, options, seed, options.spread ? &decks : nullptr);
+            const auto entry = entries.find(file);
+            run_file(run, file, options, seed, options.spread ? &decks : nullptr,
+                     entry == entries.end() ? nullptr : &entry->second);
         } catch (const Fatal& fatal) {
             // among several files, say which one the messages are about
             if (files.size() > 1)
