@@ -87,7 +87,7 @@ bool no_such_file(Platform& platform, const FolderName& file) {
     return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
 }
 
-// The message file of an operand, and whether nothing has its name.
+// The message file of an operand, and whether nothing has its name (told when asked for).
 struct MessageFile {
     FolderName file;
     bool missing = false;
@@ -96,11 +96,11 @@ struct MessageFile {
 // The file the user named, or failing that the entry of its folder that matches the upper-cased
 // name; the name as typed when there is neither. `entry`: its name in the folder, found before.
 MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
-                              const RunNames& names, const std::string* entry = nullptr) {
+                              const RunNames& names, const std::string* entry = nullptr, bool tell_missing = true) {
     MessageFile found;
     if (entry) {
         found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
-        found.missing = no_such_file(platform, found.file);
+        found.missing = tell_missing && no_such_file(platform, found.file);
         return found;
     }
     const std::string leaf = typed.substr(names.dir_prefix.size());
@@ -114,7 +114,7 @@ MessageFile find_message_file(Platform& platform, const Folder& folder, const st
         return found;
     }
     found.file = {folder.handle, folder.name(other), folder.path(other)};
-    found.missing = no_such_file(platform, found.file);
+    found.missing = tell_missing && no_such_file(platform, found.file);
     return found;
 }
 
@@ -442,7 +442,7 @@ std::map<std::string, std::string> refuse_output_into_input(const RunContext& ru
         const RunNames names = run_derive_names(file);
         const RunFolder folder(platform, file, true);
         const Folder here = folder.folder(names.dir_prefix);
-        const FolderName message = find_message_file(platform, here, file, names).file;
+        const FolderName message = find_message_file(platform, here, file, names, nullptr, false).file;
         entries[file] = message.path.substr(here.prefix.size());
         Handle h = platform.open_read(message.folder, message.name, st);
         if (h == kNoHandle) continue;  // the run says why
