@@ -429,12 +429,12 @@ namespace {
 
 // Names in one folder that differ only in letter case are two files where Linux keeps them: the
 // user may be editing the one that is not read.
-void names_in_other_case(Platform& platform, const std::string& dir_prefix, const ConfigRead& into,
+void names_in_other_case(Platform& platform, const Folder& folder, const ConfigRead& into,
                          std::vector<Warning>& found) {
     std::vector<std::string> names;
     Status st;
-    if (!platform.list_folder(dir_prefix, names, st)) return;  // then there is nothing to say
-    std::string read = into.path.substr(dir_prefix.size()), others;
+    if (!file_list(platform, folder, names, st)) return;  // then there is nothing to say
+    std::string read = into.path.substr(folder.prefix.size()), others;
     int count = 0;  // a folder that ignores letter case lists one, whatever name it was opened by
     for (const std::string& name : names) {
         std::string upper = name;
@@ -452,23 +452,23 @@ void names_in_other_case(Platform& platform, const std::string& dir_prefix, cons
 
 }  // namespace
 
-std::string config_path(Platform& platform, const std::string& dir_prefix) {
-    std::string exact = dir_prefix + "TELKA.CFG";
-    if (file_exists(platform, exact)) return exact;
-    std::string other = file_find_nocase(platform, dir_prefix, "TELKA.CFG", false);
+std::string config_name(Platform& platform, const Folder& folder) {
+    std::string exact = "TELKA.CFG";
+    if (file_exists(platform, folder, exact)) return exact;
+    std::string other = file_find_nocase(platform, folder, "TELKA.CFG", false);
     return other.empty() ? exact : other;
 }
 
 namespace {
-void read_config(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings);
 }  // namespace
 
-void config_read(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings) {
-    into.path = config_path(platform, dir_prefix);
+    into.path = folder.path(config_name(platform, folder));
     try {
-        read_config(platform, rng, dir_prefix, profile_name, into, console, warnings);
+        read_config(platform, rng, folder, profile_name, into, console, warnings);
     } catch (const std::bad_alloc&) {
         throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
     }
@@ -476,9 +476,10 @@ void config_read(Platform& platform, Random& rng, const std::string& dir_prefix,
 
 namespace {
 
-void read_config(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings) {
-    LineReader first = LineReader::open(platform, into.path);
+    const std::string name = folder.name(into.path.substr(folder.prefix.size()));
+    LineReader first = LineReader::open(platform, folder.handle, name, into.path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     first.count_lone_crs();
     first.refuse_nul_bytes();  // a file of zeros would otherwise be one line as long as the file
@@ -494,11 +495,11 @@ void read_config(Platform& platform, Random& rng, const std::string& dir_prefix,
                         "line ends\n"),
                       {into.path}));
     into.utf8 = judgement.decide(into.path);
-    LineReader second = LineReader::open(platform, into.path);
+    LineReader second = LineReader::open(platform, folder.handle, name, into.path);
     if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
         fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {into.path}));
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
-    names_in_other_case(platform, dir_prefix, into, found);
+    names_in_other_case(platform, folder, into, found);
     ConfigLines source(std::move(second), into.utf8, platform.encoding());
     auto tell = [&] {
         if (!warnings) return;
@@ -517,11 +518,11 @@ void read_config(Platform& platform, Random& rng, const std::string& dir_prefix,
 
 }  // namespace
 
-SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
+SignatureTables config_load(Platform& platform, Random& rng, const Folder& folder,
                             const std::string& profile_name, const Console* console,
                             Warnings* warnings) {
     ConfigRead read;
-    config_read(platform, rng, dir_prefix, profile_name, read, console, warnings);
+    config_read(platform, rng, folder, profile_name, read, console, warnings);
     return std::move(read.tables);
 }
 

@@ -6,15 +6,16 @@
 
 #include "config/tables.h"
 #include "support/console.h"
+#include "support/files.h"
 #include "support/platform.h"
 #include "support/random.h"
 #include "support/warnings.h"
 
 namespace telka {
 
-// The configuration file beside the message file: dir_prefix + "TELKA.CFG", or the entry of
+// The name of the configuration file in the message file's folder: TELKA.CFG, or the entry of
 // that folder whose name is TELKA.CFG in some other letter case.
-std::string config_path(Platform& platform, const std::string& dir_prefix);
+std::string config_name(Platform& platform, const Folder& folder);
 
 // What reading TELKA.CFG gave.
 struct ConfigRead {
@@ -30,11 +31,11 @@ struct ConfigRead {
 // console, configuration text in the messages is shown in its encoding; with `warnings`, the
 // profile's mistakes are told there in the order of their lines once the profile is read, or
 // once it has failed to load (those found before the failure).
-void config_read(Platform& platform, Random& rng, const std::string& dir_prefix, const std::string& profile_name,
+void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console = nullptr, Warnings* warnings = nullptr);
 
 // The same, for callers that want the tables (and the warnings) only.
-SignatureTables config_load(Platform& platform, Random& rng, const std::string& dir_prefix,
+SignatureTables config_load(Platform& platform, Random& rng, const Folder& folder,
                             const std::string& profile_name, const Console* console = nullptr,
                             Warnings* warnings = nullptr);
 

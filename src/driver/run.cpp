@@ -1,7 +1,9 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,20 +36,43 @@ namespace telka {
 
 namespace {
 
-// The file the user named, or failing that the entry of its folder that matches the
-// upper-cased name; the name as typed when there is neither.
-std::string find_message_file(Platform& platform, const std::string& typed, const RunNames& names) {
-    if (file_exists(platform, typed)) return typed;
-    std::string other = file_find_nocase(platform, names.dir_prefix, names.file_name, true);
-    return other.empty() ? typed : other;
-}
-
 // Whether nothing has the name: a name that cannot be looked at (too long, no permission) is told
 // by the open, with its reason.
-bool no_such_file(Platform& platform, const std::string& path) {
+bool no_such_file(Platform& platform, const FolderName& file) {
     FileIdentity id;
     Status st;
-    return !platform.identity_of_name(kCurrentFolder, path, id, st) && st.code == Status::not_found;
+    return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
+}
+
+// The message file of an operand, and whether nothing has its name (told when asked for).
+struct MessageFile {
+    FolderName file;
+    bool missing = false;
+};
+
+// The file the user named, or failing that the entry of its folder that matches the upper-cased
+// name; the name as typed when there is neither. `entry`: its name in the folder, found before.
+MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
+                              const RunNames& names, const std::string* entry = nullptr, bool tell_missing = true) {
+    MessageFile found;
+    if (entry) {
+        found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
+        found.missing = tell_missing && no_such_file(platform, found.file);
+        return found;
+    }
+    const std::string leaf = typed.substr(names.dir_prefix.size());
+    found.file = {folder.handle, folder.name(leaf), typed};
+    FileIdentity id;
+    Status st;
+    if (platform.identity_of_name(folder.handle, found.file.name, id, st)) return found;
+    std::string other = file_find_nocase(platform, folder, names.file_name, true);
+    if (other.empty()) {
+        found.missing = st.code == Status::not_found;
+        return found;
+    }
+    found.file = {folder.handle, folder.name(other), folder.path(other)};
+    found.missing = tell_missing && no_such_file(platform, found.file);
+    return found;
 }
 
 // The one line of telka's own for a message file that is not there.
@@ -100,12 +125,13 @@ void output_closes(Platform& platform) {
 
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
 // signatures. A dry run shows it as it is.
-void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in) {
+void leave_short_file(const RunContext& run, const Options& options, const SignatureTables& tables, LineReader& in,
+                      const FolderName& message) {
     Console& console = run.console;
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
-        file_copy_to_stdout(run.platform, in.name(), previewing(run, options));
+        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options));
         output_closes(run.platform);
     }
     report_short_file(console, in.name(), markers, options.verbose);
@@ -124,9 +150,10 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
 
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
-// `decks` (--spread) are the run's, or null.
+// `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
+// it has been looked for before.
 void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
-              RunDecks* decks) {
+              RunDecks* decks, const std::string* entry) {
     Console& console = run.console;
     Platform& platform = run.platform;
     Random rng;
@@ -136,14 +163,22 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (names.file_name == names.profile_name + ".TMP")
         fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
+    // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
+    const RunFolder folder(platform, file, true);
+    const Folder here = folder.folder(names.dir_prefix);
+    std::optional<MessageFile> found;  // the message file, looked for once
+    auto message_file = [&]() -> const MessageFile& {
+        if (!found) found = find_message_file(platform, here, file, names, entry);
+        return *found;
+    };
     RunWarnings warnings(console);
     ConfigRead config;
     try {
-        config_read(platform, rng, names.dir_prefix, profile_to_search(platform, file, names, console), config, &console,
+        config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
                     &warnings);
     } catch (Fatal& f) {
         // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (f.profile_missing && !options.check && no_such_file(platform, find_message_file(platform, file, names))) {
+        if (f.profile_missing && !options.check && message_file().missing) {
             f.diagnostic = no_message_file(file);
             f.status = kExitFile;
         }
@@ -166,11 +201,10 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         return;
     }
 
-    const std::string message_path = find_message_file(platform, file, names);
-    if (no_such_file(platform, message_path)) throw Fatal::file_not_found(message_path, no_message_file(file));
-    // from here on every name is taken in the folder as it is now, whatever is renamed meanwhile
-    const RunFolder folder(platform, message_path);
-    const FolderName message = folder.name(message_path);
+    const FolderName& message = message_file().file;
+    const std::string& message_path = message.path;
+    if (message_file().missing) throw Fatal::file_not_found(message_path, no_message_file(file));
+    folder.require();
     LineReader in = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
     FileIdentity read;
     // what the file is decides at the end whether it is still the same: said now, if unknown
@@ -181,7 +215,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
                    out_id.same_file(read))
         output_is_input(file);
-    if (in.length_units() == 0) return leave_short_file(run, options, tables, in);
+    if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
@@ -233,21 +267,29 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
 
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
 // the run its own output: refused, as cat does, before the banner is written there. The file is
-// looked at as the run opens it, through any symbolic link.
-void refuse_output_into_input(const RunContext& run, const Options& options) {
+// looked at as the run opens it, through any symbolic link. Gives each operand's message file, by
+// its name in its folder, for the run to go on with.
+std::map<std::string, std::string> refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
     FileIdentity out;
     Status st;
-    if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return;
+    std::map<std::string, std::string> entries;
+    if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return entries;
     for (const std::string& file : options.files) {
-        if (file.empty()) continue;
-        Handle h = platform.open_read(kCurrentFolder, find_message_file(platform, file, run_derive_names(file)), st);
+        if (file.empty() || entries.count(file)) continue;
+        const RunNames names = run_derive_names(file);
+        const RunFolder folder(platform, file, true);
+        const Folder here = folder.folder(names.dir_prefix);
+        const FolderName message = find_message_file(platform, here, file, names, nullptr, false).file;
+        entries[file] = message.path.substr(here.prefix.size());
+        Handle h = platform.open_read(message.folder, message.name, st);
         if (h == kNoHandle) continue;  // the run says why
         FileIdentity opened;
         const bool same = platform.identity_of_open(h, opened, st) && opened.same_file(out);
         platform.close(h, st);
         if (same) output_is_input(file);
     }
+    return entries;
 }
 
 }  // namespace
@@ -269,7 +311,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     // a dry run's text is all it makes; /dev/null in place of a closed output would swallow it
     if (options.dry_run && !options.help && !options.check && run.output_closed)
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
-    if (!options.help && !options.check) refuse_output_into_input(run, options);
+    std::map<std::string, std::string> entries;
+    if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
     if (!options.quiet) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
@@ -302,7 +345,9 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }
         try {
-            run_file(run, file, options, seed, options.spread ? &decks : nullptr);
+            const auto entry = entries.find(file);
+            run_file(run, file, options, seed, options.spread ? &decks : nullptr,
+                     entry == entries.end() ? nullptr : &entry->second);
         } catch (const Fatal& fatal) {
             report_file_fatal(console, fatal, file, files.size() > 1, options.check);
             status = std::max(status, fatal.status);

@@ -12,17 +12,27 @@
 
 namespace telka {
 
-bool file_exists(Platform& platform, const std::string& path) {
+bool file_exists(Platform& platform, const Folder& folder, const std::string& leaf) {
     FileIdentity id;
     Status st;
-    return platform.identity_of_name(kCurrentFolder, path, id, st);
+    return platform.identity_of_name(folder.handle, folder.name(leaf), id, st);
 }
 
-std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, std::string_view wanted,
-                             bool strip_blanks) {
+bool file_list(Platform& platform, const Folder& folder, std::vector<std::string>& names, Status& st) {
+    if (folder.held == folder.prefix.size()) return platform.list_folder(folder.handle, names, st);
+    // a prefix that the handle does not stand for: its folder is listed by a handle of its own
+    Handle listed = platform.open_folder(folder.prefix, st);
+    if (listed == kNoHandle) return false;
+    const bool ok = platform.list_folder(listed, names, st);
+    Status ignored;
+    platform.close(listed, ignored);
+    return ok;
+}
+
+std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks) {
     std::vector<std::string> names;
     Status st;
-    if (!platform.list_folder(dir_prefix, names, st)) return {};  // then nothing matches
+    if (!file_list(platform, folder, names, st)) return {};  // then nothing matches
     std::vector<std::string> matches;
     for (const std::string& entry : names) {
         std::string name = entry;
@@ -31,12 +41,13 @@ std::string file_find_nocase(Platform& platform, const std::string& dir_prefix, 
         if (name == wanted) matches.push_back(entry);
     }
     if (matches.empty()) return {};
-    return dir_prefix + *std::min_element(matches.begin(), matches.end());
+    return *std::min_element(matches.begin(), matches.end());
 }
 
-void file_copy_to_stdout(Platform& platform, const std::string& path, bool as_utf8) {
+void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& name, const std::string& path,
+                         bool as_utf8) {
     Status st;
-    Handle h = platform.open_read(kCurrentFolder, path, st);
+    Handle h = platform.open_read(folder, name, st);
     if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + st.reason);
     constexpr std::size_t kChunk = 65536;
     std::unique_ptr<char[]> buf(new char[kChunk]);

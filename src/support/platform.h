@@ -125,7 +125,6 @@ public:
 
     // What has the name (a link itself, not its target).
     virtual bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) = 0;
-    virtual bool remove(const std::string& path, Status& st) = 0;
     // Removes the file `h` that this run holds open (and locked) under `name`, and closes it.
     // The caller has made sure that the name is still the file's.
     virtual bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) = 0;
@@ -135,8 +134,8 @@ public:
     // file system) or fixed (immutable or append-only). A file whose permission cannot be asked
     // counts as writable.
     virtual bool may_write(Handle folder, const std::string& name, Status& st) = 0;
-    // The names in a folder ("" is the current one); false when it cannot be read.
-    virtual bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) = 0;
+    // The names in a folder; false when it cannot be read.
+    virtual bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) = 0;
     virtual bool sync_folder(Handle folder, Status& st) = 0;
     // True where the folder's file system may give a file's number by its path and keep a
     // file's size in a cache (FUSE, NFS, SMB, 9p and the like): there only the content tells

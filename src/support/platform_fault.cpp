@@ -131,10 +131,6 @@ bool FaultPlatform::identity_of_name(Handle folder, const std::string& name, Fil
     return !hit("identity_of_name", [&] { return path_in(folder, name); }, st) && base().identity_of_name(folder, name, id, st);
 }
 
-bool FaultPlatform::remove(const std::string& path, Status& st) {
-    return !hit("remove", [&] { return path; }, st) && base().remove(path, st);
-}
-
 // The file is closed whether or not its removal fails.
 bool FaultPlatform::remove_open(Handle h, Handle folder, const std::string& name, Status& st) {
     const bool fail = hit("remove_open", [&] { return path_in(folder, name); }, st);
@@ -154,8 +150,8 @@ bool FaultPlatform::may_write(Handle folder, const std::string& name, Status& st
     return !hit("may_write", [&] { return path_in(folder, name); }, st) && base().may_write(folder, name, st);
 }
 
-bool FaultPlatform::list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) {
-    return !hit("list_folder", [&] { return folder; }, st) && base().list_folder(folder, names, st);
+bool FaultPlatform::list_folder(Handle folder, std::vector<std::string>& names, Status& st) {
+    return !hit("list_folder", [&] { return path_in(folder, ""); }, st) && base().list_folder(folder, names, st);
 }
 
 bool FaultPlatform::sync_folder(Handle folder, Status& st) {

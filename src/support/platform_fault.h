@@ -55,11 +55,10 @@ public:
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override;
-    bool remove(const std::string& path, Status& st) override;
     bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override;
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override;
     bool may_write(Handle folder, const std::string& name, Status& st) override;
-    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override;
+    bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override;
     bool sync_folder(Handle folder, Status& st) override;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;

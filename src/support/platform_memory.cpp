@@ -352,8 +352,9 @@ bool MemoryPlatform::may_write(Handle folder, const std::string& name, Status& s
     return false;
 }
 
-bool MemoryPlatform::list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) {
+bool MemoryPlatform::list_folder(Handle handle, std::vector<std::string>& names, Status& st) {
     const auto held = hold();
+    const std::string folder = path_in(handle, "");
     if (hit("list_folder", folder, st)) return false;
     for (const auto& [path, file] : files_) {
         if (path.rfind(folder, 0) != 0) continue;

@@ -45,6 +45,8 @@ public:
     File& file(const std::string& path) { return *files_.at(path); }
     std::string bytes(const std::string& path) const { return files_.count(path) ? files_.at(path)->bytes : ""; }
     std::vector<std::string> paths() const;
+    // Takes a file away by its path, as another program would (a call of its own, "remove").
+    bool remove(const std::string& path, Status& st);
 
     // Every read returns at most this many bytes (0: as many as asked for).
     std::size_t read_size = 0;
@@ -104,11 +106,10 @@ public:
     bool stdout_terminal = false;  // a test's stand-in for a terminal on standard output
     bool names_escape_unicode() const override { return windows_names; }
     bool windows_names = false;  // names carry Windows' characters beyond Shift-JIS as escapes
-    bool remove(const std::string& path, Status& st) override;
     bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override;
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override;
     bool may_write(Handle folder, const std::string& name, Status& st) override;
-    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override;
+    bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override;
     bool sync_folder(Handle folder, Status& st) override;
     bool network_file_system(Handle) override { return network; }
     // The folders are on a network file system (network_file_system()).

@@ -261,8 +261,6 @@ public:
         return true;
     }
 
-    bool remove(const std::string& path, Status& st) override { return ::unlink(path.c_str()) == 0 || failed(st); }
-
     bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override {
         // removed while the lock still says that the name is this run's
         bool ok = ::unlinkat(at(folder), name.c_str(), 0) == 0 || failed(st);
@@ -300,9 +298,16 @@ public:
         return false;
     }
 
-    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override {
-        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-        if (!dir) return failed(st);
+    bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override {
+        // a descriptor of its own, which closedir() closes: the folder's may be held for its names only
+        int fd = ::openat(at(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failed(st);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            failed(st);
+            ::close(fd);
+            return false;
+        }
         while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
         ::closedir(dir);
         return true;

@@ -687,11 +687,6 @@ public:
         return ok;
     }
 
-    bool remove(const std::string& path, Status& st) override {
-        std::wstring name = system_name(path);
-        return patiently([&] { return ::DeleteFileW(name.c_str()) != 0; }, true) || gave_up(st, ::GetLastError(), name);
-    }
-
     bool remove_open(Handle h, Handle, const std::string&, Status& st) override {
         bool ok = delete_on_close(get(h)) || failed(st);
         Status ignored;
@@ -742,8 +737,8 @@ public:
         return false;
     }
 
-    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override {
-        std::wstring pattern = long_form(wide(folder) + L"*");
+    bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override {
+        std::wstring pattern = long_form(wide(in(folder, "")) + L"*");
         WIN32_FIND_DATAW found{};
         HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
         if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND || failed(st);

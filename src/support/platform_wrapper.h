@@ -42,7 +42,6 @@ public:
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override {
         return base_.identity_of_name(folder, name, id, st);
     }
-    bool remove(const std::string& path, Status& st) override { return base_.remove(path, st); }
     bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override {
         return base_.remove_open(h, folder, name, st);
     }
@@ -52,7 +51,7 @@ public:
     bool may_write(Handle folder, const std::string& name, Status& st) override {
         return base_.may_write(folder, name, st);
     }
-    bool list_folder(const std::string& folder, std::vector<std::string>& names, Status& st) override {
+    bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override {
         return base_.list_folder(folder, names, st);
     }
     bool sync_folder(Handle folder, Status& st) override { return base_.sync_folder(folder, st); }

@@ -118,19 +118,31 @@ void check_replaceable(Platform& platform, const FolderName& message, const File
 
 }  // namespace
 
-RunFolder::RunFolder(Platform& platform, const std::string& path)
+RunFolder::RunFolder(Platform& platform, const std::string& path, bool later)
     : platform_(platform), prefix_(path.substr(0, platform.name_offset(path))) {
-    Status st;
-    h_ = platform_.open_folder(prefix_, st);
-    if (h_ == kNoHandle) fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + st.reason);
+    h_ = platform_.open_folder(prefix_, failure_);
+    if (!later) require();
+}
+
+Folder RunFolder::folder(const std::string& prefix) const {
+    if (h_ == kNoHandle || prefix.compare(0, prefix_.size(), prefix_) != 0) return Folder(prefix);
+    return Folder(h_, prefix, prefix_.size());
+}
+
+void RunFolder::require() const {
+    if (h_ == kNoHandle)
+        fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + failure_.reason);
 }
 
 RunFolder::~RunFolder() {
     Status ignored;
-    platform_.close(h_, ignored);
+    if (h_ != kNoHandle) platform_.close(h_, ignored);
 }
 
-FolderName RunFolder::name(const std::string& path) const { return {h_, path.substr(prefix_.size()), path}; }
+FolderName RunFolder::name(const std::string& path) const {
+    if (h_ == kNoHandle) return {kCurrentFolder, path, path};
+    return {h_, path.substr(prefix_.size()), path};
+}
 
 WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderName& message,
                          const FileIdentity& read, Warnings& warnings) {

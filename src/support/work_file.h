@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/digest.h"
+#include "support/files.h"
 #include "support/platform.h"
 #include "support/warnings.h"
 
@@ -26,19 +27,25 @@ struct FolderName {
 // the run is taken in it, so that a folder renamed meanwhile never sends a call to another.
 class RunFolder {
 public:
-    // `path` is a file in the folder; a folder that cannot be opened ends the run (status 1).
-    RunFolder(Platform& platform, const std::string& path);
+    // `path` is a file in the folder; a folder that cannot be opened ends the run (status 1),
+    // unless `later`: then its names stay paths from the current folder, whose calls fail as the
+    // folder did and say why in their own words, and require() ends the run.
+    RunFolder(Platform& platform, const std::string& path, bool later = false);
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
     // A path in this folder (the prefix of the path given to the constructor, and a name).
     FolderName name(const std::string& path) const;
+    // The folder as the calls take it, its names shown after `prefix`, which begins with this one's.
+    Folder folder(const std::string& prefix) const;
+    void require() const;
 
 private:
     Platform& platform_;
     std::string prefix_;
     Handle h_ = kNoHandle;
+    Status failure_;
 };
 
 class WorkFile {

@@ -161,6 +161,75 @@ TEST(DryRun, OutputIntoTheMessageFileIsRefused) {
     }
 }
 
+// The names a run takes from the current folder rather than in a folder it opened.
+class NamesFromHere final : public PlatformWrapper {
+public:
+    explicit NamesFromHere(Platform& base) : PlatformWrapper(base) {}
+    std::vector<std::string> taken;
+
+    Handle open_read(Handle folder, const std::string& name, Status& st) override {
+        note(folder, name);
+        return PlatformWrapper::open_read(folder, name, st);
+    }
+    Handle create_new(Handle folder, const std::string& name, Status& st) override {
+        note(folder, name);
+        return PlatformWrapper::create_new(folder, name, st);
+    }
+    Handle open_to_lock(Handle folder, const std::string& name, Status& st) override {
+        note(folder, name);
+        return PlatformWrapper::open_to_lock(folder, name, st);
+    }
+    bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override {
+        note(folder, name);
+        return PlatformWrapper::identity_of_name(folder, name, id, st);
+    }
+    bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
+        if (h != standard(StdStream::out)) return PlatformWrapper::identity_of_open(h, id, st);
+        id = {};  // a regular file on another disk, so that the check of standard output looks
+        id.dev = 99;
+        id.regular = true;
+        return true;
+    }
+    bool may_write(Handle folder, const std::string& name, Status& st) override {
+        note(folder, name);
+        return PlatformWrapper::may_write(folder, name, st);
+    }
+    bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override {
+        note(folder, "(listing)");
+        return PlatformWrapper::list_folder(folder, names, st);
+    }
+    bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override {
+        note(folder, from);
+        return PlatformWrapper::rename_over(h, folder, from, to, st);
+    }
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+                         Status& st) override {
+        note(folder, from);
+        return PlatformWrapper::copy_attributes(folder, from, to, warnings, st);
+    }
+
+private:
+    void note(Handle folder, const std::string& name) {
+        if (folder == kCurrentFolder) taken.push_back(name);
+    }
+};
+
+// Once the run's folder is open, every name of the run is taken in it: TELKA.CFG and the message
+// file found in other letter cases, the check of standard output, the work file.
+TEST(Folder, EveryNameOfTheRunIsTakenInTheFolderItOpened) {
+    const std::string profile = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n" + kSign + "\r\nSIGN_END\r\nEND\r\n";
+    for (const char* dry : {"-q", "-n"}) {
+        SCOPED_TRACE(dry);
+        MemoryPlatform fs;
+        fs.put("sub/telka.cfg", profile);
+        fs.put("sub/HOB.TXT", mail(kBody, 300));
+        NamesFromHere here(fs);
+        ASSERT_EQ(run(here, false, {"-q", dry, "--seed", "1", "sub/hob.txt"}), 0) << fs.err;
+        EXPECT_EQ(here.taken, std::vector<std::string>{});
+        EXPECT_NE((dry[1] == 'n' ? fs.out : fs.bytes("sub/HOB.TXT")).find(kSign), std::string::npos);
+    }
+}
+
 // A character of a large file may be split between two buffers of the preview, and so may a
 // line's CR LF: lines of every length up to a dozen bytes put a CR at some buffer's end.
 TEST(DryRun, ACharacterOrALineEndAcrossBuffersStaysWhole) {
