@@ -86,8 +86,9 @@ public:
         : in_(in), path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
           found_(found) {}
 
-    // `begun` is set to the line that begins the profile as soon as it is found.
-    void search(int& begun);
+    // `begun` is set to the line that begins the profile as soon as it is found. False: the
+    // file holds no such profile, and `missing` says so, with the profiles it holds.
+    bool search(int& begun, std::string& missing);
 
 private:
     void config_parse_profile();
@@ -122,7 +123,7 @@ private:
     [[noreturn]] void fail_with(int number, std::string diagnostic) {
         throw Fatal::bad_config(number, std::move(diagnostic));
     }
-    [[noreturn]] void no_profile();
+    std::string no_profile() const;
 
     // Configuration text in a message, as the console shows it.
     std::string shown(const std::string& config_text) const {
@@ -164,7 +165,7 @@ private:
     const std::array<std::string, 11> line_headers_ = headers<10>("LINE_");
 };
 
-void ConfigReader::search(int& begun) {
+bool ConfigReader::search(int& begun, std::string& missing) {
     // For the list of what the file holds: a name never holds a blank (blanks are taken out of
     // the file's name), so a comment above a profile is not taken for one.
     bool name_due = true;  // at the file's start, and after a profile's END
@@ -193,18 +194,19 @@ void ConfigReader::search(int& begun) {
         if (at_end()) {
             if (current_ == profile_)
                 error(1, line_no_, format(_("the profile %s is named only on the file's last line"), {profile_}));
-            no_profile();
+            missing = no_profile();
+            return false;
         }
         if (current_ == profile_) {
             profile_line_ = begun = line_no_;
             config_parse_profile();
             finish_warnings();
-            return;
+            return true;
         }
     }
 }
 
-void ConfigReader::no_profile() {
+std::string ConfigReader::no_profile() const {
     std::string list;
     for (const std::string& name : profiles_) list += (list.empty() ? "" : _(", ")) + shown(name);
     if (profiles_more_)
@@ -218,9 +220,7 @@ void ConfigReader::no_profile() {
             : format(_("%s: no profile %s (profiles: %s); the profile is the message file's name without its "
                        "extension\n"),
                      {path_, shown(profile_), list});
-    Fatal f = Fatal::bad_config(1, program_message(diagnostic));
-    f.profile_missing = true;
-    throw f;
+    return program_message(diagnostic);
 }
 
 void ConfigReader::finish_warnings() {
@@ -507,7 +507,8 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
         for (Warning& w : found) warnings->add(std::move(w));
     };
     try {
-        ConfigReader(source, into.path, profile_name, into.tables, console, found).search(into.profile_line);
+        ConfigReader(source, into.path, profile_name, into.tables, console, found)
+            .search(into.profile_line, into.no_profile);
     } catch (const Fatal&) {
         tell();  // what was found before the failure, for a check to list
         throw;
@@ -523,7 +524,10 @@ SignatureTables config_load(Platform& platform, Random& rng, const Folder& folde
                             Warnings* warnings) {
     ConfigRead read;
     config_read(platform, rng, folder, profile_name, read, console, warnings);
+    if (!read.no_profile.empty()) throw missing_profile(read);
     return std::move(read.tables);
 }
+
+Fatal missing_profile(const ConfigRead& read) { return Fatal::bad_config(1, read.no_profile); }
 
 }  // namespace telka

@@ -176,12 +176,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     try {
         config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
                     &warnings);
-    } catch (Fatal& f) {
-        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (f.profile_missing && !options.check && message_file().missing) {
-            f.diagnostic = no_message_file(file);
-            f.status = kExitFile;
-        }
+    } catch (const Fatal&) {
         // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {
             console.write_raw(Stream::out, config_listing(config.tables, config.path, names.profile_name, console,
@@ -190,6 +185,15 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
             warnings.show_config(true, {});
         }
         throw;
+    }
+    if (!config.no_profile.empty()) {
+        Fatal missing = missing_profile(config);
+        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
+        if (!options.check && message_file().missing) {
+            missing.diagnostic = no_message_file(file);
+            missing.status = kExitFile;
+        }
+        throw missing;
     }
     const SignatureTables& tables = config.tables;
     if (options.check) {

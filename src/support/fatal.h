@@ -20,7 +20,6 @@ struct Fatal : std::exception {
     Stream stream = Stream::err;
     int status = kExitFile;
     std::string diagnostic;    // further lines of telka's own for standard error, or empty
-    bool profile_missing = false;  // TELKA.CFG holds no profile of the message file's name
 
     // The old program's endings, each with its fixed text, and why in telka's words (whole
     // lines for standard error).

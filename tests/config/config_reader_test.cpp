@@ -231,10 +231,14 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
     };
     for (const Case& c : cases) {
         Fatal f = fails(c.text);
-        EXPECT_TRUE(f.profile_missing);
         EXPECT_EQ(f.text, kBad + "1\n");
         EXPECT_EQ(f.diagnostic, std::string("telka: TELKA.CFG: no profile HOB") + c.list +
                                     "; the profile is the message file's name without its extension\n");
+        // a result of the reading, for the caller to weigh, not an ending
+        ConfigRead r;
+        config_read(fs, rng, "", "HOB", r);
+        EXPECT_EQ(r.no_profile, f.diagnostic);
+        EXPECT_EQ(r.profile_line, 0);
     }
 }
 
@@ -260,7 +264,6 @@ TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
         text += "\r\nEND\r\n";
     }
     Fatal f = fails(text);
-    EXPECT_TRUE(f.profile_missing);
     EXPECT_LT(f.diagnostic.size(), 1920u) << "more than a screen of 80 by 24";
     EXPECT_EQ(f.diagnostic.rfind("telka: TELKA.CFG: no profile HOB (profiles: P0, P1, P2, ", 0), 0u) << f.diagnostic;
     const auto listed = static_cast<std::size_t>(std::count(f.diagnostic.begin(), f.diagnostic.end(), ','));
