@@ -129,7 +129,7 @@ private:
     std::string shown(const std::string& config_text) const {
         return console_ ? console_->encode(config_text, true) : config_text;
     }
-    void warn(Warning::Kind kind, int line, const std::string& what) {
+    void warn(ConfigWarning::Kind kind, int line, const std::string& what) {
         found_.push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
     }
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
@@ -225,18 +225,18 @@ std::string ConfigReader::no_profile() const {
 
 void ConfigReader::finish_warnings() {
     if (!def_sign_)
-        warn(Warning::no_marker, profile_line_,
+        warn(ConfigWarning::no_marker, profile_line_,
              format(_("the profile %s has no DEF_SIGN line, so its marker line is empty: every blank line in a "
                       "message body becomes a signature"),
                     {shown(profile_)}));
     else if (t_.marker_line.empty())
-        warn(Warning::no_marker, marker_line_no_,
+        warn(ConfigWarning::no_marker, marker_line_no_,
              _("the marker line after DEF_SIGN is empty: every blank line in a message body becomes a signature"));
     bool general = false;
     for (int k = 1; k <= std::max(t_.sign_count, 1); ++k)
         general |= !signature_is_empty(t_.sign_table[static_cast<std::size_t>(k)]);
     if (!general)
-        warn(Warning::no_general, profile_line_,
+        warn(ConfigWarning::no_general, profile_line_,
              format(_("the profile %s has no general signature with a line, so a marker line that falls back to them "
                       "(in a mail, or in a message to a board without signatures of its own) is deleted"),
                     {shown(profile_)}));
@@ -249,7 +249,7 @@ void ConfigReader::slip(const std::string& what) {
         first_slip_ = line_no_;
         first_slip_text_ = what;
     }
-    warn(Warning::keyword_as_line, line_no_, what);
+    warn(ConfigWarning::keyword_as_line, line_no_, what);
 }
 
 void ConfigReader::check_sign_line(int nn, int j) {
@@ -281,16 +281,16 @@ void ConfigReader::config_parse_profile() {
         const bool block_end = current_ == "SIGN_END" || current_ == "BOARD_END" || current_ == "LINE_END";
         if (sign_without_end_ && !block_end && !current_.empty() && !is_keyword(current_)) {
             if (!dropping_)
-                warn(Warning::dropped_line, line_no_,
+                warn(ConfigWarning::dropped_line, line_no_,
                      format(_("%s has a fourth line, which is dropped: a signature has at most three"),
                             {sign_headers_[static_cast<std::size_t>(sign_without_end_)]}));
             dropping_ = true;  // and so are the lines after it, up to its SIGN_END
             continue;
         }
         if (block_end && !(sign_without_end_ && current_ == "SIGN_END"))
-            warn(Warning::not_a_keyword, line_no_, format(_("%s here ends no block, and is ignored"), {current_}));
+            warn(ConfigWarning::not_a_keyword, line_no_, format(_("%s here ends no block, and is ignored"), {current_}));
         else if (!block_end && !is_keyword(current_) && looks_like_keyword(current_))
-            warn(Warning::not_a_keyword, line_no_,
+            warn(ConfigWarning::not_a_keyword, line_no_,
                  format(_("\"%s\" looks like a keyword but is not one, and is ignored (the keywords are DEF_SIGN, "
                           "SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)"),
                         {shown(current_)}));
@@ -378,18 +378,18 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
     if (digit(0) && digit(1)) return;
     const std::string number = two_digits(entry), name = shown(t_.board_name[static_cast<std::size_t>(nn)]);
     if (upper_ == "END" && previous_lines == SignatureTables::kLines)
-        warn(Warning::spoiled_board, line_no_,
+        warn(ConfigWarning::spoiled_board, line_no_,
              format(_("%s: entry %s ended after its third line, so this END is taken for an entry header: it is read "
                       "as the header of entry %s with the board name \"%s\", which spoils the board's entries (a "
                       "third line needs no END)"),
                     {header, two_digits(previous_entry), number, name}));
     else if (digit(0))
-        warn(Warning::spoiled_board, line_no_,
+        warn(ConfigWarning::spoiled_board, line_no_,
              format(_("%s: the entry number of this header is not two digits; it is read as the header of entry %s "
                       "with the board name \"%s\""),
                     {header, number, name}));
     else
-        warn(Warning::spoiled_board, line_no_,
+        warn(ConfigWarning::spoiled_board, line_no_,
              format(_("%s: an entry header (two digits, then the board's name) is due here, but this line is not "
                       "one; it is read as the header of entry %s with the board name \"%s\", which spoils the "
                       "board's entries (a board block has no room for comments or blank lines)"),
@@ -401,7 +401,7 @@ void ConfigReader::check_board_name(int nn, int line) {
     const std::string& name = t_.board_name[static_cast<std::size_t>(nn)];
     const int edge = blank_at_edge(name);
     if (!edge) return;
-    warn(Warning::blank_in_name, line,
+    warn(ConfigWarning::blank_in_name, line,
          format(edge < 0 ? _("%s: the board name \"%s\" begins with a blank, so it matches only a command line whose "
                              "board field begins with the same blank; write the name right after the entry number")
                          : _("%s: the board name \"%s\" ends with a full-width blank, so it matches only a command line "
@@ -444,7 +444,7 @@ void names_in_other_case(Platform& platform, const Folder& folder, const ConfigR
         if (name != read) others += (others.empty() ? "" : _(", ")) + name;
     }
     if (count > 1)
-        found.push_back({Warning::config_names, 0,
+        found.push_back({ConfigWarning::config_names, 0,
                                  format(_("%s: warning: this folder also holds %s, whose name differs only in letter "
                                           "case; telka reads %s"),
                                         {into.path, others, read})});
@@ -482,7 +482,7 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
     LineReader first = LineReader::open(platform, folder.handle, name, into.path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     first.count_lone_crs();
-    first.refuse_nul_bytes();  // a file of zeros would otherwise be one line as long as the file
+    first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
     FileIdentity judged;
     const bool known = first.identity(judged);
     Utf8Judgement judgement(platform.encoding());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_warnings.h"
 #include "config/tables.h"
 #include "support/console.h"
 #include "support/fatal.h"

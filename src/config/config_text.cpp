@@ -37,6 +37,11 @@ const std::string kHighBytes = [] {
 
 }  // namespace
 
+Fatal config_text_problem(const std::string& path, const TextProblem& problem) {
+    return Fatal::bad_input(program_message(
+        format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {path, std::to_string(problem.line)})));
+}
+
 void Utf8Judgement::add(std::string_view line, const std::string& path) {
     ++lines_;
     if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {

@@ -72,4 +72,8 @@ private:
     std::string converted_;
 };
 
+// The ending of a run for a text problem of TELKA.CFG, of which only NUL bytes are refused by
+// its reader: its other refusals are judged by Utf8Judgement.
+Fatal config_text_problem(const std::string& path, const TextProblem& problem);
+
 }  // namespace telka

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "config/config_warnings.h"
 #include "support/i18n.h"
 
 namespace telka {
@@ -9,16 +10,16 @@ namespace telka {
 namespace {
 
 bool changed_the_run(Warning::Kind kind, const ScanCounts& counts) {
-    switch (kind) {
-    case Warning::no_marker:
-    case Warning::spoiled_board:
-    case Warning::keyword_as_line:
-    case Warning::config_names: return true;
-    case Warning::no_general:
-    case Warning::blank_in_name: return counts.markers_general > 0;
-    case Warning::file:
-    case Warning::not_a_keyword:
-    case Warning::dropped_line: return false;
+    if (kind == Warning::file) return false;
+    switch (static_cast<ConfigWarning::Kind>(kind)) {
+    case ConfigWarning::no_marker:
+    case ConfigWarning::spoiled_board:
+    case ConfigWarning::keyword_as_line:
+    case ConfigWarning::config_names: return true;
+    case ConfigWarning::no_general:
+    case ConfigWarning::blank_in_name: return counts.markers_general > 0;
+    case ConfigWarning::not_a_keyword:
+    case ConfigWarning::dropped_line: return false;
     }
     return false;
 }

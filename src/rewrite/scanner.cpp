@@ -6,6 +6,7 @@
 
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
+#include "rewrite/text_problems.h"
 #include "support/byte_search.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
@@ -277,10 +278,10 @@ private:
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
                     const ReplacementSink& sink, RunDecks::ForFile* decks) {
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
-    in.refuse_text_after_ctrl_z();
-    in.refuse_lone_cr();
-    in.refuse_nul_bytes();
-    in.refuse_other_encodings();
+    in.refuse_text_after_ctrl_z(message_text_problem);
+    in.refuse_lone_cr(message_text_problem);
+    in.refuse_nul_bytes(message_text_problem);
+    in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
     Scan scan(tables, in.name(), out, rng, sink, decks);
     for (;;) {

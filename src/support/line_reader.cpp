@@ -139,10 +139,7 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     }
     if (!text) return;
     std::uint64_t line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(buf_, buf_ + z, '\n'));
-    throw Fatal::bad_input(program_message(format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
-                                     "%s:%s: a Ctrl-Z ends the text here, but %s bytes follow it\n",
-                                     static_cast<unsigned long>(after)),
-                                  {name_, std::to_string(line), std::to_string(after)})));
+    refuse({TextProblem::Kind::text_after_ctrl_z, line, after});
 }
 
 char* LineReader::free_buffer(const char* besides) {
@@ -278,8 +275,7 @@ void LineReader::nul_byte(const char* at) {
         refuse_byte_order_mark(first);
     }
     const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
-    throw Fatal::bad_input(
-        program_message(format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name_, std::to_string(line)})));
+    refuse({TextProblem::Kind::nul_byte, line});
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs
@@ -294,18 +290,14 @@ void LineReader::lone_cr(const char* p, std::size_t n) {
         first.append(p, std::min(n, 3 - first.size()));
         refuse_byte_order_mark(first);
     }
-    throw Fatal::bad_input(program_message(format(
-        _("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"), {name_, std::to_string(lines_done_ + 1)})));
+    refuse({TextProblem::Kind::lone_cr, lines_done_ + 1});
 }
 
 // UTF-16 would lose its NUL bytes to the trim, and a UTF-8 mark would hide the first command.
 void LineReader::refuse_byte_order_mark(std::string_view first_bytes) {
-    const char* what = nullptr;
     if (first_bytes.starts_with("\xFF\xFE") || first_bytes.starts_with("\xFE\xFF"))
-        what = _("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n");
-    else if (first_bytes.starts_with("\xEF\xBB\xBF"))
-        what = _("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
-    if (what) throw Fatal::bad_input(program_message(format(what, {name_})));
+        refuse({TextProblem::Kind::utf16_mark, 1});
+    if (first_bytes.starts_with("\xEF\xBB\xBF")) refuse({TextProblem::Kind::utf8_mark, 1});
 }
 
 void LineReader::check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before) {
@@ -317,9 +309,7 @@ void LineReader::check_high_line(const char* p, std::size_t n, std::size_t at, s
 }
 
 void LineReader::refuse_utf8() {
-    throw Fatal::bad_input(program_message(format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; "
-                                                    "convert the file first, as iconv -f UTF-8 -t CP932 does\n"),
-                                                  {name_, std::to_string(judge_.first_utf8_line())})));
+    refuse({TextProblem::Kind::utf8, judge_.first_utf8_line()});
 }
 
 // The lines are all read: what they make the file as a whole.
@@ -328,9 +318,7 @@ void LineReader::judge_at_end() {
     case EncodingJudge::Verdict::sjis: return;
     case EncodingJudge::Verdict::utf8: refuse_utf8();
     case EncodingJudge::Verdict::euc:
-        throw Fatal::bad_input(program_message(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; "
-                                                        "convert the file first, as iconv -f EUC-JP -t CP932 does\n"),
-                                                      {name_, std::to_string(judge_.first_high_line())})));
+        refuse({TextProblem::Kind::euc_jp, judge_.first_high_line()});
     }
 }
 
@@ -345,11 +333,7 @@ void LineReader::check_escapes(std::size_t z) {
         if (iso2022_escape(std::string_view(joined).substr(i))) line = lines_done_ + 1;
     if (const std::size_t at = find_iso2022_escape(text); !line && at < text.size())
         line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.data(), text.data() + at, '\n'));
-    if (line)
-        throw Fatal::bad_input(program_message(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS "
-                                                        "code of mail), and telka reads Shift-JIS text; convert the file "
-                                                        "first, as iconv -f ISO-2022-JP -t CP932 does\n"),
-                                                      {name_, std::to_string(line)})));
+    if (line) refuse({TextProblem::Kind::iso2022_jp, line});
     escape_tail_ = text.size() >= 2 ? std::string(text.substr(text.size() - 2)) : (escape_tail_ + std::string(text));
     if (escape_tail_.size() > 2) escape_tail_.erase(0, escape_tail_.size() - 2);
 }

@@ -17,6 +17,7 @@
 #include "support/open_file.h"
 #include "support/digest.h"
 #include "support/encoding_guess.h"
+#include "support/fatal.h"
 #include "support/platform.h"
 
 namespace telka {
@@ -44,6 +45,25 @@ private:
 };
 
 }  // namespace line_reader_detail
+
+// A text that the reader was asked to refuse, as data: its caller words it.
+struct TextProblem {
+    enum class Kind {
+        text_after_ctrl_z,  // `bytes` follow the Ctrl-Z, and some of them are text
+        utf16_mark,         // the file begins with a UTF-16 byte-order mark
+        utf8_mark,          // the file begins with a UTF-8 byte-order mark
+        lone_cr,            // a line ends with CR alone
+        nul_byte,
+        utf8,               // the text is UTF-8
+        euc_jp,             // the text is EUC-JP
+        iso2022_jp,         // the line holds an escape sequence of ISO-2022-JP
+    };
+    Kind kind;
+    std::uint64_t line = 0;   // from 1
+    std::uint64_t bytes = 0;  // text_after_ctrl_z only
+};
+// The ending of a run for a text problem of the file that messages call `name`.
+using WordTextProblem = Fatal (*)(const std::string& name, const TextProblem& problem);
 
 class LineReader {
 public:
@@ -105,10 +125,13 @@ public:
         return eof_slow();
     }
 
-    // From now on a Ctrl-Z that text follows ends the run (status 2, "PATH:LINE: a Ctrl-Z ends
-    // the text here, but N bytes follow it") instead of cutting the text short; blanks, control
-    // codes and more Ctrl-Zs after it are the padding of old editors and end the text quietly.
-    void refuse_text_after_ctrl_z() { check_ctrl_z_ = true; }
+    // From now on a Ctrl-Z that text follows ends the run (with what `word` makes of
+    // text_after_ctrl_z) instead of cutting the text short; blanks, control codes and more
+    // Ctrl-Zs after it are the padding of old editors and end the text quietly.
+    void refuse_text_after_ctrl_z(WordTextProblem word) {
+        check_ctrl_z_ = true;
+        word_ = word;
+    }
 
     // The file is read once and then replaced: the system's cached pages of it go as the reads
     // ahead go, not all at once when it is replaced. Without this they stay, for a file that
@@ -119,24 +142,33 @@ public:
     const Digest& digest() const { return digest_; }
 
     // From now on a CR followed by anything but a CR or an LF (a line ended by CR alone) ends the
-    // run (status 2, "PATH:LINE: a line ends with CR alone here; ..."), where it was dropped.
-    // CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
-    void refuse_lone_cr() { check_lone_cr_ = true; }
+    // run (lone_cr), where it was dropped. CR LF, LF, CRs before an LF and CRs before the end of
+    // the text are read as before.
+    void refuse_lone_cr(WordTextProblem word) {
+        check_lone_cr_ = true;
+        word_ = word;
+    }
     // From now on such CRs are only counted, and dropped as before.
     void count_lone_crs() {
         check_lone_cr_ = true;
         only_count_lone_crs_ = true;
     }
     std::uint64_t lone_crs() const { return lone_crs_; }
-    // From now on a NUL byte before the end of the text ends the run (status 2, "PATH:LINE: a NUL
-    // byte: ..."): no Shift-JIS text holds one, and a file of zeros, a UTF-16 text or a binary
-    // would otherwise be rewritten to almost nothing.
-    void refuse_nul_bytes() { check_nul_ = true; }
+    // From now on a NUL byte before the end of the text ends the run (nul_byte): no Shift-JIS
+    // text holds one, and a file of zeros, a UTF-16 text or a binary would otherwise be
+    // rewritten to almost nothing.
+    void refuse_nul_bytes(WordTextProblem word) {
+        check_nul_ = true;
+        word_ = word;
+    }
     // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), a line that holds
     // an ISO-2022-JP escape sequence, and a text that is UTF-8 or EUC-JP as a whole (see
-    // EncodingJudge) end the run (status 2). The whole is judged when eof() first finds the end,
-    // or at the line that makes it certain. Call it before the first read.
-    void refuse_other_encodings() { check_utf8_ = true; }
+    // EncodingJudge) end the run. The whole is judged when eof() first finds the end, or at the
+    // line that makes it certain. Call it before the first read.
+    void refuse_other_encodings(WordTextProblem word) {
+        check_utf8_ = true;
+        word_ = word;
+    }
     // The text is Shift-JIS whatever it looks like: only a byte-order mark is refused.
     void take_as_shift_jis() { judge_encoding_ = false; }
 
@@ -188,6 +220,7 @@ private:
     char* free_buffer(const char* besides);
     void check_after_ctrl_z(std::size_t z, std::size_t got);
     [[noreturn]] void nul_byte(const char* at);
+    [[noreturn]] void refuse(TextProblem problem) const { throw word_(name_, problem); }
 
     OpenFile file_;
     std::string name_;
@@ -208,6 +241,7 @@ private:
     std::uint64_t lone_crs_ = 0;
     bool check_utf8_ = false;
     bool check_nul_ = false;
+    WordTextProblem word_ = nullptr;  // set with every check that refuses
     bool judge_encoding_ = true;
     EncodingJudge judge_;
     std::string escape_tail_;  // the last two bytes before the buffer: an escape sequence may begin there

@@ -503,7 +503,7 @@ TEST_F(ConfigSlips, AKeywordReadAsASignatureLine) {
         std::string text;
         for (const char* l : lines) text += std::string(l) + "\r\n";
         std::vector<Warning> w = warnings_of(text);
-        auto it = std::find_if(w.begin(), w.end(), [](const Warning& x) { return x.kind == Warning::keyword_as_line; });
+        auto it = std::find_if(w.begin(), w.end(), [](const Warning& x) { return x.kind == ConfigWarning::keyword_as_line; });
         ASSERT_NE(it, w.end()) << text;
         EXPECT_EQ(it->line, c.line) << it->text;
         EXPECT_NE(it->text.find(c.text), std::string::npos) << it->text;
@@ -512,7 +512,7 @@ TEST_F(ConfigSlips, AKeywordReadAsASignatureLine) {
     for (const char* profile : {"BOARD_01\r\n01CHAT\r\n2024 spring\r\n01NEWS\r\nEND\r\nBOARD_END\r\n",
                                 "SIGN_01\r\na\r\nb\r\nc\r\nSIGN_END\r\n"}) {
         for (const Warning& x : warnings_of("HOB\r\nSIGN_09\r\ng\r\nSIGN_END\r\n" + std::string(profile) + "END\r\n"))
-            EXPECT_NE(x.kind, Warning::keyword_as_line) << x.text;
+            EXPECT_NE(x.kind, ConfigWarning::keyword_as_line) << x.text;
     }
 }
 
@@ -541,7 +541,7 @@ TEST_F(ConfigSlips, NoGeneralSignatures) {
             warnings_of("HOB\r\nDEF_SIGN\r\n*SIG*\r\n" + std::string(profile) +
                         "BOARD_01\r\n01CHAT\r\nchat\r\nEND\r\nBOARD_END\r\nEND\r\n");
         ASSERT_EQ(w.size(), 1u) << profile;
-        EXPECT_EQ(w[0].kind, Warning::no_general);
+        EXPECT_EQ(w[0].kind, ConfigWarning::no_general);
         EXPECT_EQ(w[0].text, "TELKA.CFG:1: warning: the profile HOB has no general signature with a line, so a marker "
                              "line that falls back to them (in a mail, or in a message to a board without signatures "
                              "of its own) is deleted");
@@ -561,7 +561,7 @@ TEST_F(ConfigSlips, ABlankAtTheEdgeOfABoardName) {
         std::vector<Warning> w = warnings_of(crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", "g", "SIGN_END", "BOARD_01", "01CHAT",
                                                          "a", "END", c.header, "b", "END", "BOARD_END", "END"}));
         ASSERT_EQ(w.size(), 1u) << c.header;
-        EXPECT_EQ(w[0].kind, Warning::blank_in_name);
+        EXPECT_EQ(w[0].kind, ConfigWarning::blank_in_name);
         EXPECT_EQ(w[0].line, 11);
         EXPECT_NE(w[0].text.find(c.says), std::string::npos) << w[0].text;
     }
@@ -582,7 +582,7 @@ TEST_F(ConfigSlips, TwoNamesThatDifferInLetterCase) {
     const std::vector<Warning>& w = collected.all;
     EXPECT_EQ(config_load(fs, rng, "", "HOB", nullptr, &collected).marker_line, "mixed");  // the first in byte order
     ASSERT_EQ(w.size(), 2u);  // and no general signature
-    EXPECT_EQ(w[0].kind, Warning::config_names);
+    EXPECT_EQ(w[0].kind, ConfigWarning::config_names);
     EXPECT_EQ(w[0].line, 0);
     EXPECT_EQ(w[0].text, "Telka.Cfg: warning: this folder also holds telka.cfg, whose name differs only in letter "
                          "case; telka reads Telka.Cfg");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rewrite/text_problems.h"
 #include "support/platform_memory.h"
 #include "japanese_texts.h"
 #include "test_util.h"
@@ -127,7 +128,7 @@ TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
         for (const Case& c : cases) {
             fs.put("z", c.bytes);
             LineReader in = LineReader::open(fs, "z", {limit ? 16 : kBufferSize, limit});
-            in.refuse_text_after_ctrl_z();
+            in.refuse_text_after_ctrl_z(message_text_problem);
             auto read_to_end = [&] { while (!in.eof()) in.read_text(); };
             if (c.error.empty()) {
                 read_to_end();
@@ -147,10 +148,10 @@ struct MessageText : LineReading {
     std::string read_checked(const std::string& bytes, const BufferTuning& tuning) {
         fs.put("HOB.TXT", bytes);
         LineReader in = LineReader::open(fs, "HOB.TXT", tuning);
-        in.refuse_text_after_ctrl_z();
-        in.refuse_lone_cr();
-        in.refuse_nul_bytes();
-        in.refuse_other_encodings();
+        in.refuse_text_after_ctrl_z(message_text_problem);
+        in.refuse_lone_cr(message_text_problem);
+        in.refuse_nul_bytes(message_text_problem);
+        in.refuse_other_encodings(message_text_problem);
         std::string got;
         try {
             do {
@@ -319,7 +320,7 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
                                      kJis1 + "\n" + kJis2 + "\n"}) {
         fs.put("HOB.TXT", bytes);
         LineReader in = LineReader::open(fs, "HOB.TXT");
-        in.refuse_other_encodings();
+        in.refuse_other_encodings(message_text_problem);
         in.take_as_shift_jis();
         std::string got;
         do got += std::string(in.read_text()) + "\n";
@@ -328,7 +329,7 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     }
     fs.put("HOB.TXT", "\xEF\xBB\xBF" "a\r\n");
     LineReader in = LineReader::open(fs, "HOB.TXT");
-    in.refuse_other_encodings();
+    in.refuse_other_encodings(message_text_problem);
     in.take_as_shift_jis();
     EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
               "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
@@ -420,7 +421,7 @@ struct LineReadingOnDisk : ::testing::Test {
         std::vector<std::string> got;
         try {
             LineReader in = LineReader::open(p, path, tuning);
-            in.refuse_text_after_ctrl_z();
+            in.refuse_text_after_ctrl_z(message_text_problem);
             for (;;) {
                 std::string_view line = in.read_text();
                 bool end = in.eof();

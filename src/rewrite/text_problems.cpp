@@ -1,0 +1,50 @@
+#include "rewrite/text_problems.h"
+
+#include "support/i18n.h"
+
+namespace telka {
+
+Fatal message_text_problem(const std::string& name, const TextProblem& problem) {
+    const std::string line = std::to_string(problem.line);
+    std::string said;
+    switch (problem.kind) {
+    case TextProblem::Kind::text_after_ctrl_z:
+        said = format(P_("%s:%s: a Ctrl-Z ends the text here, but %s byte follows it\n",
+                         "%s:%s: a Ctrl-Z ends the text here, but %s bytes follow it\n",
+                         static_cast<unsigned long>(problem.bytes)),
+                      {name, line, std::to_string(problem.bytes)});
+        break;
+    case TextProblem::Kind::utf16_mark:
+        said = format(_("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS "
+                        "text\n"),
+                      {name});
+        break;
+    case TextProblem::Kind::utf8_mark:
+        said = format(_("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"), {name});
+        break;
+    case TextProblem::Kind::lone_cr:
+        said = format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"), {name, line});
+        break;
+    case TextProblem::Kind::nul_byte:
+        said = format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name, line});
+        break;
+    case TextProblem::Kind::utf8:
+        said = format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as "
+                        "iconv -f UTF-8 -t CP932 does\n"),
+                      {name, line});
+        break;
+    case TextProblem::Kind::euc_jp:
+        said = format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as "
+                        "iconv -f EUC-JP -t CP932 does\n"),
+                      {name, line});
+        break;
+    case TextProblem::Kind::iso2022_jp:
+        said = format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka "
+                        "reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"),
+                      {name, line});
+        break;
+    }
+    return Fatal::bad_input(program_message(said));
+}
+
+}  // namespace telka

@@ -1,0 +1,14 @@
+// What a message file's text problems are told as.
+#pragma once
+
+#include <string>
+
+#include "support/fatal.h"
+#include "support/line_reader.h"
+
+namespace telka {
+
+// The ending of a run for a text problem of the message file `name` (status 2).
+Fatal message_text_problem(const std::string& name, const TextProblem& problem);
+
+}  // namespace telka
