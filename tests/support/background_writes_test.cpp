@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/line_writer.h"
+#include "support/platform_fault.h"
 #include "support/platform_memory.h"
 #include "test_util.h"
 
@@ -94,8 +95,9 @@ TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
         Status st;
         Handle h = p.create_new(kCurrentFolder, "HOB.TMP", st);
         ASSERT_NE(h, kNoHandle);
-        p.fail_from("write", full_from);
-        FileWriter out(p, h, "HOB.TMP", true, true, BufferTuning{64, 0});
+        FaultPlatform faults(p);
+        faults.fail_from("write", full_from);
+        FileWriter out(faults, h, "HOB.TMP", true, true, BufferTuning{64, 0});
         Fatal f = testing::expect_fatal([&] {
             for (int i = 0; i < 1000; ++i) out.write_text("a line for a full disk");
             out.close();
@@ -103,7 +105,7 @@ TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
         EXPECT_EQ(f.text, "telka: HOB.TMP: write failed: injected failure of write\n") << full_from;
         // two lines of 24 bytes fill a buffer of 64, and every buffer before the failing one is there
         EXPECT_EQ(p.bytes("HOB.TMP").size(), 48u * static_cast<std::size_t>(full_from - 1)) << full_from;
-        EXPECT_GE(p.calls["start_thread"], 1) << "the writes went behind";
+        EXPECT_GE(faults.calls["start_thread"], 1) << "the writes went behind";
     }
 }
 

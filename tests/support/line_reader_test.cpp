@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rewrite/text_problems.h"
+#include "support/platform_fault.h"
 #include "support/platform_memory.h"
 #include "japanese_texts.h"
 #include "test_util.h"
@@ -18,6 +19,7 @@ void read_line(LineReader& in, std::string& line) { line.assign(in.read_text());
 
 struct LineReading : ::testing::Test {
     MemoryPlatform fs;
+    FaultPlatform faults{fs};  // short reads and failed ones, over fs
 
     // Every read until the end, with eof() after each.
     std::vector<std::pair<std::string, bool>> read_all(const std::string& bytes) {
@@ -34,7 +36,7 @@ struct LineReading : ::testing::Test {
 
     // Every line as the scanner reads it: a view, then eof(), then a look at the view.
     std::vector<std::string> views_after_eof(const std::string& path, const BufferTuning& tuning = {}) {
-        LineReader in = LineReader::open(fs, path, tuning);
+        LineReader in = LineReader::open(faults, path, tuning);
         std::vector<std::string> got;
         for (;;) {
             std::string_view line = in.read_text();
@@ -96,9 +98,9 @@ TEST_F(LineReading, ViewsStayIntactWhateverTheReadSizes) {
     for (std::size_t limit = 1; limit <= 7; ++limit) {
         for (std::size_t buffer : {std::size_t{8}, std::size_t{64}, kBufferSize}) {
             EXPECT_EQ(views_after_eof("short", {buffer, limit}), want) << "reads of " << limit << ", buffer " << buffer;
-            fs.read_size = limit;  // the same from a platform whose reads come back short
+            faults.read_size = limit;  // the same from a platform whose reads come back short
             EXPECT_EQ(views_after_eof("short", {buffer, 0}), want) << "short reads of " << limit;
-            fs.read_size = 0;
+            faults.read_size = 0;
         }
     }
 }
@@ -147,7 +149,7 @@ struct MessageText : LineReading {
     // The lines up to the end, or the text of the Fatal that ended the reading.
     std::string read_checked(const std::string& bytes, const BufferTuning& tuning) {
         fs.put("HOB.TXT", bytes);
-        LineReader in = LineReader::open(fs, "HOB.TXT", tuning);
+        LineReader in = LineReader::open(faults, "HOB.TXT", tuning);
         in.refuse_text_after_ctrl_z(message_text_problem);
         in.refuse_lone_cr(message_text_problem);
         in.refuse_nul_bytes(message_text_problem);
@@ -171,9 +173,9 @@ struct MessageText : LineReading {
             for (std::size_t buffer : {std::size_t{8}, std::size_t{16}}) {
                 EXPECT_EQ(read_checked(bytes, {buffer, limit}), want)
                     << ::testing::PrintToString(bytes) << " reads of " << limit << ", buffer " << buffer;
-                fs.read_size = limit;
+                faults.read_size = limit;
                 EXPECT_EQ(read_checked(bytes, {buffer, 0}), want) << ::testing::PrintToString(bytes) << " short reads";
-                fs.read_size = 0;
+                faults.read_size = 0;
             }
         }
     }
@@ -363,10 +365,10 @@ TEST_F(LineReading, LengthInUnitsOf256) {
         {std::string(16 * 1024 * 1024, 'x'), 65536},  // no 16-bit wrap
     };
     for (std::size_t read_size : {std::size_t{0}, std::size_t{5}}) {
-        fs.read_size = read_size;  // a short read must not hide a Ctrl-Z in the tail
+        faults.read_size = read_size;  // a short read must not hide a Ctrl-Z in the tail
         for (const Case& c : cases) {
             fs.put("len", c.bytes);
-            LineReader in = LineReader::open(fs, "len");
+            LineReader in = LineReader::open(faults, "len");
             EXPECT_EQ(in.length_units(), c.want) << c.bytes.size();
         }
     }
@@ -393,8 +395,8 @@ TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
     EXPECT_EQ(f.diagnostic, "");
 
     fs.put("in", std::string(1000, 'x'));
-    fs.fail_at("read", 1);
-    LineReader in = LineReader::open(fs, "in");
+    faults.fail_at("read", 1);
+    LineReader in = LineReader::open(faults, "in");
     f = expect_fatal([&] { in.read_text(); }, kExitFile);
     EXPECT_EQ(f.text, "telka: in: read failed: injected failure of read\n");
 }

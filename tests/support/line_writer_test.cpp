@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/discarding_writer.h"
+#include "support/platform_fault.h"
 #include "support/platform_memory.h"
 #include "test_util.h"
 
@@ -13,6 +14,7 @@ using testing::expect_fatal;
 
 struct LineWriting : ::testing::Test {
     MemoryPlatform fs;
+    FaultPlatform faults{fs};  // failed writes and the count of calls, over fs
 
     Handle create(const std::string& path) {
         Status st;
@@ -52,8 +54,8 @@ TEST_F(LineWriting, UnwrittenOutputOfAFailedRunIsDropped) {
 }
 
 TEST_F(LineWriting, AFailedWriteEndsTheRunWithTheWritersName) {
-    fs.fail_at("write", 1);
-    FileWriter out(fs, create("out"), "out", true, false);
+    faults.fail_at("write", 1);
+    FileWriter out(faults, create("out"), "out", true, false);
     Fatal f = expect_fatal([&] {
         for (int i = 0; i < 100000; ++i) out.write_text("some text for a full disk");
         out.close();
@@ -62,7 +64,7 @@ TEST_F(LineWriting, AFailedWriteEndsTheRunWithTheWritersName) {
 }
 
 TEST_F(LineWriting, StandardOutputAndNothing) {
-    FileWriter con(fs, fs.standard(StdStream::out), "standard output", false, false);
+    FileWriter con(faults, faults.standard(StdStream::out), "standard output", false, false);
     con.write_text("shown");
     con.close();
     EXPECT_EQ(fs.out, "shown\r\n");
@@ -73,8 +75,8 @@ TEST_F(LineWriting, StandardOutputAndNothing) {
     nothing.close();
     EXPECT_EQ(fs.out, "shown\r\n");
     EXPECT_EQ(fs.paths(), std::vector<std::string>{});
-    EXPECT_EQ(fs.calls.count("write"), 1u);
-    EXPECT_EQ(fs.calls["write"], 1);
+    EXPECT_EQ(faults.calls.count("write"), 1u);
+    EXPECT_EQ(faults.calls["write"], 1);
 }
 
 }  // namespace
