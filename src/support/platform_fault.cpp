@@ -25,7 +25,7 @@ bool FaultPlatform::hit(const char* op, const std::function<std::string()>& name
     if (!fail) return false;
     ++failures;
     st.code = code;
-    st.reason = "injected failure of " + std::string(op);
+    st.reason = code == Status::io ? std::string("Input/output error") : "injected failure of " + std::string(op);
     return true;
 }
 
@@ -56,6 +56,7 @@ Handle FaultPlatform::opened(Handle h, std::string path) {
 void FaultPlatform::closed(Handle h) {
     const std::lock_guard<std::recursive_mutex> held(mutex_);
     names_.erase(h);
+    read_.erase(h);
 }
 
 Handle FaultPlatform::open_folder(const std::string& prefix, Status& st) {
@@ -70,7 +71,21 @@ Handle FaultPlatform::open_read(Handle folder, const std::string& name, Status& 
 
 long long FaultPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
     if (hit("read", [&] { return name_of(h); }, st)) return -1;
-    return base().read(h, buf, read_size && n > read_size ? read_size : n, st);
+    if (read_size && n > read_size) n = read_size;
+    if (!end_early) return base().read(h, buf, n, st);
+    std::uint64_t done;
+    {
+        const std::lock_guard<std::recursive_mutex> held(mutex_);
+        done = read_[h];
+    }
+    if (done >= end_early) return 0;
+    if (n > end_early - done) n = static_cast<std::size_t>(end_early - done);
+    const long long got = base().read(h, buf, n, st);
+    if (got > 0) {
+        const std::lock_guard<std::recursive_mutex> held(mutex_);
+        read_[h] += static_cast<std::uint64_t>(got);
+    }
+    return got;
 }
 
 long long FaultPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) {
@@ -125,6 +140,14 @@ bool FaultPlatform::close(Handle h, Status& st) {
     closed(h);
     Status ignored;
     return base().close(h, fail ? ignored : st) && !fail;
+}
+
+bool FaultPlatform::flush_close(Handle h, Status& st) {
+    return !hit("flush_close", [&] { return name_of(h); }, st) && base().flush_close(h, st);
+}
+
+bool FaultPlatform::drop_inherited_acl(Handle h, Status& st) {
+    return !hit("drop_inherited_acl", [&] { return name_of(h); }, st) && base().drop_inherited_acl(h, st);
 }
 
 bool FaultPlatform::identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) {

@@ -20,7 +20,8 @@ class FaultPlatform final : public PlatformWrapper {
 public:
     explicit FaultPlatform(Platform& base) : PlatformWrapper(base) {}
 
-    // The Nth call (1-based) of `op` fails with `code`; each op may have one such call.
+    // The Nth call (1-based) of `op` fails with `code` (Status::io says "Input/output error",
+    // any other "injected failure of OP"); each op may have one such call.
     void fail_at(const std::string& op, long n, Status::Code code = Status::other) { fail_at_[op] = {n, code}; }
     // The Nth call of `op` and every one after it fail, as on a disk that has become full; with
     // `what`, only those of them that are made on it.
@@ -29,6 +30,9 @@ public:
     }
     // Every read and read_at asks for at most this many bytes (0: as many as the caller does).
     std::size_t read_size = 0;
+    // The reads of a handle end after this many bytes, as on a network file system under error
+    // (0: at the file's end).
+    std::uint64_t end_early = 0;
     // Told of every call before it is passed on: the op, what it is made on, and which call of
     // the op it is (1-based); true makes it fail. A test's pause point, or a fault of its own.
     std::function<bool(const std::string& op, const std::string& what, long n)> on_call;
@@ -54,6 +58,8 @@ public:
     void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) override;
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
+    bool flush_close(Handle h, Status& st) override;
+    bool drop_inherited_acl(Handle h, Status& st) override;
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override;
     bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) override;
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override;
@@ -93,6 +99,7 @@ private:
     std::map<std::string, std::pair<long, Status::Code>, std::less<>> fail_at_;
     std::map<std::string, From, std::less<>> fail_from_;
     std::map<Handle, std::string> names_;  // of the handles opened through this platform
+    std::map<Handle, std::uint64_t> read_;  // the bytes read so far, for end_early
 };
 
 }  // namespace telka

@@ -37,6 +37,10 @@ public:
     void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) override { base_.drop_cached(h, from, length); }
     bool sync(Handle h, Status& st) override { return base_.sync(h, st); }
     bool close(Handle h, Status& st) override { return base_.close(h, st); }
+    bool flush_close(Handle h, Status& st) override { return base_.flush_close(h, st); }
+    bool names_escape_unicode() const override { return base_.names_escape_unicode(); }
+    bool network_file_system(Handle folder) override { return base_.network_file_system(folder); }
+    bool drop_inherited_acl(Handle h, Status& st) override { return base_.drop_inherited_acl(h, st); }
     Handle standard(StdStream s) override { return base_.standard(s); }
     bool is_terminal(StdStream s) override { return base_.is_terminal(s); }
     bool identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) override {
