@@ -25,6 +25,7 @@ std::string message() {
 
 struct WriteBack : ::testing::Test {
     MemoryPlatform fs;
+    FaultPlatform faults{fs};  // the record of the calls made on fs, and the faults injected there
     const std::string old_text = message();
 
     void SetUp() override { prepare(fs); }
@@ -38,45 +39,45 @@ struct WriteBack : ::testing::Test {
         return run_guarded(4, argv, {p, console});
     }
     std::size_t at(const std::string& call) const {
-        auto it = std::find(fs.log.begin(), fs.log.end(), call);
-        EXPECT_NE(it, fs.log.end()) << call << " was not made";
-        return static_cast<std::size_t>(it - fs.log.begin());
+        auto it = std::find(faults.log.begin(), faults.log.end(), call);
+        EXPECT_NE(it, faults.log.end()) << call << " was not made";
+        return static_cast<std::size_t>(it - faults.log.begin());
     }
 };
 
 TEST_F(WriteBack, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
-    ASSERT_EQ(run(fs), 0) << fs.err;
+    ASSERT_EQ(run(faults), 0) << fs.err;
     EXPECT_NE(fs.bytes("HOB.TXT"), old_text);
     EXPECT_FALSE(fs.has("HOB.TMP"));
-    const std::size_t rename = at("rename HOB.TMP HOB.TXT");
+    const std::size_t rename = at("rename_over HOB.TMP HOB.TXT");
     EXPECT_LT(at("set_mode HOB.TMP"), at("sync HOB.TMP"));
     EXPECT_LT(at("sync HOB.TMP"), rename);
     EXPECT_GT(at("sync_folder ."), rename);
     // the guard goes only once the work file is in place, and no signal falls in between
     std::size_t last_end_guard = 0;
-    for (std::size_t i = 0; i < fs.log.size(); ++i)
-        if (fs.log[i] == "keep_on_signal") last_end_guard = i;
+    for (std::size_t i = 0; i < faults.log.size(); ++i)
+        if (faults.log[i] == "keep_on_signal") last_end_guard = i;
     EXPECT_GT(last_end_guard, rename);
     std::size_t held = rename, released = rename;
-    while (held > 0 && fs.log[held] != "hold_signals") --held;
-    while (released < fs.log.size() && fs.log[released] != "release_signals") ++released;
-    EXPECT_LT(released, fs.log.size());
-    for (std::size_t i = held; i < released; ++i) EXPECT_NE(fs.log[i], "release_signals");
+    while (held > 0 && faults.log[held] != "hold_signals on") --held;
+    while (released < faults.log.size() && faults.log[released] != "hold_signals off") ++released;
+    EXPECT_LT(released, faults.log.size());
+    for (std::size_t i = held; i < released; ++i) EXPECT_NE(faults.log[i], "hold_signals off");
     EXPECT_LT(last_end_guard, released);
     EXPECT_EQ(fs.signals_held(), 0);
     EXPECT_EQ(fs.open_handles(), 0u);
 }
 
 TEST_F(WriteBack, WhatTheFileHadIsCopiedWhileTheFileIsHeldAndBeforeTheRename) {
-    ASSERT_EQ(run(fs), 0) << fs.err;
+    ASSERT_EQ(run(faults), 0) << fs.err;
     const std::size_t copied = at("copy_attributes HOB.TXT HOB.TMP");
-    const std::size_t rename = at("rename HOB.TMP HOB.TXT");
+    const std::size_t rename = at("rename_over HOB.TMP HOB.TXT");
     EXPECT_LT(copied, at("sync HOB.TMP"));
     // the message file is opened for the scan, and again to be held until the replacement
     std::vector<std::size_t> opens, closes;
-    for (std::size_t i = 0; i < fs.log.size(); ++i) {
-        if (fs.log[i] == "open_read HOB.TXT") opens.push_back(i);
-        if (fs.log[i] == "close HOB.TXT") closes.push_back(i);
+    for (std::size_t i = 0; i < faults.log.size(); ++i) {
+        if (faults.log[i] == "open_read HOB.TXT") opens.push_back(i);
+        if (faults.log[i] == "close HOB.TXT") closes.push_back(i);
     }
     ASSERT_EQ(opens.size(), 2u);
     ASSERT_EQ(closes.size(), 2u);
@@ -86,19 +87,19 @@ TEST_F(WriteBack, WhatTheFileHadIsCopiedWhileTheFileIsHeldAndBeforeTheRename) {
     EXPECT_LT(closes[1], rename);
     // and the last look at it comes after it is let go
     bool looked = false;
-    for (std::size_t i = closes[1]; i < rename; ++i) looked |= fs.log[i] == "identity_of_name HOB.TXT";
+    for (std::size_t i = closes[1]; i < rename; ++i) looked |= faults.log[i] == "identity_of_name HOB.TXT";
     EXPECT_TRUE(looked);
 }
 
 TEST_F(WriteBack, WhatCannotBeKeptLeavesTheFileAsItWasAndIsSaid) {
-    fs.fail_at("copy_attributes", 1);
-    EXPECT_EQ(run(fs), 1);
+    faults.fail_at("copy_attributes", 1);
+    EXPECT_EQ(run(faults), 1);
     EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
     EXPECT_FALSE(fs.has("HOB.TMP"));
     EXPECT_NE(fs.err.find("telka: HOB.TXT: injected failure of copy_attributes; it is left unchanged\n"),
               std::string::npos) << fs.err;
     EXPECT_EQ(fs.err.find("File can not created"), std::string::npos) << "nothing failed to be created";
-    EXPECT_EQ(fs.calls.count("rename"), 0u);
+    EXPECT_EQ(faults.calls.count("rename_over"), 0u);
     EXPECT_EQ(fs.open_handles(), 0u);
 }
 
@@ -108,17 +109,19 @@ TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
         MemoryPlatform clean;
         prepare(clean);
         clean.network = network;
-        ASSERT_EQ(run(clean), 0);
+        FaultPlatform counted(clean);
+        ASSERT_EQ(run(counted), 0);
         const std::string new_text = clean.bytes("HOB.TXT");
-        const auto calls = clean.calls;
+        const auto calls = counted.calls;
         int runs = 0;
         for (const auto& [op, count] : calls) {
             for (long n = 1; n <= count; ++n) {
                 MemoryPlatform p;
                 prepare(p);
                 p.network = network;
-                p.fail_at(op, n);
-                int status = run(p);
+                FaultPlatform f(p);
+                f.fail_at(op, n);
+                int status = run(f);
                 ++runs;
                 SCOPED_TRACE(op + ":" + std::to_string(n));
                 if (status == 0) {
@@ -143,12 +146,12 @@ TEST_F(WriteBack, EveryFailingCallKeepsThePromise) {
 // A file system that keeps a write error for the close (NFS, SMB, FUSE) tells it before the
 // rename, where it can still keep the old text; a dry run's standard output the same.
 TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
-    fs.fail_at("flush_close", 1);
-    EXPECT_EQ(run(fs), 1);
+    faults.fail_at("flush_close", 1);
+    EXPECT_EQ(run(faults), 1);
     EXPECT_EQ(fs.err, "telka: HOB.TMP: close failed: injected failure of flush_close\n");
     EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
     EXPECT_FALSE(fs.has("HOB.TMP"));
-    EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "rename HOB.TMP HOB.TXT"), 0);
+    EXPECT_EQ(std::count(faults.log.begin(), faults.log.end(), "rename_over HOB.TMP HOB.TXT"), 0);
 
     for (const std::string& file : {std::string("HOB.TXT"), std::string("SHORT.TXT")}) {
         for (const char* option : {"-n", "--check"}) {
@@ -156,10 +159,11 @@ TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
             prepare(dry);
             dry.put("TELKA.CFG", kConfig + "SHORT\r\nEND\r\n");
             dry.put("SHORT.TXT", "DW;CHAT;s\r\n*SIG*\r\n/ES\r\n");
-            dry.fail_from("flush_close", 1, "stdout");
+            FaultPlatform f(dry);
+            f.fail_from("flush_close", 1, "stdout");
             Console console;
             const char* argv[] = {"telka", "-q", option, file.c_str(), nullptr};
-            EXPECT_EQ(run_guarded(4, argv, {dry, console}), 1) << file << " " << option;
+            EXPECT_EQ(run_guarded(4, argv, {f, console}), 1) << file << " " << option;
             EXPECT_NE(dry.err.find("standard output: close failed: injected failure of flush_close\n"), std::string::npos)
                 << dry.err;
         }
@@ -169,9 +173,8 @@ TEST_F(WriteBack, AFailingCloseIsMetBeforeTheRename) {
 // What a message can say where the file system leaves telka in doubt: a rename whose answer is
 // an I/O error may have been made; a work file whose number changed is left where it is.
 TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
-    fs.fail_as_io = true;
-    fs.fail_at("rename", 1);
-    EXPECT_EQ(run(fs), 1);
+    faults.fail_at("rename_over", 1, Status::io);
+    EXPECT_EQ(run(faults), 1);
     EXPECT_EQ(fs.err, "telka: HOB.TXT: the rename failed: Input/output error; telka cannot tell whether it holds the "
                       "old text or the new: look at HOB.TXT\n");
     EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
@@ -179,11 +182,13 @@ TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
 
     MemoryPlatform renumbered;
     prepare(renumbered);
-    renumbered.on_call = [&renumbered, synced = false](const std::string& call) mutable {
-        synced |= call == "sync HOB.TMP";
-        if (synced && call == "identity_of_name HOB.TMP") renumbered.numbers_per_look = true;
+    FaultPlatform watched(renumbered);
+    watched.on_call = [&renumbered, synced = false](const std::string& op, const std::string& what, long) mutable {
+        synced |= op == "sync" && what == "HOB.TMP";
+        if (synced && op == "identity_of_name" && what == "HOB.TMP") renumbered.numbers_per_look = true;
+        return false;
     };
-    EXPECT_EQ(run(renumbered), 1);
+    EXPECT_EQ(run(watched), 1);
     EXPECT_EQ(renumbered.err, "telka: HOB.TXT: the file named HOB.TMP is not the work file telka wrote (another was "
                               "put there, or the file system gives its files new numbers); telka leaves it there: look "
                               "at it, and remove it; it is left unchanged\n");
@@ -219,14 +224,16 @@ TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
             MemoryPlatform p;
             prepare(p);
             p.network = network;
-            p.on_call = [&p, &c](const std::string& call) {
-                if (call == "sync HOB.TMP") c.meanwhile(p);
+            FaultPlatform f(p);
+            f.on_call = [&p, &c](const std::string& op, const std::string& what, long) {
+                if (op == "sync" && what == "HOB.TMP") c.meanwhile(p);
+                return false;
             };
             const std::string before = p.bytes("HOB.TXT");
-            const int status = run(p);
-            p.on_call = nullptr;
+            const int status = run(f);
+            f.on_call = nullptr;
             // the message file is opened for the scan and to be held, and on a network once more
-            EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "open_read HOB.TXT"), network ? 3 : 2);
+            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "open_read HOB.TXT"), network ? 3 : 2);
             if (!network) continue;  // a local file system's numbers and sizes tell (or the content is lost)
             EXPECT_EQ(status, c.status) << p.err;
             EXPECT_EQ(p.err, c.told);
@@ -255,23 +262,25 @@ TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
 // while it is read: nothing of it is dropped from the new text, nor from a dry run's.
 TEST_F(WriteBack, AReadThatEndsEarlyOrASizeThatChangesLeavesTheFile) {
     const std::string size = std::to_string(old_text.size());
-    struct Case { const char* what; bool dry; std::function<void(MemoryPlatform&)> make; std::string told; };
+    struct Case { const char* what; bool dry; std::function<void(MemoryPlatform&, FaultPlatform&)> make; std::string told; };
     const Case cases[] = {
-        {"ends early", false, [](MemoryPlatform& p) { p.end_early = 300; },
+        {"ends early", false, [](MemoryPlatform&, FaultPlatform& f) { f.end_early = 300; },
          "telka: HOB.TXT: the read ended at 300 of " + size + " bytes; it is left unchanged\n"},
-        {"ends early, dry run", true, [](MemoryPlatform& p) { p.end_early = 300; },
+        {"ends early, dry run", true, [](MemoryPlatform&, FaultPlatform& f) { f.end_early = 300; },
          "telka: HOB.TXT: the read ended at 300 of " + size + " bytes; it is left unchanged\n"},
         {"cut short", false,
-         [](MemoryPlatform& p) {
-             p.on_call = [&p, reads = 0](const std::string& call) mutable {
-                 if (call == "read HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes.resize(100);
+         [](MemoryPlatform& p, FaultPlatform& f) {
+             f.on_call = [&p, reads = 0](const std::string& op, const std::string& what, long) mutable {
+                 if (op == "read" && what == "HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes.resize(100);
+                 return false;
              };
          },
          "telka: HOB.TXT: its size changed from " + size + " to 100 bytes while telka read it; it is left unchanged\n"},
         {"extended, dry run", true,
-         [](MemoryPlatform& p) {
-             p.on_call = [&p, reads = 0](const std::string& call) mutable {
-                 if (call == "read HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes += "more\r\n";
+         [](MemoryPlatform& p, FaultPlatform& f) {
+             f.on_call = [&p, reads = 0](const std::string& op, const std::string& what, long) mutable {
+                 if (op == "read" && what == "HOB.TXT" && ++reads == 2) p.file("HOB.TXT").bytes += "more\r\n";
+                 return false;
              };
          },
          "its size changed from " + size + " to " + std::to_string(old_text.size() + 6) + " bytes"},
@@ -279,20 +288,22 @@ TEST_F(WriteBack, AReadThatEndsEarlyOrASizeThatChangesLeavesTheFile) {
     MemoryPlatform short_file;
     prepare(short_file);
     short_file.put("HOB.TXT", old_text.substr(0, 200));
-    short_file.end_early = 100;
+    FaultPlatform short_reads(short_file);
+    short_reads.end_early = 100;
     Console console;
     const char* argv[] = {"telka", "-q", "-n", "HOB.TXT", nullptr};
-    EXPECT_EQ(run_guarded(4, argv, {short_file, console}), 1);
+    EXPECT_EQ(run_guarded(4, argv, {short_reads, console}), 1);
     EXPECT_EQ(short_file.err, "telka: HOB.TXT: the read ended at 100 of 200 bytes; it is left unchanged\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryPlatform p;
         prepare(p);
-        c.make(p);
+        FaultPlatform f(p);
+        c.make(p, f);
         Console console;
         const char* argv[] = {"telka", "-q", c.dry ? "-n" : "-q", "--seed", "1", "HOB.TXT", nullptr};
-        EXPECT_EQ(run_guarded(6, argv, {p, console}), 1);
-        p.on_call = nullptr;
+        EXPECT_EQ(run_guarded(6, argv, {f, console}), 1);
+        f.on_call = nullptr;
         EXPECT_NE(p.err.find(c.told), std::string::npos) << p.err;
         if (!c.dry) {
             EXPECT_EQ(p.bytes("HOB.TXT").substr(0, 100), old_text.substr(0, 100)) << "the old text, as far as it is left";
@@ -313,22 +324,25 @@ TEST_F(WriteBack, WorkerThreadsGiveTheSameTextAndKeepThePromise) {
         p->put("TELKA.CFG", kConfig);
         p->put("HOB.TXT", big);
         p->threads = threads;
-        p->keep_log = false;
         return p;
     };
     auto alone = prepared(false);
     ASSERT_EQ(run(*alone), 0) << alone->err;
     auto threaded = prepared(true);
-    ASSERT_EQ(run(*threaded), 0) << threaded->err;
-    EXPECT_EQ(threaded->calls["start_thread"], 2) << "one thread reads ahead, one writes behind";
+    FaultPlatform counted(*threaded);
+    counted.keep_log = false;
+    ASSERT_EQ(run(counted), 0) << threaded->err;
+    EXPECT_EQ(counted.calls["start_thread"], 2) << "one thread reads ahead, one writes behind";
     EXPECT_EQ(threaded->bytes("HOB.TXT"), alone->bytes("HOB.TXT"));
     EXPECT_EQ(threaded->paths(), (std::vector<std::string>{"HOB.TXT", "TELKA.CFG"}));
 
     for (const char* op : {"write", "read"}) {
         for (long n : {2L, 3L}) {
             auto p = prepared(true);
-            p->fail_from(op, n, op[0] == 'w' ? "HOB.TMP" : "HOB.TXT");
-            EXPECT_EQ(run(*p), 1) << op << " " << n;
+            FaultPlatform f(*p);
+            f.keep_log = false;
+            f.fail_from(op, n, op[0] == 'w' ? "HOB.TMP" : "HOB.TXT");
+            EXPECT_EQ(run(f), 1) << op << " " << n;
             EXPECT_EQ(p->bytes("HOB.TXT"), big) << op << " " << n;
             EXPECT_FALSE(p->has("HOB.TMP")) << op << " " << n << p->err;
             EXPECT_NE(p->err.find(std::string(" failed: injected failure of ") + op), std::string::npos) << p->err;
@@ -372,12 +386,12 @@ TEST_F(WriteBack, TheRenameWaitsForTheLastLookAtTheWorkFilesName) {
 }
 
 TEST_F(WriteBack, AWorkFileThatCannotBeRemovedIsNamed) {
-    fs.fail_at("write", 2);  // the work file (the first write is the banner) fails, and so does its removal
-    fs.fail_at("remove", 1);
-    EXPECT_EQ(run(fs), 1);
+    faults.fail_at("write", 2);  // the work file (the first write is the banner) fails, and so does its removal
+    faults.fail_at("remove_open", 1);
+    EXPECT_EQ(run(faults), 1);
     EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
     EXPECT_TRUE(fs.has("HOB.TMP"));
-    EXPECT_NE(fs.err.find("telka: HOB.TMP: cannot remove the work file: injected failure of remove\n"),
+    EXPECT_NE(fs.err.find("telka: HOB.TMP: cannot remove the work file: injected failure of remove_open\n"),
               std::string::npos) << fs.err;
     EXPECT_EQ(fs.open_handles(), 0u);
 }
@@ -466,14 +480,16 @@ TEST_F(WriteBack, WholeSecondTimeStampsHaveTheContentReadAgain) {
             p.put("HOB.TXT", text);
         }
         p.whole_second_times = c.whole_seconds;
+        FaultPlatform f(p);
         // while the work file is synced, an edit of the same size that keeps the time stamps,
         // as one within the same second does where they are whole seconds
         if (c.edited)
-            p.on_call = [&p](const std::string& call) {
-                if (call == "sync HOB.TMP") p.file("HOB.TXT").bytes[0] = 'd';
+            f.on_call = [&p](const std::string& op, const std::string& what, long) {
+                if (op == "sync" && what == "HOB.TMP") p.file("HOB.TXT").bytes[0] = 'd';
+                return false;
             };
-        EXPECT_EQ(run(p), c.status) << p.err;
-        EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "open_read HOB.TXT"), c.reads_of_the_file);
+        EXPECT_EQ(run(f), c.status) << p.err;
+        EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "open_read HOB.TXT"), c.reads_of_the_file);
         if (c.edited) {
             EXPECT_NE(p.err.find("HOB.TXT: the file changed while telka ran; run telka again"), std::string::npos);
             EXPECT_EQ(p.bytes("HOB.TXT"), "d" + text.substr(1));
@@ -490,8 +506,9 @@ TEST_F(WriteBack, AStatusThatCannotBeReadIsSaidAtOnceNotAsAChange) {
         SCOPED_TRACE(n);
         MemoryPlatform p;
         prepare(p);
-        p.fail_at("identity_of_open", n);
-        int status = run(p);
+        FaultPlatform f(p);
+        f.fail_at("identity_of_open", n);
+        int status = run(f);
         EXPECT_EQ(p.err.find("changed while telka ran"), std::string::npos) << p.err;
         if (status) {
             EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
