@@ -109,7 +109,6 @@ struct Mix {
     explicit Mix(std::string text) {
         bytes = text.size();
         lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        fs.keep_log = false;
         fs.put("HOB.TXT", std::move(text));
         fs.put("TELKA.CFG", kConfig);
         Random rng;

@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int argc = static_cast<int>(args.size());
 
     MemoryPlatform fs;
-    fs.keep_log = false;
     const std::string text = message();
     fs.put("TELKA.CFG", kConfig);
     fs.put("HOB.TXT", text);

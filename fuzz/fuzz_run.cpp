@@ -114,7 +114,6 @@ struct Outcome {
 
 Outcome run(const Choices& c, bool faulted, bool dry_run) {
     MemoryPlatform fs;
-    fs.keep_log = false;
     const std::string dir = c.in_folder ? "sub/" : "";
     const std::string path = dir + "HOB.TXT", work = dir + "HOB.TMP";
     if (c.in_folder) fs.put_folder("sub");

@@ -5,6 +5,7 @@
 #include "driver/run.h"
 #include "fuzz_support.h"
 #include "support/fatal.h"
+#include "support/platform_fault.h"
 #include "support/platform_memory.h"
 
 using namespace telka;
@@ -13,18 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ScanInput input;
     if (!fuzz::decode_scan_input(data, size, input)) return 0;
     MemoryPlatform fs;
-    fs.keep_log = false;
+    FaultPlatform faults(fs);  // only its short reads
+    faults.keep_log = false;
     fs.put("TELKA.CFG", input.config);
     fs.put("HOB.TXT", input.message);
     const fuzz::ProfileLines profile = fuzz::profile_lines(fs, "");
 
     // Small buffers and short reads, chosen by the seed, so that refills fall everywhere.
     const BufferTuning tuning{std::size_t{8} << (input.seed % 8), 0};
-    fs.read_size = (input.seed >> 3) % 8;
+    faults.read_size = (input.seed >> 3) % 8;
     std::string seed_text = std::to_string(input.seed);
     const char* argv[] = {"telka", "--seed", seed_text.c_str(), "HOB.TXT", nullptr};
     Console console;
-    int status = run_guarded(4, argv, {fs, console, tuning});
+    int status = run_guarded(4, argv, {faults, console, tuning});
 
     FUZZ_CHECK(status == kExitOk || status == kExitInput, "status " + std::to_string(status));
     FUZZ_CHECK(profile.loads || status == kExitInput, "a bad configuration ends the run");

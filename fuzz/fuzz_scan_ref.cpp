@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SignatureTables tables;
     try {
         MemoryPlatform fs;
-        fs.keep_log = false;
         fs.put("TELKA.CFG", input.config);
         Random rng;
         tables = config_load(fs, rng, "", "HOB");

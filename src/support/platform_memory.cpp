@@ -60,24 +60,6 @@ std::size_t MemoryPlatform::open_handles() const {
     return n;
 }
 
-bool MemoryPlatform::hit(std::string_view op, const std::string& what, Status& st) {
-    auto it = calls.find(op);
-    if (it == calls.end()) it = calls.emplace(std::string(op), 0).first;
-    long n = ++it->second;
-    if (keep_log || on_call) {
-        std::string call = what.empty() ? std::string(op) : std::string(op) + " " + what;
-        if (on_call) on_call(call);
-        if (keep_log) log.push_back(std::move(call));
-    }
-    auto at = fail_at_.find(op);
-    auto from = fail_from_.find(op);
-    if ((at != fail_at_.end() && at->second == n) ||
-        (from != fail_from_.end() && n >= from->second.first && (from->second.second.empty() || from->second.second == what)))
-        return fail_as_io ? !set(st, Status::io, "Input/output error")
-                          : !set(st, Status::other, "injected failure of " + std::string(op));
-    return false;
-}
-
 namespace {
 
 // A worker thread for the reads ahead and writes behind, where a test asks for them.
@@ -95,8 +77,7 @@ private:
 std::unique_ptr<Thread> MemoryPlatform::start_thread(std::function<void()> job) {
     {
         const auto held = hold();
-        Status st;
-        if (!threads || hit("start_thread", "", st)) return nullptr;
+        if (!threads) return nullptr;
     }
     return std::make_unique<MemoryThread>(std::move(job));
 }
@@ -140,9 +121,8 @@ std::string MemoryPlatform::path_in(Handle folder, const std::string& name) {
     return o && o->folder ? o->path + name : "\x01" "bad folder/" + name;
 }
 
-Handle MemoryPlatform::open_folder(const std::string& prefix, Status& st) {
+Handle MemoryPlatform::open_folder(const std::string& prefix, Status&) {
     const auto held = hold();
-    if (hit("open_folder", prefix, st)) return kNoHandle;
     Open o;
     o.path = prefix;
     o.folder = true;
@@ -157,7 +137,6 @@ std::size_t MemoryPlatform::name_offset(const std::string& path) {
 Handle MemoryPlatform::open_read(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
     const std::string path = path_in(folder, name);
-    if (hit("open_read", path, st)) return kNoHandle;
     auto it = files_.find(path);
     while (it != files_.end() && !it->second->link_target.empty()) it = files_.find(it->second->link_target);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
@@ -168,11 +147,10 @@ Handle MemoryPlatform::open_read(Handle folder, const std::string& name, Status&
 long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("read", o->path, st)) return -1;
-    if (read_size && n > read_size) n = read_size;
+    if (!o) return -1;
     if (o->std_stream) return 0;  // telka reads no standard input
     const std::string& bytes = o->file->bytes;
-    const std::size_t size = end_early && bytes.size() > end_early ? static_cast<std::size_t>(end_early) : bytes.size();
+    const std::size_t size = bytes.size();
     std::size_t k = o->pos >= size ? 0 : std::min<std::size_t>(n, size - o->pos);
     if (k) std::memcpy(buf, bytes.data() + o->pos, k);
     o->pos += k;
@@ -182,8 +160,7 @@ long long MemoryPlatform::read(Handle h, char* buf, std::size_t n, Status& st) {
 long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("read_at", o->path, st)) return -1;
-    if (read_size && n > read_size) n = read_size;
+    if (!o) return -1;
     const std::string& bytes = o->file->bytes;
     std::size_t k = offset >= bytes.size() ? 0 : std::min<std::size_t>(n, bytes.size() - offset);
     if (k) std::memcpy(buf, bytes.data() + offset, k);
@@ -193,7 +170,7 @@ long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint6
 bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("identity_of_open", o->path, st)) return false;
+    if (!o) return false;
     if (o->std_stream) return set(st, Status::other, "a console");
     id = identity_of(*o->file);
     return true;
@@ -202,7 +179,6 @@ bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
 Handle MemoryPlatform::create_new(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
     const std::string path = path_in(folder, name);
-    if (hit("create_new", path, st)) return kNoHandle;
     if (files_.count(path)) return set(st, Status::exists, "File exists"), kNoHandle;
     put(path, "", 0600);
     return add({files_[path], path, 0, true, false});
@@ -211,7 +187,6 @@ Handle MemoryPlatform::create_new(Handle folder, const std::string& name, Status
 Handle MemoryPlatform::open_to_lock(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
     const std::string path = path_in(folder, name);
-    if (hit("open_to_lock", path, st)) return kNoHandle;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
     if (!it->second->link_target.empty()) return set(st, Status::other, "Too many levels of symbolic links"), kNoHandle;
@@ -221,7 +196,7 @@ Handle MemoryPlatform::open_to_lock(Handle folder, const std::string& name, Stat
 bool MemoryPlatform::try_lock(Handle h, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("try_lock", o->path, st)) return false;
+    if (!o) return false;
     auto it = locks_.find(o->file.get());
     if (it != locks_.end() && it->second != h) return set(st, Status::busy, "Resource temporarily unavailable");
     locks_[o->file.get()] = h;
@@ -231,7 +206,7 @@ bool MemoryPlatform::try_lock(Handle h, Status& st) {
 bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("write", o->std_stream ? (h == 1 ? "stdout" : "stderr") : o->path, st)) return false;
+    if (!o) return false;
     if (o->std_stream) {
         (h == 1 ? out : err).append(data, n);
         console.append(data, n);
@@ -245,55 +220,34 @@ bool MemoryPlatform::write(Handle h, const char* data, std::size_t n, Status& st
     return true;
 }
 
-void MemoryPlatform::write_behind(Handle h, std::uint64_t, std::uint64_t) {
-    const auto held = hold();
-    Status st;
-    if (Open* o = handle(h, st)) hit("write_behind", o->path, st);
-}
-
-void MemoryPlatform::reserve(Handle h, std::uint64_t) {
-    const auto held = hold();
-    Status st;
-    if (Open* o = handle(h, st)) hit("reserve", o->path, st);
-}
-
-void MemoryPlatform::trim(Handle h) {
-    const auto held = hold();
-    Status st;
-    if (Open* o = handle(h, st)) hit("trim", o->path, st);
-}
-
 bool MemoryPlatform::sync(Handle h, Status& st) {
     const auto held = hold();
-    Open* o = handle(h, st);
-    return o && !hit("sync", o->path, st);
+    return handle(h, st) != nullptr;
 }
 
 bool MemoryPlatform::close(Handle h, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
     if (!o) return false;
-    bool failed = hit("close", o->path, st);
     if (!o->std_stream) {
         auto it = locks_.find(o->file.get());
         if (it != locks_.end() && it->second == h) locks_.erase(it);
         handles_[static_cast<std::size_t>(h)].reset();
     }
-    return !failed;
+    return true;
 }
 
 bool MemoryPlatform::drop_inherited_acl(Handle h, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("drop_inherited_acl", o->path, st)) return false;
+    if (!o) return false;
     o->file->attributes.erase("system.posix_acl_access");
     return true;
 }
 
 bool MemoryPlatform::flush_close(Handle h, Status& st) {
     const auto held = hold();
-    Open* o = handle(h, st);
-    return o && !hit("flush_close", o->std_stream ? std::string(h == 1 ? "stdout" : "stderr") : o->path, st);
+    return handle(h, st) != nullptr;
 }
 
 Handle MemoryPlatform::standard(StdStream s) {
@@ -304,7 +258,6 @@ Handle MemoryPlatform::standard(StdStream s) {
 bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) {
     const auto held = hold();
     const std::string path = path_in(folder, name);
-    if (hit("identity_of_name", path, st)) return false;
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     id = identity_of(*it->second);
@@ -314,7 +267,6 @@ bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, Fi
 
 bool MemoryPlatform::remove(const std::string& path, Status& st) {
     const auto held = hold();
-    if (hit("remove", path, st)) return false;
     if (!files_.erase(path)) return set(st, Status::not_found, "No such file or directory");
     return true;
 }
@@ -332,7 +284,6 @@ bool MemoryPlatform::rename_over(Handle, Handle folder, const std::string& from_
     const auto held = hold();
     const std::string from = path_in(folder, from_name), to = path_in(folder, to_name);
     if (files_.count(to) && files_[to]->immutable) return set(st, Status::not_permitted, "Operation not permitted");
-    if (hit("rename", from + " " + to, st)) return false;
     auto it = files_.find(from);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     files_[to] = it->second;
@@ -343,7 +294,6 @@ bool MemoryPlatform::rename_over(Handle, Handle folder, const std::string& from_
 bool MemoryPlatform::may_write(Handle folder, const std::string& name, Status& st) {
     const auto held = hold();
     const std::string path = path_in(folder, name);
-    if (hit("may_write", path, st)) return false;
     auto it = files_.find(path);
     if (it != files_.end() && it->second->immutable)
         return set(st, Status::fixed, "the file is immutable or append-only");
@@ -352,10 +302,9 @@ bool MemoryPlatform::may_write(Handle folder, const std::string& name, Status& s
     return false;
 }
 
-bool MemoryPlatform::list_folder(Handle handle, std::vector<std::string>& names, Status& st) {
+bool MemoryPlatform::list_folder(Handle handle, std::vector<std::string>& names, Status&) {
     const auto held = hold();
     const std::string folder = path_in(handle, "");
-    if (hit("list_folder", folder, st)) return false;
     for (const auto& [path, file] : files_) {
         if (path.rfind(folder, 0) != 0) continue;
         std::string rest = path.substr(folder.size());
@@ -364,16 +313,10 @@ bool MemoryPlatform::list_folder(Handle handle, std::vector<std::string>& names,
     return true;
 }
 
-bool MemoryPlatform::sync_folder(Handle folder, Status& st) {
-    const auto held = hold();
-    std::string prefix = path_in(folder, "");
-    return !hit("sync_folder", prefix.empty() ? "." : prefix, st);
-}
-
 bool MemoryPlatform::set_owner(Handle h, std::uint32_t new_uid, std::uint32_t new_gid, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("set_owner", o->path, st)) return false;
+    if (!o) return false;
     // an ordinary user's one group is the one of their number
     if (!is_root && (new_uid != uid || new_gid != uid))
         return set(st, Status::not_permitted, "Operation not permitted");
@@ -386,7 +329,7 @@ bool MemoryPlatform::set_owner(Handle h, std::uint32_t new_uid, std::uint32_t ne
 bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("set_group", o->path, st)) return false;
+    if (!o) return false;
     if (!is_root && new_gid != uid) return set(st, Status::not_permitted, "Operation not permitted");
     o->file->gid = new_gid;
     return true;
@@ -403,7 +346,7 @@ bool MemoryPlatform::copy_attributes(Handle folder, const std::string& from_name
     const std::string from = path_in(folder, from_name);
     Open* o = handle(to, st);
     // a failure here stands for what Windows cannot keep (a stream, the permissions): no replace
-    if (!o || hit("copy_attributes", from + " " + o->path, st)) return false;
+    if (!o) return false;
     auto it = files_.find(from);
     if (it == files_.end()) return true;
     if (!attributes_supported && !it->second->attributes.empty()) {
@@ -417,7 +360,7 @@ bool MemoryPlatform::copy_attributes(Handle folder, const std::string& from_name
 bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
-    if (!o || hit("set_mode", o->path, st)) return false;
+    if (!o) return false;
     o->file->mode = mode;
     return true;
 }
@@ -425,23 +368,17 @@ bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
 void MemoryPlatform::remove_on_signal(Handle folder, const std::string& name, Handle) {
     const auto held = hold();
     const std::string path = path_in(folder, name);
-    Status st;
-    hit("remove_on_signal", path, st);
     guarded_ = path;
 }
 
 void MemoryPlatform::keep_on_signal() {
     const auto held = hold();
-    Status st;
-    hit("keep_on_signal", "", st);
     guarded_.clear();
 }
 
 void MemoryPlatform::hold_signals(bool on) {
     const auto held = hold();
     held_ += on ? 1 : -1;
-    Status st;
-    hit(on ? "hold_signals" : "release_signals", "", st);
 }
 
 void MemoryPlatform::local_time(int& hour, int& minute, int& second) {

@@ -1,7 +1,7 @@
-// A platform held in memory, for tests and fuzzing: files are byte strings under their path,
-// reads come back in any chosen size, any call can be made to fail at its Nth use or from then
-// on, and every call is recorded in order. It gives no worker thread unless asked, so that "the
-// Nth call" is repeatable; with `threads` the reads ahead and writes behind run as on Linux.
+// A platform held in memory, for tests and fuzzing: files are byte strings under their path.
+// Faults, short reads and the record of calls are FaultPlatform's, over this one. It gives no
+// worker thread unless asked, so that "the Nth call" is repeatable; with `threads` the reads
+// ahead and writes behind run as on Linux.
 #pragma once
 
 #include <cstdint>
@@ -45,33 +45,13 @@ public:
     File& file(const std::string& path) { return *files_.at(path); }
     std::string bytes(const std::string& path) const { return files_.count(path) ? files_.at(path)->bytes : ""; }
     std::vector<std::string> paths() const;
-    // Takes a file away by its path, as another program would (a call of its own, "remove").
+    // Takes a file away by its path, as another program would.
     bool remove(const std::string& path, Status& st);
 
-    // Every read returns at most this many bytes (0: as many as asked for).
-    std::size_t read_size = 0;
-    // A read of a file longer than this ends there, as on a network file system under error
-    // (0: at the file's end).
-    std::uint64_t end_early = 0;
-    // The Nth call (1-based) of `op` fails; op is a method name ("read", "rename", ...). Each
-    // op may have one such call.
-    void fail_at(const std::string& op, long n) { fail_at_[op] = n; }
-    // The Nth call of `op` and every one after it fail, as on a disk that has become full; with
-    // `what` (a path, or "stdout", "stderr"), only those of them that are made on it.
-    void fail_from(const std::string& op, long n, const std::string& what = "") { fail_from_[op] = {n, what}; }
     // Every look at a name gives its file a new number, as some FUSE file systems do.
     bool numbers_per_look = false;
-    // The injected failures are input/output errors ("Input/output error", Status::io).
-    bool fail_as_io = false;
     // Worker threads are started (start_thread); every call is then made under one lock.
     bool threads = false;
-    // How often each op was called, and every call in order ("sync HOB.TMP", "rename HOB.TMP HOB.TXT").
-    std::map<std::string, long, std::less<>> calls;
-    std::vector<std::string> log;
-    // Told of every call as it is made ("sync HOB.TMP"): a test's pause point, to change files
-    // under the run at a chosen moment.
-    std::function<void(const std::string& call)> on_call;
-    bool keep_log = true;  // a fuzz target leaves the record of calls out, for speed
     // What the process wrote to its standard output and error.
     std::string out, err;
     std::string console;  // standard output and error as one terminal shows them, in their order
@@ -93,9 +73,9 @@ public:
     Handle open_to_lock(Handle folder, const std::string& name, Status& st) override;
     bool try_lock(Handle h, Status& st) override;
     bool write(Handle h, const char* data, std::size_t n, Status& st) override;
-    void write_behind(Handle h, std::uint64_t from, std::uint64_t length) override;
-    void reserve(Handle h, std::uint64_t bytes) override;
-    void trim(Handle h) override;
+    void write_behind(Handle, std::uint64_t, std::uint64_t) override {}
+    void reserve(Handle, std::uint64_t) override {}
+    void trim(Handle) override {}
     void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
     bool sync(Handle h, Status& st) override;
     bool close(Handle h, Status& st) override;
@@ -110,7 +90,7 @@ public:
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override;
     bool may_write(Handle folder, const std::string& name, Status& st) override;
     bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override;
-    bool sync_folder(Handle folder, Status& st) override;
+    bool sync_folder(Handle, Status&) override { return true; }
     bool network_file_system(Handle) override { return network; }
     // The folders are on a network file system (network_file_system()).
     bool network = false;
@@ -148,7 +128,6 @@ private:
     // The path of `name` in `folder`.
     std::string path_in(Handle folder, const std::string& name);
 
-    bool hit(std::string_view op, const std::string& what, Status& st);
     Open* handle(Handle h, Status& st);
     FileIdentity identity_of(const File& f) const;
     Handle add(Open open);
@@ -159,8 +138,6 @@ private:
     std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(mutex_); }
 
     std::recursive_mutex mutex_;
-    std::map<std::string, long, std::less<>> fail_at_;
-    std::map<std::string, std::pair<long, std::string>, std::less<>> fail_from_;
     std::uint64_t next_ino_ = 1;
     std::int64_t clock_ = 1;
     std::string guarded_;

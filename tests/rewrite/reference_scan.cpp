@@ -192,7 +192,6 @@ Result scan(const SignatureTables& tables, std::string_view file, Random& rng) {
 Result real_scan(const SignatureTables& tables, std::string_view file, Random& rng, const BufferTuning& tuning) {
     Result r;
     MemoryPlatform fs;
-    fs.keep_log = false;
     LineReader in = testing::reader_of(fs, "HOB.TXT", std::string(file), tuning);
     testing::StringWriter out(tuning.buffer_size);
     try {

@@ -41,24 +41,27 @@ struct InMemory : ::testing::Test {
 };
 
 TEST_F(InMemory, PassesEveryCallOnAndRecordsItUnderItsMethodsName) {
-    MemoryPlatform plain;
-    plain.put("TELKA.CFG", kConfig);
-    plain.put("HOB.TXT", message());
-    ASSERT_EQ(run(plain, "HOB.TXT"), 0) << plain.err;
-    faults.read_size = 3;  // and reads cut short change nothing
-    ASSERT_EQ(run(faults, "HOB.TXT"), 0) << fs.err;
-    EXPECT_EQ(fs.bytes("HOB.TXT"), plain.bytes("HOB.TXT"));
-    EXPECT_EQ(fs.paths(), plain.paths());
+    MemoryPlatform plain_fs;
+    plain_fs.put("TELKA.CFG", kConfig);
+    plain_fs.put("HOB.TXT", message());
+    FaultPlatform plain(plain_fs);  // a record of the calls of a run with nothing injected
+    ASSERT_EQ(run(plain, "HOB.TXT"), 0) << plain_fs.err;
+    FaultPlatform below(fs);  // the calls that reach the memory platform
+    FaultPlatform tried(static_cast<Platform&>(below));
+    tried.read_size = 3;  // and reads cut short change nothing
+    ASSERT_EQ(run(tried, "HOB.TXT"), 0) << fs.err;
+    EXPECT_EQ(fs.bytes("HOB.TXT"), plain_fs.bytes("HOB.TXT"));
+    EXPECT_EQ(fs.paths(), plain_fs.paths());
     EXPECT_EQ(fs.open_handles(), 0u);
-    EXPECT_EQ(faults.failures, 0);
+    EXPECT_EQ(tried.failures, 0);
     for (const char* call : {"create_new HOB.TMP", "sync HOB.TMP", "rename_over HOB.TMP HOB.TXT", "sync_folder .",
                              "copy_attributes HOB.TXT HOB.TMP", "hold_signals on", "hold_signals off"})
-        EXPECT_NE(std::find(faults.log.begin(), faults.log.end(), call), faults.log.end()) << call;
-    EXPECT_GT(faults.calls["read"], plain.calls["read"]) << "three bytes a read";
-    // every call the memory platform saw came through the wrapper
+        EXPECT_NE(std::find(tried.log.begin(), tried.log.end(), call), tried.log.end()) << call;
+    EXPECT_GT(tried.calls["read"], plain.calls["read"]) << "three bytes a read";
+    // every call made on the memory platform came through the wrapper
     long seen = 0;
-    for (const auto& [op, n] : faults.calls) seen += n;
-    EXPECT_GE(seen, static_cast<long>(fs.log.size()));
+    for (const auto& [op, n] : tried.calls) seen += n;
+    EXPECT_GE(seen, static_cast<long>(below.log.size()));
 }
 
 TEST_F(InMemory, FailsAtTheNthCallFromTheNthOnAndWhereTheHookSays) {
