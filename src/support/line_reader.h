@@ -241,7 +241,7 @@ private:
     std::uint64_t lone_crs_ = 0;
     bool check_utf8_ = false;
     bool check_nul_ = false;
-    WordTextProblem word_ = nullptr;  // set with every check that refuses
+    WordTextProblem word_ = nullptr;  // words every refusal: the one given last, by any check
     bool judge_encoding_ = true;
     EncodingJudge judge_;
     std::string escape_tail_;  // the last two bytes before the buffer: an escape sequence may begin there
