@@ -48,10 +48,13 @@ struct FileIdentity {
 };
 
 // The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
+// A kind that is telka's finding rather than the system's comes without words: status_text()
+// (status_text.h) gives them.
 struct Status {
     // fixed: immutable or append-only; io: an input/output error, after which the call may or
-    // may not have taken effect (a network file system whose reply was lost)
-    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, other };
+    // may not have taken effect (a network file system whose reply was lost); is_folder and
+    // not_regular: a name to be read as a file that is a folder, or a device, FIFO or socket
+    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, is_folder, not_regular, other };
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }

@@ -130,8 +130,7 @@ public:
             struct stat s{};
             // a socket cannot be opened at all: say what it is, not what open said
             if (err == ENXIO && ::fstatat(at(folder), name.c_str(), &s, 0) == 0 && !S_ISREG(s.st_mode)) {
-                st.code = Status::other;
-                st.reason = "not a regular file";
+                st = {Status::not_regular, ""};
                 return kNoHandle;
             }
             return failed(st, err), kNoHandle;
@@ -144,8 +143,7 @@ public:
         }
         if (!S_ISREG(s.st_mode)) {
             ::close(fd);
-            st.code = Status::other;
-            st.reason = S_ISDIR(s.st_mode) ? _("is a directory") : _("not a regular file");
+            st = {S_ISDIR(s.st_mode) ? Status::is_folder : Status::not_regular, ""};
             return kNoHandle;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

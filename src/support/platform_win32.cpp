@@ -511,16 +511,14 @@ public:
             DWORD err = ::GetLastError();
             DWORD attrs = ::GetFileAttributesW(name.c_str());
             if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-                st.code = Status::other;
-                st.reason = _("is a directory");
+                st = {Status::is_folder, ""};
                 return kNoHandle;
             }
             return gave_up(st, err, name), kNoHandle;
         }
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             ::CloseHandle(h);
-            st.code = Status::other;
-            st.reason = _("not a regular file");
+            st = {Status::not_regular, ""};
             return kNoHandle;
         }
         return add(h);
