@@ -53,8 +53,9 @@ struct FileIdentity {
 struct Status {
     // fixed: immutable or append-only; io: an input/output error, after which the call may or
     // may not have taken effect (a network file system whose reply was lost); is_folder and
-    // not_regular: a name to be read as a file that is a folder, or a device, FIFO or socket
-    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, is_folder, not_regular, other };
+    // not_regular: a name to be read as a file that is a folder, or a device, FIFO or socket;
+    // unsupported: a step the file system cannot take (renaming an open file)
+    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, is_folder, not_regular, unsupported, other };
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }
@@ -131,7 +132,8 @@ public:
     // Removes the file `h` that this run holds open (and locked) under `name`, and closes it.
     // The caller has made sure that the name is still the file's.
     virtual bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) = 0;
-    // Renames the open file `h`, named `from`, over `to` in one step.
+    // Renames the open file `h`, named `from`, over `to` in one step; unsupported where the file
+    // system cannot rename a file that is open.
     virtual bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) = 0;
     // True unless the user may not write the file: then not_permitted (permissions, a read-only
     // file system) or fixed (immutable or append-only). A file whose permission cannot be asked

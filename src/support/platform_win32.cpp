@@ -721,7 +721,7 @@ public:
         case windows::Renamed::done: return true;
         case windows::Renamed::neither:
             failed(st, err);
-            st.reason = format(_("this drive cannot rename an open file: %s"), {st.reason});
+            st.code = Status::unsupported;
             return false;
         case windows::Renamed::failed: break;
         }

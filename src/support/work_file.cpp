@@ -421,7 +421,9 @@ void WorkFile::commit(const Digest& content) {
                     _("%s: the rename failed: %s; telka cannot tell whether it holds the old text or the new: look "
                       "at %s\n"),
                     {message.path, st.reason, message.path})));
-            not_replaced(message.path, st.reason);
+            not_replaced(message.path, st.code == Status::unsupported
+                                           ? format(_("this drive cannot rename an open file: %s"), {st.reason})
+                                           : st.reason);
         }
         p.keep_on_signal();
         // the lock goes with it; the text was flushed before, so a failure now loses nothing
