@@ -1,6 +1,6 @@
 // The one interface to the operating system: files and folders, locks, ownership and
 // attributes, the console, signals and the clock. POSIX and Win32 implementations are picked at
-// build time (support/posix/, platform_win32.cpp); MemoryPlatform serves tests and fuzzing.
+// build time (support/posix/, support/win32/); MemoryPlatform serves tests and fuzzing.
 // Nothing outside these files includes a system header.
 //
 // Threads: every call comes from the program's own thread, except these, which the worker
