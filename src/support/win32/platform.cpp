@@ -545,7 +545,7 @@ public:
     bool may_write(Handle folder, const std::string& leaf, Status& st) override {
         DWORD attrs = ::GetFileAttributesW(system_name(in(folder, leaf)).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
-        st = {Status::not_permitted, _("the file has the read-only attribute")};
+        st = {Status::not_permitted, ""};  // the caller words it: the file is read-only
         return false;
     }
 
