@@ -9,6 +9,7 @@
 #include "support/i18n.h"
 #include "support/preview_writer.h"
 #include "support/sjis.h"
+#include "support/status_text.h"
 
 namespace telka {
 
@@ -48,7 +49,7 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
                          bool as_utf8) {
     Status st;
     Handle h = platform.open_read(folder, name, st);
-    if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + st.reason);
+    if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + status_text(st));
     constexpr std::size_t kChunk = 65536;
     std::unique_ptr<char[]> buf(new char[kChunk]);
     Handle out = platform.standard(StdStream::out);

@@ -6,6 +6,7 @@
 #include "support/sjis.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
+#include "support/status_text.h"
 
 namespace telka {
 
@@ -69,7 +70,7 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
     // the old program's line is for a missing file; one that is there but cannot be read is told as such
     if (h == kNoHandle && st.code == Status::not_found)
         throw Fatal::file_not_found(path, program_message(format(_("%s: %s\n"), {path, st.reason})));
-    if (h == kNoHandle) fail(kExitFile, format(_("%s: %s"), {path, st.reason}));
+    if (h == kNoHandle) fail(kExitFile, format(_("%s: %s"), {path, status_text(st)}));
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
     FileIdentity id;

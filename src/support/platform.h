@@ -1,6 +1,6 @@
 // The one interface to the operating system: files and folders, locks, ownership and
 // attributes, the console, signals and the clock. POSIX and Win32 implementations are picked at
-// build time (platform_posix.cpp, platform_win32.cpp); MemoryPlatform serves tests and fuzzing.
+// build time (support/posix/, support/win32/); MemoryPlatform serves tests and fuzzing.
 // Nothing outside these files includes a system header.
 //
 // Threads: every call comes from the program's own thread, except these, which the worker
@@ -48,10 +48,14 @@ struct FileIdentity {
 };
 
 // The outcome of a call: what went wrong, in the system's words, and the kind that callers act on.
+// A kind that is telka's finding rather than the system's comes without words: status_text()
+// (status_text.h) gives them.
 struct Status {
     // fixed: immutable or append-only; io: an input/output error, after which the call may or
-    // may not have taken effect (a network file system whose reply was lost)
-    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, other };
+    // may not have taken effect (a network file system whose reply was lost); is_folder and
+    // not_regular: a name to be read as a file that is a folder, or a device, FIFO or socket;
+    // unsupported: a step the file system cannot take (renaming an open file)
+    enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, is_folder, not_regular, unsupported, other };
     Code code = ok;
     std::string reason;
     explicit operator bool() const { return code == ok; }
@@ -128,7 +132,8 @@ public:
     // Removes the file `h` that this run holds open (and locked) under `name`, and closes it.
     // The caller has made sure that the name is still the file's.
     virtual bool remove_open(Handle h, Handle folder, const std::string& name, Status& st) = 0;
-    // Renames the open file `h`, named `from`, over `to` in one step.
+    // Renames the open file `h`, named `from`, over `to` in one step; unsupported where the file
+    // system cannot rename a file that is open.
     virtual bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) = 0;
     // True unless the user may not write the file: then not_permitted (permissions, a read-only
     // file system) or fixed (immutable or append-only). A file whose permission cannot be asked

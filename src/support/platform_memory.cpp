@@ -140,7 +140,7 @@ Handle MemoryPlatform::open_read(Handle folder, const std::string& name, Status&
     auto it = files_.find(path);
     while (it != files_.end() && !it->second->link_target.empty()) it = files_.find(it->second->link_target);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory"), kNoHandle;
-    if (it->second->folder) return set(st, Status::other, _("is a directory")), kNoHandle;
+    if (it->second->folder) return set(st, Status::is_folder, ""), kNoHandle;
     return add({it->second, path, 0, false, false});
 }
 

@@ -5,6 +5,7 @@
 #include "support/fatal.h"
 #include "support/i18n.h"
 #include "support/signals.h"
+#include "support/status_text.h"
 
 namespace telka {
 
@@ -250,7 +251,7 @@ void WorkFile::hold() {
     Platform& p = *platform_;
     Status st;
     held_ = p.open_read(message_.folder, message_.name, st);
-    if (held_ == kNoHandle) not_replaced(message_.path, st.reason);
+    if (held_ == kNoHandle) not_replaced(message_.path, status_text(st));
     FileIdentity now;
     if (!p.identity_of_open(held_, now, st)) not_replaced(message_.path, st.reason);
     if (!now.same_file(read_)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
@@ -390,7 +391,7 @@ void WorkFile::commit(const Digest& content) {
         if (read_.whole_second_times() || network_) {
             Digest again;
             if (!digest_of(p, message, again, st))
-                not_replaced(message.path, format(_("cannot read it again: %s"), {st.reason}));
+                not_replaced(message.path, format(_("cannot read it again: %s"), {status_text(st)}));
             if (!(again == content)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
         }
         // and the work file's name must still be the file written, or another file is installed
@@ -407,7 +408,7 @@ void WorkFile::commit(const Digest& content) {
         if (network_) {
             Digest written, named_now;
             if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
-                not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, st.reason}));
+                not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, status_text(st)}));
             if (!(written == named_now)) {
                 left_said_ = true;
                 not_replaced(message.path, not_confirmed(name_.path));
@@ -420,7 +421,9 @@ void WorkFile::commit(const Digest& content) {
                     _("%s: the rename failed: %s; telka cannot tell whether it holds the old text or the new: look "
                       "at %s\n"),
                     {message.path, st.reason, message.path})));
-            not_replaced(message.path, st.reason);
+            not_replaced(message.path, st.code == Status::unsupported
+                                           ? format(_("this drive cannot rename an open file: %s"), {st.reason})
+                                           : st.reason);
         }
         p.keep_on_signal();
         // the lock goes with it; the text was flushed before, so a failure now loses nothing

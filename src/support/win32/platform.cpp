@@ -1,22 +1,21 @@
-// The platform on Windows. Names reach it as Shift-JIS (code page 932) bytes, the encoding of
-// the name rules and of TELKA.CFG, and go to the system through the wide (UTF-16) API.
+// The platform on Windows: files and folders, their streams and attributes, the console and
+// Ctrl-C (names, errors, security, the command line, the encoding and the catalogue: the other
+// files of this folder). Names reach it as Shift-JIS (code page 932) bytes, the encoding of the
+// name rules and of TELKA.CFG, and go to the system through the wide (UTF-16) API.
 #include "support/platform.h"
 #include "support/signals.h"
+#include "support/win32/win32.h"
 
 #include "support/encoding.h"
 #include "support/i18n.h"
-#include "support/mo_catalog.h"
 #include "support/sjis.h"
 #include "support/unicode_names.h"
-#include "support/wildcards.h"
 #include "support/windows_replace.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
 #include <restartmanager.h>
 
 #include <algorithm>
@@ -30,151 +29,17 @@ namespace telka {
 
 namespace {
 
-constexpr UINT kShiftJis = 932;
+using namespace win32;
 
 // A scanner, an indexer or a backup holds a file for moments: a call that meets one of them
 // tries again for up to this long before it gives up.
 constexpr DWORD kRetryPauseMs = 50;
 constexpr DWORD kRetryTotalMs = 2000;
-// Paths from this length on go to the system in their \\?\ form, which has no MAX_PATH limit.
-constexpr std::size_t kLongPath = MAX_PATH - 12;
 // SetFileInformationByHandle's class for FILE_RENAME_INFO with flags (Windows 10 1607 on);
 // the headers name it only for a newer target.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 constexpr DWORD kRenameReplace = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
 constexpr DWORD kRenamePosix = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
-
-std::wstring wide_run(std::string_view sjis) {
-    if (sjis.empty()) return {};
-    int n = ::MultiByteToWideChar(kShiftJis, 0, sjis.data(), static_cast<int>(sjis.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(kShiftJis, 0, sjis.data(), static_cast<int>(sjis.size()), w.data(), n);
-    return w;
-}
-
-// Shift-JIS, with the escapes of the characters it cannot hold (unicode_names.h) as those.
-std::wstring wide(std::string_view sjis) {
-    std::wstring w;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < sjis.size(); ++i) {
-        char32_t c = unicode_escape_at(sjis, i);
-        if (!c) continue;
-        w += wide_run(sjis.substr(from, i - from));
-        if (c >= 0x10000) {
-            w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-            w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            w += static_cast<wchar_t>(c);
-        }
-        i += kUnicodeEscapeLength - 1;
-        from = i + 1;
-    }
-    return w + wide_run(sjis.substr(from));
-}
-
-// False when a character has no Shift-JIS form (no best-fit guesses: they would name another file).
-bool narrow(std::wstring_view w, std::string& out, UINT code_page = kShiftJis) {
-    out.clear();
-    if (w.empty()) return true;
-    BOOL used_default = FALSE;
-    BOOL* used = code_page == CP_UTF8 ? nullptr : &used_default;
-    DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    int n = ::WideCharToMultiByte(code_page, flags, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, used);
-    out.assign(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(code_page, flags, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, used);
-    return !used_default;
-}
-
-// A name in Shift-JIS, each character that Shift-JIS cannot hold as its escape.
-std::string name_bytes(std::wstring_view w) {
-    std::string out;
-    if (narrow(w, out) && out.find(static_cast<char>(kUnicodeMark)) == std::string::npos) return out;
-    out.clear();
-    for (std::size_t i = 0; i < w.size();) {
-        std::size_t len = w[i] >= 0xD800 && w[i] <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
-                                  w[i + 1] <= 0xDFFF
-                              ? 2
-                              : 1;
-        std::string piece;
-        // 0xFF is the mark; code page 932 gives it to a character of the private use area
-        if (narrow(w.substr(i, len), piece) && piece.find(static_cast<char>(kUnicodeMark)) == std::string::npos) {
-            out += piece;
-        } else {
-            char32_t c = len == 2 ? 0x10000 + ((static_cast<char32_t>(w[i]) - 0xD800) << 10) +
-                                        (static_cast<char32_t>(w[i + 1]) - 0xDC00)
-                                  : static_cast<char32_t>(w[i]);
-            out += unicode_escape(c);
-        }
-        i += len;
-    }
-    return out;
-}
-
-// The full path, as long as it is.
-std::wstring full_path(const std::wstring& path) {
-    DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    while (n > 0) {
-        std::wstring full(n, L'\0');
-        DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-        if (got == 0) break;
-        if (got < n) return full.substr(0, got);
-        n = got;
-    }
-    return {};
-}
-
-std::wstring long_form(const std::wstring& path) {
-    if (path.size() >= 4 && path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    std::wstring full = full_path(path);
-    if (full.size() < kLongPath) return path;
-    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
-// A name for the wide API.
-std::wstring system_name(const std::string& sjis) { return long_form(wide(sjis)); }
-
-// The system's text for an error, in the user's language where Windows has it, with its number.
-std::string error_text(DWORD err) {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    for (DWORD language : {DWORD(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)),
-                           DWORD(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US))}) {
-        if (::FormatMessageW(flags, nullptr, err, language, reinterpret_cast<LPWSTR>(&text), 0, nullptr)) break;
-        text = nullptr;
-    }
-    std::string reason;
-    if (text) {
-        narrow(text, reason);
-        ::LocalFree(text);
-    }
-    reason = windows::system_text_trimmed(reason);
-    return (reason.empty() ? "error" : reason) + " (error " + std::to_string(err) + ")";
-}
-
-bool failed(Status& st, DWORD err = ::GetLastError()) {
-    switch (err) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:  // a name no file can have ("H*.TXT"): none is there
-        st.code = Status::not_found;
-        break;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: st.code = Status::exists; break;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: st.code = Status::busy; break;
-    default: st.code = Status::other; break;
-    }
-    st.reason = error_text(err);
-    return false;
-}
-
-bool refused(Status& st, const char* what, DWORD err = ::GetLastError()) {
-    failed(st, err);
-    st.code = Status::other;
-    st.reason = format(what, {st.reason});
-    return false;
-}
 
 // The programs that have a file open, as far as the Restart Manager tells.
 std::string holders(const std::wstring& path) {
@@ -225,8 +90,6 @@ bool patiently(F call, bool pending_delete = false) {
         ::Sleep(kRetryPauseMs);
     }
 }
-
-bool unsupported(DWORD err) { return windows::unsupported(err); }
 
 // Turns on a privilege the user holds (an administrator's); false when the user has not got it.
 bool enable_privilege(const wchar_t* name) {
@@ -408,55 +271,6 @@ bool Win32Calls::copy_stream(const std::wstring& from, const std::wstring& to, S
     return ok;
 }
 
-// The account a SID names ("BUILTIN\Administrators"), or the SID itself.
-std::string account_name(PSID sid) {
-    wchar_t name[256], domain[256];
-    DWORD name_size = 256, domain_size = 256;
-    SID_NAME_USE use;
-    if (::LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
-        return name_bytes(domain_size ? std::wstring(domain) + L"\\" + name : std::wstring(name));
-    LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &text)) return "?";
-    std::string shown = name_bytes(text);
-    ::LocalFree(text);
-    return shown;
-}
-
-// The security descriptor, written as it was (inherited entries and their protection
-// included): the owner where the user may give the file to it, the group, the permissions
-// (DACL), and the auditing entries (SACL) where the run is privileged. A file system without
-// permissions (FAT, exFAT) has none to keep.
-bool copy_security(HANDLE from, HANDLE to, bool sacl, std::vector<std::string>& warnings, Status& st) {
-    DWORD volume_flags = 0;
-    if (::GetVolumeInformationByHandleW(to, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0) &&
-        !(volume_flags & FILE_PERSISTENT_ACLS))
-        return true;
-    SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                  (sacl ? SACL_SECURITY_INFORMATION : 0);
-    PSID owner = nullptr, group = nullptr, my_owner = nullptr, my_group = nullptr;
-    PACL dacl = nullptr, audit = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr, mine = nullptr;
-    DWORD err = ::GetSecurityInfo(from, SE_FILE_OBJECT, wanted, &owner, &group, &dacl, &audit, &sd);
-    if (err != ERROR_SUCCESS) return unsupported(err) || refused(st, _("its permissions cannot be kept: %s"), err);
-    err = ::GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &my_owner,
-                            &my_group, nullptr, nullptr, &mine);
-    bool ok = err == ERROR_SUCCESS || refused(st, _("its permissions cannot be kept: %s"), err);
-    if (ok && owner && my_owner && !::EqualSid(owner, my_owner) &&
-        !::SetKernelObjectSecurity(to, OWNER_SECURITY_INFORMATION, sd)) {
-        err = ::GetLastError();
-        ok = windows::owner_not_given(err, account_name(owner), error_text(err), warnings, st);
-    }
-    if (ok && group && my_group && !::EqualSid(group, my_group) &&
-        !::SetKernelObjectSecurity(to, GROUP_SECURITY_INFORMATION, sd))
-        ok = refused(st, _("its group cannot be kept: %s"));
-    if (ok && !::SetKernelObjectSecurity(to, DACL_SECURITY_INFORMATION, sd))
-        ok = refused(st, _("its permissions cannot be kept: %s"));
-    if (ok && sacl && !::SetKernelObjectSecurity(to, SACL_SECURITY_INFORMATION, sd))
-        ok = refused(st, _("its auditing entries cannot be kept: %s"));
-    ::LocalFree(sd);
-    if (mine) ::LocalFree(mine);
-    return ok;
-}
 
 // Do two names name one file (by volume and file id)?
 bool same_file(const std::wstring& a, const std::wstring& b) {
@@ -511,16 +325,14 @@ public:
             DWORD err = ::GetLastError();
             DWORD attrs = ::GetFileAttributesW(name.c_str());
             if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-                st.code = Status::other;
-                st.reason = _("is a directory");
+                st = {Status::is_folder, ""};
                 return kNoHandle;
             }
             return gave_up(st, err, name), kNoHandle;
         }
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             ::CloseHandle(h);
-            st.code = Status::other;
-            st.reason = _("not a regular file");
+            st = {Status::not_regular, ""};
             return kNoHandle;
         }
         return add(h);
@@ -723,7 +535,7 @@ public:
         case windows::Renamed::done: return true;
         case windows::Renamed::neither:
             failed(st, err);
-            st.reason = format(_("this drive cannot rename an open file: %s"), {st.reason});
+            st.code = Status::unsupported;
             return false;
         case windows::Renamed::failed: break;
         }
@@ -733,7 +545,7 @@ public:
     bool may_write(Handle folder, const std::string& leaf, Status& st) override {
         DWORD attrs = ::GetFileAttributesW(system_name(in(folder, leaf)).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
-        st = {Status::not_permitted, _("the file has the read-only attribute")};
+        st = {Status::not_permitted, ""};  // the caller words it: the file is read-only
         return false;
     }
 
@@ -876,92 +688,7 @@ BOOL WINAPI on_console_event(DWORD) {
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
-// Windows' own command-line rules (those of the C runtime): the arguments as typed, and
-// whether each holds a wildcard outside quotes.
-std::vector<TypedArgument> split_command_line(const wchar_t* line) {
-    std::vector<TypedArgument> args;
-    const wchar_t* p = line;
-    // the program's name: to the closing quote, or to a blank; no escapes
-    TypedArgument program;
-    if (*p == L'"') {
-        for (++p; *p && *p != L'"'; ++p) program.text += *p;
-        if (*p) ++p;
-    } else {
-        for (; *p && *p != L' ' && *p != L'\t'; ++p) program.text += *p;
-    }
-    args.push_back(program);
-    for (;;) {
-        while (*p == L' ' || *p == L'\t') ++p;
-        if (!*p) break;
-        TypedArgument arg;
-        bool quoted = false;
-        for (; *p && (quoted || (*p != L' ' && *p != L'\t'));) {
-            std::size_t slashes = 0;
-            while (*p == L'\\') ++slashes, ++p;
-            if (*p == L'"') {
-                arg.text.append(slashes / 2, L'\\');
-                if (slashes % 2) {
-                    arg.text += L'"';
-                } else if (quoted && p[1] == L'"') {
-                    arg.text += L'"';  // "" in quotes: a quote, and the quotes end
-                    ++p;
-                    quoted = false;
-                } else {
-                    quoted = !quoted;
-                }
-                ++p;
-                continue;
-            }
-            arg.text.append(slashes, L'\\');
-            if (!*p || (!quoted && (*p == L' ' || *p == L'\t'))) break;
-            if (!quoted && (*p == L'*' || *p == L'?')) arg.wildcard = true;
-            arg.text += *p++;
-        }
-        args.push_back(arg);
-    }
-    return args;
-}
-
-// The long names of a folder (its prefix as typed), every one: the match is telka's own, as
-// FindFirstFileW would match the short names too.
-std::vector<std::wstring> folder_names(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE find = ::FindFirstFileW(long_form(folder + L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(found.cFileName);
-    while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return names;
-}
-
-// Letter case as NTFS folds it, one unit at a time.
-wchar_t fold_windows(wchar_t c) {
-    wchar_t one[1] = {c};
-    ::CharUpperBuffW(one, 1);
-    return one[0];
-}
-
 }  // namespace
-
-std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector<std::wstring>& skipped) {
-    std::vector<std::wstring> out(argv, argv + argc);
-    std::vector<TypedArgument> typed = split_command_line(::GetCommandLineW());
-    // another start-up's split than the one read here: nothing is taken for a wildcard
-    if (typed.size() != out.size()) return out;
-    for (std::size_t i = 1; i < typed.size(); ++i)
-        if (typed[i].text != out[i]) return out;
-    FolderNames system;
-    system.list = folder_names;
-    system.sjis_holds = [](const std::wstring& name) {
-        std::string sjis;
-        return narrow(name, sjis);
-    };
-    system.fold = fold_windows;
-    return expand_operands(typed, system, skipped);
-}
-
-std::string name_in_sjis(const std::wstring& name) { return name_bytes(name); }
 
 Platform& system_platform() {
     static Win32Platform platform;
@@ -983,121 +710,5 @@ bool open_missing_standard_streams() {
 }
 
 void install_signal_handlers() { ::SetConsoleCtrlHandler(on_console_event, TRUE); }
-
-namespace {
-
-// Windows' own converters for code page 932; they keep no state.
-class CodePageEncoding final : public Encoding {
-public:
-    std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) override {
-        std::string out;
-        for (std::size_t i = 0; i < sjis.size();) {
-            auto b = static_cast<unsigned char>(sjis[i]);
-            std::size_t len = is_sjis_lead(b) && i + 1 < sjis.size() ? 2 : 1;
-            wchar_t w[2];
-            int n = ::MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, sjis.data() + i, static_cast<int>(len), w, 2);
-            std::string piece;
-            if (n > 0 && narrow(std::wstring_view(w, static_cast<std::size_t>(n)), piece, CP_UTF8)) {
-                out += piece;
-                i += len;
-                continue;
-            }
-            if (escape_invalid) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\x%02X", b);
-                out += esc;
-            } else {
-                out += static_cast<char>(b);
-            }
-            ++i;
-        }
-        return out;
-    }
-
-    bool utf8_to_sjis(std::string_view utf8, std::string& sjis) override {
-        if (utf8.empty()) return sjis.clear(), true;
-        int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-        if (n <= 0) return false;
-        std::wstring w(static_cast<std::size_t>(n), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-        // The characters that UTF-8 text from elsewhere writes in their JIS form take their code
-        // page 932 form, as glibc's CP932 converter does, so that a text converts alike on both.
-        for (wchar_t& c : w) {
-            switch (c) {
-            case 0x301C: c = 0xFF5E; break;  // WAVE DASH
-            case 0x2016: c = 0x2225; break;  // DOUBLE VERTICAL LINE
-            case 0x2212: c = 0xFF0D; break;  // MINUS SIGN
-            case 0x2014: c = 0x2015; break;  // EM DASH
-            case 0x00A2: c = 0xFFE0; break;  // CENT SIGN
-            case 0x00A3: c = 0xFFE1; break;  // POUND SIGN
-            case 0x00AC: c = 0xFFE2; break;  // NOT SIGN
-            case 0x00A5: c = L'\\'; break;   // YEN SIGN: 0x5C, which Japanese fonts show as the yen
-            case 0x203E: c = L'~'; break;    // OVERLINE
-            default: break;
-            }
-        }
-        return narrow(w, sjis);
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<Encoding> system_encoding() { return std::make_unique<CodePageEncoding>(); }
-
-
-namespace {
-
-MoCatalog& catalogue() {
-    static MoCatalog mo;
-    return mo;
-}
-
-// The variables that gettext reads decide where one is set; else the user's UI language.
-bool wants_japanese() {
-    for (const wchar_t* name : {L"LANGUAGE", L"LC_ALL", L"LC_MESSAGES", L"LANG"}) {
-        wchar_t value[64];
-        DWORD n = ::GetEnvironmentVariableW(name, value, 64);
-        if (n > 0 && n < 64) return n >= 2 && value[0] == L'j' && value[1] == L'a';
-    }
-    return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
-}  // namespace
-
-// The catalogue ships beside telka.exe, in locale\ja\LC_MESSAGES\telka.mo.
-void catalogue_open(bool) {
-    if (!wants_japanese()) return;
-    // as long as the folder's path is: the buffer grows until the name fits
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n;
-    while ((n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
-        path.resize(path.size() * 2);
-    if (n == 0) return;
-    path.resize(n);
-    path.erase(path.find_last_of(L"\\/") + 1);
-    path = long_form(path + L"locale\\ja\\LC_MESSAGES\\telka.mo");
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    std::string bytes;
-    LARGE_INTEGER size;
-    if (::GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 24)) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD got = 0;
-        if (!::ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size())
-            bytes.clear();
-    }
-    ::CloseHandle(h);
-    catalogue().load(std::move(bytes));
-}
-
-const char* catalogue_text(const char* msgid) {
-    const char* text = catalogue().find(msgid);
-    return text ? text : msgid;
-}
-
-const char* catalogue_plural(const char* singular, const char* plural, unsigned long n) {
-    const char* text = catalogue().find_plural(singular, n);
-    return text ? text : n == 1 ? singular : plural;
-}
 
 }  // namespace telka

@@ -1,6 +1,7 @@
-// The platform on Linux and other POSIX systems.
+// The platform on Linux and other POSIX systems: files and folders, their attributes, threads
+// and the clock (the signals, the encoding and the catalogue: the other files of this folder).
 #include "support/platform.h"
-#include "support/signals.h"
+#include "support/posix/posix.h"
 
 #include "support/encoding.h"
 #include "support/i18n.h"
@@ -16,9 +17,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
-#include <libintl.h>
-#include <locale.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -85,26 +83,6 @@ FileIdentity identity_of(const struct stat& st) {
 
 int at(Handle folder) { return folder == kCurrentFolder ? AT_FDCWD : folder; }
 
-// The one guarded file of a run, for the signal handler, which may use no allocation: its
-// folder, its name and what it is, so that only this very file is removed.
-char pending_name[8192];
-int pending_folder = AT_FDCWD;
-dev_t pending_dev = 0;
-ino_t pending_ino = 0;
-volatile std::sig_atomic_t pending = 0;
-sigset_t handled;  // the signals whose handler removes it
-int held = 0;
-sigset_t before_hold;
-
-extern "C" void remove_pending_and_die(int sig) {
-    struct stat s{};
-    if (pending && ::fstatat(pending_folder, pending_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == pending_dev &&
-        s.st_ino == pending_ino)
-        ::unlinkat(pending_folder, pending_name, 0);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);  // blocked until the handler returns, then the default action
-}
-
 class PosixPlatform final : public Platform {
 public:
     Handle open_folder(const std::string& prefix, Status& st) override {
@@ -130,8 +108,7 @@ public:
             struct stat s{};
             // a socket cannot be opened at all: say what it is, not what open said
             if (err == ENXIO && ::fstatat(at(folder), name.c_str(), &s, 0) == 0 && !S_ISREG(s.st_mode)) {
-                st.code = Status::other;
-                st.reason = "not a regular file";
+                st = {Status::not_regular, ""};
                 return kNoHandle;
             }
             return failed(st, err), kNoHandle;
@@ -144,8 +121,7 @@ public:
         }
         if (!S_ISREG(s.st_mode)) {
             ::close(fd);
-            st.code = Status::other;
-            st.reason = S_ISDIR(s.st_mode) ? _("is a directory") : _("not a regular file");
+            st = {S_ISDIR(s.st_mode) ? Status::is_folder : Status::not_regular, ""};
             return kNoHandle;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -423,25 +399,12 @@ public:
     }
 
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override {
-        pending = 0;
-        struct stat s{};
-        if (name.size() >= sizeof pending_name || ::fstat(h, &s) != 0) return;
-        std::memcpy(pending_name, name.c_str(), name.size() + 1);
-        pending_folder = at(folder);
-        pending_dev = s.st_dev;
-        pending_ino = s.st_ino;
-        pending = 1;
+        posix::guard_on_signal(at(folder), name, h);
     }
 
-    void keep_on_signal() override { pending = 0; }
+    void keep_on_signal() override { posix::unguard_on_signal(); }
 
-    void hold_signals(bool hold) override {
-        if (hold) {
-            if (held++ == 0) ::sigprocmask(SIG_BLOCK, &handled, &before_hold);
-        } else if (held > 0 && --held == 0) {
-            ::sigprocmask(SIG_SETMASK, &before_hold, nullptr);
-        }
-    }
+    void hold_signals(bool hold) override { posix::hold_signals(hold); }
 
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override {
         // The new thread inherits the mask: every signal blocked there, none lost here.
@@ -493,145 +456,6 @@ bool open_missing_standard_streams() {
         }
     }
     return output_closed;
-}
-
-void install_signal_handlers() {
-    const int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-                          SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,   SIGVTALRM, SIGPROF,
-                          SIGIO,   SIGPWR,  SIGSYS,
-#ifdef SIGSTKFLT
-                          SIGSTKFLT,
-#endif
-    };
-    sigemptyset(&handled);
-    for (int sig : ending) sigaddset(&handled, sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&handled, sig);
-    struct sigaction action{};
-    action.sa_handler = remove_pending_and_die;
-    action.sa_mask = handled;
-    // One call a signal, with every signal blocked meanwhile: a signal that the parent ignored
-    // and that is put back at once cannot reach the handler in between, as a pending signal
-    // that is ignored again is discarded.
-    sigset_t all, before;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &before);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (!sigismember(&handled, sig)) continue;
-        struct sigaction old{};
-        if (::sigaction(sig, &action, &old) != 0) continue;
-        // an ignored signal stays ignored, and a runtime's own handler (a sanitizer's) stays
-        if (old.sa_handler != SIG_DFL) ::sigaction(sig, &old, nullptr);
-    }
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);  // a size limit ends the run with a message, not midway
-}
-
-namespace {
-
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-class IconvEncoding final : public Encoding {
-public:
-    IconvEncoding() = default;
-    IconvEncoding(const IconvEncoding&) = delete;
-    IconvEncoding& operator=(const IconvEncoding&) = delete;
-    ~IconvEncoding() override {
-        if (to_utf8_ != kNoConverter) ::iconv_close(to_utf8_);
-        if (to_sjis_ != kNoConverter) ::iconv_close(to_sjis_);
-    }
-
-    std::string sjis_to_utf8(std::string_view sjis, bool escape_invalid) override {
-        // One converter for the run, opened when first wanted: a run may show millions of lines.
-        if (to_utf8_ == kNoConverter) to_utf8_ = ::iconv_open("UTF-8", "CP932");
-        iconv_t cd = to_utf8_;
-        if (cd == kNoConverter) return std::string(sjis);
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        std::string out;
-        out.reserve(sjis.size() * 3 / 2 + 16);
-        char* in = const_cast<char*>(sjis.data());
-        std::size_t in_left = sjis.size();
-        char chunk[1024];
-        while (in_left > 0) {
-            char* o = chunk;
-            std::size_t o_left = sizeof chunk;
-            std::size_t rc = ::iconv(cd, &in, &in_left, &o, &o_left);
-            out.append(chunk, static_cast<std::size_t>(o - chunk));
-            if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-            // an invalid or truncated character: show its first byte and go on after it
-            if (escape_invalid) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(*in));
-                out += esc;
-            } else {
-                out += *in;
-            }
-            ++in;
-            --in_left;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-    bool utf8_to_sjis(std::string_view utf8, std::string& sjis) override {
-        if (to_sjis_ == kNoConverter) to_sjis_ = ::iconv_open("CP932", "UTF-8");
-        iconv_t cd = to_sjis_;
-        if (cd == kNoConverter) return false;
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        sjis.assign(utf8.size() + 16, '\0');
-        char* in = const_cast<char*>(utf8.data());
-        std::size_t in_left = utf8.size();
-        char* out = sjis.data();
-        std::size_t out_left = sjis.size();
-        bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
-        sjis.resize(sjis.size() - out_left);
-        return ok;
-    }
-
-private:
-    iconv_t to_utf8_ = kNoConverter;
-    iconv_t to_sjis_ = kNoConverter;
-};
-
-}  // namespace
-
-std::unique_ptr<Encoding> system_encoding() { return std::make_unique<IconvEncoding>(); }
-
-namespace {
-
-// TELKA_LOCALEDIR; else the catalogues beside the executable, in a build tree (locale/) or an
-// install moved elsewhere (../share/locale from bin/); else those of the installed prefix.
-std::string catalogue_folder() {
-    const char* dir = std::getenv("TELKA_LOCALEDIR");
-    if (dir && *dir) return dir;
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof exe) {
-        std::string folder(exe, static_cast<std::size_t>(n));
-        folder.erase(folder.find_last_of('/') + 1);
-        for (const char* beside : {"locale", TELKA_LOCALEDIR_FROM_BINDIR}) {
-            struct stat st;
-            if (::stat((folder + beside).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder + beside;
-        }
-    }
-    return TELKA_INSTALLED_LOCALEDIR;
-}
-
-}  // namespace
-
-void catalogue_open(bool console_utf8) {
-    // LC_MESSAGES alone: the rest of the program reads bytes, whatever the locale says of them
-    if (!::setlocale(LC_MESSAGES, "")) return;
-    ::bindtextdomain("telka", catalogue_folder().c_str());
-    ::bind_textdomain_codeset("telka", "UTF-8");
-    // the system's error texts (strerror), translated too, in the console's encoding
-    ::bind_textdomain_codeset("libc", console_utf8 ? "UTF-8" : "CP932");
-}
-
-const char* catalogue_text(const char* msgid) { return ::dgettext("telka", msgid); }
-
-const char* catalogue_plural(const char* singular, const char* plural, unsigned long n) {
-    return ::dngettext("telka", singular, plural, n);
 }
 
 }  // namespace telka
