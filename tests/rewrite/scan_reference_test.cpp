@@ -107,6 +107,15 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
         {"CR CR LF", "DW;CHAT;s\r\r\nbody\r\n*SIG*\r\r\r\n/ES\r\r\nlast\r\n"},
         {"a CR inside a line", "DW;CHAT;s\r\nbody\r\n*SIG*\r\r\r\n/E\rS\r\nlast\r\n"},
         {"a line of UTF-8 text", repeat(unchanged, 2) + "\xE7\xBD\xB2\xE5\x90\x8D\r\n" + unchanged},
+        // the fast walk looks at a UTF-8 line from its first high byte: here one of a two-byte
+        // sequence, before and after Shift-JIS lines have settled what the file looks like
+        {"a UTF-8 line whose first high byte begins a two-byte sequence",
+         unchanged + "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n" + unchanged},
+        {"Shift-JIS lines, then a UTF-8 line whose first high byte begins a two-byte sequence",
+         repeat(crlf({"DW;CHAT;\x8F\x90", "\x93\xFA\x96\x7B\x8C\xEA", "*SIG*", "/ES"}), 2) +
+             "caf\xC3\xA9 \xF0\x9F\x98\x80\r\n" + unchanged},
+        {"a UTF-8 line longer than a 16-byte block",
+         unchanged + std::string(20, 'a') + repeat("\xE7\xBD\xB2\xE5\x90\x8D", 4) + "\r\n" + unchanged},
         {"Shift-JIS text", repeat(crlf({"DW;CHAT;\x8F\x90", "\x93\xFA\x96\x7B\x8C\xEA", "*SIG*", "/ES"}), 3)},
         {"Shift-JIS words that are valid UTF-8",
          repeat(crlf({"DW;CHAT;s", words::kGenwaku, words::kYudejiru, "*SIG*", words::kGakugaku, words::kRanran, "/ES"}), 2)},
