@@ -158,8 +158,7 @@ void BM_ReadLines(benchmark::State& state) {
 BENCHMARK(BM_ReadLines)->Arg(45)->Arg(15)->Unit(benchmark::kMillisecond);
 
 // The whole scan, read from memory, written into the writer's buffer and no further.
-void BM_Scan(benchmark::State& state) {
-    Mix& m = mix(static_cast<int>(state.range(0)));
+void scan_each_iteration(benchmark::State& state, Mix& m) {
     Random rng;
     for (auto _ : state) {
         rnd_seed(rng, 1);
@@ -170,6 +169,8 @@ void BM_Scan(benchmark::State& state) {
     }
     report(state, m);
 }
+
+void BM_Scan(benchmark::State& state) { scan_each_iteration(state, mix(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_Scan)->Arg(45)->Arg(15)->Unit(benchmark::kMillisecond);
 
 // The scan of a file of bench/run --matrix: body lines of range(0) bytes, one in range(1) of
@@ -180,16 +181,7 @@ void BM_Matrix(benchmark::State& state) {
     if (!cell)
         cell = std::make_unique<Mix>(matrix_cell(8 * 1024 * 1024, static_cast<std::size_t>(state.range(0)),
                                                  static_cast<std::size_t>(state.range(1))));
-    Mix& m = *cell;
-    Random rng;
-    for (auto _ : state) {
-        rnd_seed(rng, 1);
-        LineReader in = LineReader::open(m.fs, "HOB.TXT");
-        MemoryWriter out;
-        ScanCounts r = msg_scan(m.tables, in, out, rng);
-        benchmark::DoNotOptimize(r.markers_replaced);
-    }
-    report(state, m);
+    scan_each_iteration(state, *cell);
 }
 BENCHMARK(BM_Matrix)->ArgsProduct({{15, 45, 200}, {0, 200, 18, 4}})->Unit(benchmark::kMillisecond);
 
