@@ -23,6 +23,8 @@ const std::string kJis1 = "\x1B$B:#F|$ONI$$E75$$G$9!#\x1B(B";
 const std::string kJis2 = "\x1B$B=pL>$rF~$l$F$/$@$5$$!#\x1B(B";
 const std::string kHalfWidth1 = "\xBA\xDD\xC6\xC1\xCA \xC3\xBD\xC4\xC3\xDE\xBD";  // ｺﾝﾆﾁﾊ ﾃｽﾄﾃﾞｽ
 const std::string kHalfWidth2 = "\xD6\xDB\xBC\xB8";                             // ﾖﾛｼｸ
+// half-width katakana around a kanji whose first byte is 0x8F: EUC-JP's prefix of JIS X 0212
+const std::string kHalfWidthKanji = "\xC6\xC6\x8F\xC6\xC6\xC6\xC6";  // ﾆﾆ照ﾆﾆﾆ
 const std::string kFushi = "\xE6\x85\x8E" "h";  // 諷刺, UTF-8 "慎h"
 const std::string kKeibou = "\xE8\x81\x96[";    // 閨房, UTF-8 "聖["
 }  // namespace telka::words

@@ -157,8 +157,9 @@ void add_euc(std::string_view line, EucTally& t) {
         if (b == 0x8E && next >= 0xA1 && next <= 0xDF) {  // a half-width katakana
             ++i;
         } else if (b == 0x8F && i + 2 < n && in_row(next) && in_row(static_cast<unsigned char>(line[i + 2]))) {
-            i += 2;  // JIS X 0212
-            t.byte_e0 = true;
+            // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
+            t.byte_e0 = t.byte_e0 || next >= 0xE0 || static_cast<unsigned char>(line[i + 2]) >= 0xE0;
+            i += 2;
         } else if (in_row(b) && in_row(next)) {
             t.euc_common += b == 0xA1 || b == 0xA3 || b == 0xA4 || b == 0xA5 || (b >= 0xB0 && b <= 0xCF);
             t.byte_e0 = t.byte_e0 || b >= 0xE0 || next >= 0xE0;

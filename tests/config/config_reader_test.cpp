@@ -408,6 +408,7 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"prose and one such word", kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end,
          false, ""},
         {"half-width katakana", with_signature({kHalfWidth1, kHalfWidth2}), false, kHalfWidth1},
+        {"half-width katakana and a kanji of first byte 0x8F", with_signature({kHalfWidthKanji}), false, kHalfWidthKanji},
         // its UTF-8 reading wins by a little, not enough to make a second encoding
         {"閨房 among Shift-JIS lines", with_signature({kProse1, kKeibou}), false, kProse1},
         {"UTF-8 prose", with_signature({kUtf8Prose1, kUtf8Prose2}), true,

@@ -284,6 +284,7 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
     const auto euc = lines({"DW;CHAT;x", "Hello", kEuc1, kEuc2, "/ES"});
     const auto jis = lines({"DW;CHAT;x", "Hello", kJis1, kJis2, "/ES"});
     const auto half_width = lines({"DW;CHAT;x", kHalfWidth1, kHalfWidth2, "/ES"});
+    const auto half_width_kanji = lines({"DW;CHAT;x", kHalfWidthKanji, "/ES"});
     const auto word_and_stray = lines({"DW;CHAT;x", kProse1, kRanran, "x\x80", "/ES"});
     const Case cases[] = {
         {"眩惑", one(kGenwaku), as_read(one(kGenwaku))},
@@ -293,6 +294,7 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
         {"the four words", many, as_read(many)},
         {"prose with one such word", prose, as_read(prose)},
         {"half-width katakana only", half_width, as_read(half_width)},
+        {"half-width katakana and a kanji of first byte 0x8F", half_width_kanji, as_read(half_width_kanji)},
         {"UTF-8 prose", utf8, refused("utf8", 2)},
         {"UTF-8 with one word", utf8_word, refused("utf8", 3)},
         {"one UTF-8 word alone", one(kUtf8Nihon), refused("utf8", 1)},
