@@ -35,9 +35,9 @@ void names_in_other_case(Platform& platform, const Folder& folder, const std::st
     }
     if (count > 1)
         found.push_back({ConfigWarning::config_names, 0,
-                                 format(_("%s: warning: this folder also holds %s, whose name differs only in letter "
-                                          "case; telka reads %s"),
-                                        {path, others, read})});
+                         format(_("%s: warning: this folder also holds %s, whose name differs only in letter case; "
+                                  "telka reads %s"),
+                                {path, others, read})});
 }
 
 }  // namespace
