@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <new>
 #include <string_view>
 
+#include "config/config_file.h"
 #include "config/config_text.h"
-#include "support/line_reader.h"
 #include "support/console.h"
-#include "support/encoding.h"
-#include "support/encoding_guess.h"
 #include "support/fatal.h"
 #include "support/files.h"
 #include "support/i18n.h"
-#include "support/sjis.h"
 #include "support/random.h"
 #include "support/text.h"
 
@@ -60,10 +56,6 @@ bool looks_like_keyword(std::string_view upper) {
         if (rest.size() <= 3 && rest.find_first_not_of("END") == std::string_view::npos) return true;
     }
     return false;
-}
-
-[[noreturn]] void refuse(std::string diagnostic) {
-    throw Fatal::bad_input(program_message(diagnostic));
 }
 
 // Where a Shift-JIS name has a blank at its edge: -1 at its start, 1 at its end (a full-width
@@ -426,40 +418,6 @@ void ConfigReader::parse_exclusion(int nn) {
 }  // namespace
 
 namespace {
-
-// Names in one folder that differ only in letter case are two files where Linux keeps them: the
-// user may be editing the one that is not read.
-void names_in_other_case(Platform& platform, const Folder& folder, const ConfigRead& into,
-                         std::vector<Warning>& found) {
-    std::vector<std::string> names;
-    Status st;
-    if (!file_list(platform, folder, names, st)) return;  // then there is nothing to say
-    std::string read = into.path.substr(folder.prefix.size()), others;
-    int count = 0;  // a folder that ignores letter case lists one, whatever name it was opened by
-    for (const std::string& name : names) {
-        std::string upper = name;
-        text_upper(upper);
-        if (upper != "TELKA.CFG") continue;
-        ++count;
-        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
-    }
-    if (count > 1)
-        found.push_back({ConfigWarning::config_names, 0,
-                                 format(_("%s: warning: this folder also holds %s, whose name differs only in letter "
-                                          "case; telka reads %s"),
-                                        {into.path, others, read})});
-}
-
-}  // namespace
-
-std::string config_name(Platform& platform, const Folder& folder) {
-    std::string exact = "TELKA.CFG";
-    if (file_exists(platform, folder, exact)) return exact;
-    std::string other = file_find_nocase(platform, folder, "TELKA.CFG", false);
-    return other.empty() ? exact : other;
-}
-
-namespace {
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings);
 }  // namespace
@@ -478,29 +436,8 @@ namespace {
 
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings) {
-    const std::string name = folder.name(into.path.substr(folder.prefix.size()));
-    LineReader first = LineReader::open(platform, folder.handle, name, into.path);
-    rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
-    first.count_lone_crs();
-    first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
-    FileIdentity judged;
-    const bool known = first.identity(judged);
-    Utf8Judgement judgement(platform.encoding());
-    do judgement.add(first.read_text(), into.path);
-    while (!first.eof());
-    first.close();
-    // its CRs are dropped, as they always were, and it would be one long line without a profile
-    if (judgement.lines() == 1 && first.lone_crs() > 0)
-        refuse(format(_("%s: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF "
-                        "line ends\n"),
-                      {into.path}));
-    into.utf8 = judgement.decide(into.path);
-    LineReader second = LineReader::open(platform, folder.handle, name, into.path);
-    if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
-        fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {into.path}));
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
-    names_in_other_case(platform, folder, into, found);
-    ConfigLines source(std::move(second), into.utf8, platform.encoding());
+    ConfigLines source = config_open(platform, rng, folder, into.path, into.utf8, found);
     auto tell = [&] {
         if (!warnings) return;
         std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });

@@ -15,10 +15,6 @@
 
 namespace telka {
 
-// The name of the configuration file in the message file's folder: TELKA.CFG, or the entry of
-// that folder whose name is TELKA.CFG in some other letter case.
-std::string config_name(Platform& platform, const Folder& folder);
-
 // What reading TELKA.CFG gave.
 struct ConfigRead {
     std::string path;                     // the file read

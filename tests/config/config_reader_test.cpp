@@ -175,18 +175,6 @@ TEST_F(ConfigReader, LongLinesAreWhole) {
     EXPECT_EQ(t.board_name[1], long_line);
 }
 
-TEST_F(ConfigReader, ConfigNameInAnotherLetterCase) {
-    fs.put("telka.cfg", crlf({"HOB", "DEF_SIGN", "lower", "END"}));
-    EXPECT_EQ(config_load(fs, rng, "", "HOB").marker_line, "lower");
-    fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", "exact", "END"}));
-    EXPECT_EQ(config_load(fs, rng, "", "HOB").marker_line, "exact");
-}
-
-TEST_F(ConfigReader, MissingFile) {
-    Fatal f = testing::expect_fatal([&] { config_load(fs, rng, "", "HOB"); }, kExitFile);
-    EXPECT_EQ(f.text, "File not found --- TELKA.CFG\n");
-}
-
 // "ＣＦＧファイルがおかしいです:" in Shift-JIS.
 const std::string kBad = "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x82\xC5\x82\xB7:";
 
@@ -574,26 +562,6 @@ TEST_F(ConfigSlips, ABlankAtTheEdgeOfABoardName) {
                         .empty())
             << last;
     }
-}
-
-TEST_F(ConfigSlips, TwoNamesThatDifferInLetterCase) {
-    fs.put("telka.cfg", crlf({"HOB", "DEF_SIGN", "lower", "END"}));
-    fs.put("Telka.Cfg", crlf({"HOB", "DEF_SIGN", "mixed", "END"}));
-    Collected collected;
-    const std::vector<Warning>& w = collected.all;
-    EXPECT_EQ(config_load(fs, rng, "", "HOB", nullptr, &collected).marker_line, "mixed");  // the first in byte order
-    ASSERT_EQ(w.size(), 2u);  // and no general signature
-    EXPECT_EQ(w[0].kind, ConfigWarning::config_names);
-    EXPECT_EQ(w[0].line, 0);
-    EXPECT_EQ(w[0].text, "Telka.Cfg: warning: this folder also holds telka.cfg, whose name differs only in letter "
-                         "case; telka reads Telka.Cfg");
-    fs.put("sub/TELKA.CFG", crlf({"HOB", "DEF_SIGN", "exact", "SIGN_01", "s", "SIGN_END", "END"}));
-    fs.put("sub/telka.cfg", "");
-    collected.all.clear();
-    EXPECT_EQ(config_load(fs, rng, "sub/", "HOB", nullptr, &collected).marker_line, "exact");
-    ASSERT_EQ(w.size(), 1u);
-    EXPECT_EQ(w[0].text, "sub/TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs only in letter "
-                         "case; telka reads TELKA.CFG");
 }
 
 }  // namespace

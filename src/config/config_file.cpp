@@ -1,0 +1,78 @@
+#include "config/config_file.h"
+
+#include <string_view>
+
+#include "config/config_warnings.h"
+#include "support/encoding.h"
+#include "support/fatal.h"
+#include "support/i18n.h"
+#include "support/line_reader.h"
+#include "support/text.h"
+
+namespace telka {
+
+namespace {
+
+[[noreturn]] void refuse(std::string diagnostic) {
+    throw Fatal::bad_input(program_message(diagnostic));
+}
+
+// Names in one folder that differ only in letter case are two files where Linux keeps them: the
+// user may be editing the one that is not read.
+void names_in_other_case(Platform& platform, const Folder& folder, const std::string& path,
+                         std::vector<Warning>& found) {
+    std::vector<std::string> names;
+    Status st;
+    if (!file_list(platform, folder, names, st)) return;  // then there is nothing to say
+    std::string read = path.substr(folder.prefix.size()), others;
+    int count = 0;  // a folder that ignores letter case lists one, whatever name it was opened by
+    for (const std::string& name : names) {
+        std::string upper = name;
+        text_upper(upper);
+        if (upper != "TELKA.CFG") continue;
+        ++count;
+        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
+    }
+    if (count > 1)
+        found.push_back({ConfigWarning::config_names, 0,
+                         format(_("%s: warning: this folder also holds %s, whose name differs only in letter case; "
+                                  "telka reads %s"),
+                                {path, others, read})});
+}
+
+}  // namespace
+
+std::string config_name(Platform& platform, const Folder& folder) {
+    std::string exact = "TELKA.CFG";
+    if (file_exists(platform, folder, exact)) return exact;
+    std::string other = file_find_nocase(platform, folder, "TELKA.CFG", false);
+    return other.empty() ? exact : other;
+}
+
+ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
+                        std::vector<Warning>& found) {
+    const std::string name = folder.name(path.substr(folder.prefix.size()));
+    LineReader first = LineReader::open(platform, folder.handle, name, path);
+    rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
+    first.count_lone_crs();
+    first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
+    FileIdentity judged;
+    const bool known = first.identity(judged);
+    Utf8Judgement judgement(platform.encoding());
+    do judgement.add(first.read_text(), path);
+    while (!first.eof());
+    first.close();
+    // its CRs are dropped, as they always were, and it would be one long line without a profile
+    if (judgement.lines() == 1 && first.lone_crs() > 0)
+        refuse(format(_("%s: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF "
+                        "line ends\n"),
+                      {path}));
+    utf8 = judgement.decide(path);
+    LineReader second = LineReader::open(platform, folder.handle, name, path);
+    if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
+        fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {path}));
+    names_in_other_case(platform, folder, path, found);
+    return ConfigLines(std::move(second), utf8, platform.encoding());
+}
+
+}  // namespace telka
