@@ -2,11 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "driver/run.h"
 #include "support/i18n.h"
 #include "support/encoding.h"
 #include "support/platform.h"
 #include "support/signals.h"
+#include "support/wildcards.h"
 
 namespace {
 
@@ -28,8 +30,10 @@ int run(int argc, const char* const* argv, telka::Console console, bool output_c
 int wmain(int argc, wchar_t** wargv) {
     const bool output_closed = telka::open_missing_standard_streams();
     telka::i18n_start(false, telka::system_platform().encoding());
+    std::vector<telka::TypedArgument> given = telka::typed_arguments(argc, wargv);
+    telka::leave_options_unexpanded(given);
     std::vector<std::wstring> skipped;
-    const std::vector<std::wstring> typed = telka::expand_wildcards(argc, wargv, skipped);
+    const std::vector<std::wstring> typed = telka::expand_operands(given, telka::system_folder_names(), skipped);
     argc = static_cast<int>(typed.size());
     std::vector<std::string> args;
     for (const std::wstring& arg : typed) args.push_back(telka::name_in_sjis(arg));

@@ -105,4 +105,13 @@ Options parse_options(int argc, const char* const* argv, bool posixly_correct) {
     return options;
 }
 
+void leave_options_unexpanded(std::vector<TypedArgument>& typed) {
+    bool options = true;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const std::wstring& arg = typed[i].text;
+        if (i == 0 || (options && arg.size() > 1 && arg[0] == L'-')) typed[i].wildcard = false;
+        if (i > 0 && arg == L"--") options = false;
+    }
+}
+
 }  // namespace telka

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/usage.h"  // kSynopsis, which a command-line error ends with
+#include "support/wildcards.h"  // TypedArgument
 
 namespace telka {
 
@@ -28,5 +29,9 @@ struct Options {
 // Long options may be shortened to any beginning no other has, as getopt_long allows. With
 // `posixly_correct` (POSIXLY_CORRECT set) the first operand ends the options, as getopt does.
 Options parse_options(int argc, const char* const* argv, bool posixly_correct = false);
+
+// Windows, where telka expands the wildcards itself (support/wildcards.h): the program's name
+// and the options, which begin with "-" up to "--", stay as typed.
+void leave_options_unexpanded(std::vector<TypedArgument>& typed);
 
 }  // namespace telka

@@ -27,6 +27,7 @@
 #include "support/preview_writer.h"
 #include "support/random.h"
 #include "support/sjis.h"
+#include "support/status_text.h"
 #include "support/warnings.h"
 #include "support/work_file.h"
 #include "support/text.h"
@@ -120,7 +121,7 @@ bool previewing(const RunContext& run, const Options& options) {
 // A dry run's text on a network file system may fail only as standard output is closed.
 void output_closes(Platform& platform) {
     if (Status st; !platform.flush_close(platform.standard(StdStream::out), st))
-        fail(kExitFile, format(_("standard output: close failed: %s"), {st.reason}));
+        fail(kExitFile, format(_("standard output: close failed: %s"), {status_text(st)}));
 }
 
 // A file under 256 bytes is left alone; a marker line in it tells that the user expected
@@ -213,7 +214,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     FileIdentity read;
     // what the file is decides at the end whether it is still the same: said now, if unknown
     if (Status st; !in.identity(read, st))
-        fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, st.reason}));
+        fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, status_text(st)}));
     // and the file as the reader has it, should a link or the file have changed since the look
     FileIdentity out_id;
     if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
@@ -384,7 +385,7 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
     // what --check or --help wrote may fail only as it is closed (NFS, SMB, FUSE)
     if (Status st; status == kExitOk && console.out_is_all &&
                    !run.platform.flush_close(run.platform.standard(StdStream::out), st)) {
-        console.write_raw(Stream::err, program_message(format(_("standard output: close failed: %s\n"), {st.reason})));
+        console.write_raw(Stream::err, program_message(format(_("standard output: close failed: %s\n"), {status_text(st)})));
         status = kExitFile;
     }
     return status;

@@ -26,10 +26,4 @@ std::unique_ptr<Encoding> system_encoding();
 // Shift-JIS cannot hold comes as its escape (unicode_names.h).
 std::string name_in_sjis(const std::wstring& name);
 
-// Windows: the program's arguments, with the wildcards (* and ?) of each operand typed outside
-// quotes expanded to the names that match in the operand's folder (wildcards.h); an operand
-// that matches nothing stays as typed. A matching name that Shift-JIS cannot hold goes into
-// `skipped` instead. Windows hands them over as typed.
-std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector<std::wstring>& skipped);
-
 }  // namespace telka

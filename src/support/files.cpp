@@ -61,7 +61,7 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
         long long n = platform.read(h, buf.get(), kChunk, st);
         if (n < 0) {
             platform.close(h, st);
-            fail(kExitFile, format(_("%s: read failed: %s"), {path, st.reason}));
+            fail(kExitFile, format(_("%s: read failed: %s"), {path, status_text(st)}));
         }
         if (n == 0) break;
         copied += static_cast<std::uint64_t>(n);
@@ -71,7 +71,7 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
         }
         if (!platform.write(out, buf.get(), static_cast<std::size_t>(n), st)) {
             platform.close(h, st);
-            fail(kExitFile, format(_("standard output: write failed: %s"), {st.reason}));
+            fail(kExitFile, format(_("standard output: write failed: %s"), {status_text(st)}));
         }
     }
     platform.close(h, st);
@@ -83,7 +83,7 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
     if (!as_utf8) return;
     text = platform.encoding().sjis_to_utf8(lf_line_ends(text), true);
     if (!platform.write(out, text.data(), text.size(), st))
-        fail(kExitFile, format(_("standard output: write failed: %s"), {st.reason}));
+        fail(kExitFile, format(_("standard output: write failed: %s"), {status_text(st)}));
 }
 
 }  // namespace telka

@@ -69,7 +69,7 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
     Handle h = platform.open_read(folder, name, st);
     // the old program's line is for a missing file; one that is there but cannot be read is told as such
     if (h == kNoHandle && st.code == Status::not_found)
-        throw Fatal::file_not_found(path, program_message(format(_("%s: %s\n"), {path, st.reason})));
+        throw Fatal::file_not_found(path, program_message(format(_("%s: %s\n"), {path, status_text(st)})));
     if (h == kNoHandle) fail(kExitFile, format(_("%s: %s"), {path, status_text(st)}));
     // A small file needs no large buffer; one that grows meanwhile only takes more reads.
     BufferTuning sized = tuning;
@@ -89,7 +89,7 @@ void LineReader::check_whole() {
     FileIdentity now;
     Status st;
     if (!file_.platform->identity_of_open(file_.h, now, st))
-        fail(kExitFile, format(_("%s: cannot read its size: %s"), {name_, st.reason}));
+        fail(kExitFile, format(_("%s: cannot read its size: %s"), {name_, status_text(st)}));
     std::string what;
     if (at_end_ && got_ < size_at_open_ && now.size == size_at_open_)
         what = format(_("the read ended at %s of %s bytes"), {std::to_string(got_), std::to_string(size_at_open_)});
@@ -128,7 +128,7 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     for (;;) {
         Status st;
         long long n = file_.platform->read(file_.h, rest.get(), read_limit_, st);
-        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
+        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         if (n == 0) {
             at_end_ = true;
             break;
@@ -201,7 +201,7 @@ bool LineReader::fill() {
         if (n < 0) {
             ended_ = true;
             pos_ = end_ = whole_end_ = 0;
-            fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
+            fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
         if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
@@ -363,7 +363,7 @@ std::uint64_t LineReader::length_units() {
     if (!file_.platform || file_.h == kNoHandle) return 0;
     Status st;
     if (!file_.platform->identity_of_open(file_.h, id, st))
-        fail(kExitFile, format(_("%s: cannot read its size: %s"), {name_, st.reason}));
+        fail(kExitFile, format(_("%s: cannot read its size: %s"), {name_, status_text(st)}));
     if (!id.regular) return 0;
     std::uint64_t logical = id.size;
     char tail[128];
@@ -371,7 +371,7 @@ std::uint64_t LineReader::length_units() {
     std::size_t want = static_cast<std::size_t>(id.size - from), got = 0;
     while (got < want) {  // a read may come back short
         long long n = file_.platform->read_at(file_.h, tail + got, want - got, from + got, st);
-        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, st.reason}));
+        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }

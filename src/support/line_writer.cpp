@@ -4,6 +4,7 @@
 
 #include "support/fatal.h"
 #include "support/i18n.h"
+#include "support/status_text.h"
 
 namespace telka {
 
@@ -62,7 +63,7 @@ FileWriter::FileWriter(Platform& platform, Handle h, std::string name, bool owns
 void FileWriter::write_failed(const Status& st) {
     failed_ = true;
     pos_ = 0;
-    fail(kExitFile, format(_("%s: write failed: %s"), {name_, st.reason}));
+    fail(kExitFile, format(_("%s: write failed: %s"), {name_, status_text(st)}));
 }
 
 // Writes now: after the writes behind, if they have begun.
@@ -96,7 +97,7 @@ void FileWriter::close() {
     flush();
     behind_.reset();
     Status st;
-    if (!file_.release(&st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_, st.reason}));
+    if (!file_.release(&st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_, status_text(st)}));
 }
 
 }  // namespace telka

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace telka {
@@ -56,9 +58,28 @@ struct Status {
     // not_regular: a name to be read as a file that is a folder, or a device, FIFO or socket;
     // unsupported: a step the file system cannot take (renaming an open file)
     enum Code { ok, not_found, exists, busy, not_permitted, fixed, io, is_folder, not_regular, unsupported, other };
+    Status() = default;
+    Status(Code c, std::string why) : code(c), reason(std::move(why)) {}
+
     Code code = ok;
     std::string reason;
+    // Of a file that other programs hold open (a sharing violation on Windows), where the
+    // system was asked who: their names, "name (process id)"; empty where it does not say.
+    std::optional<std::vector<std::string>> holders;
     explicit operator bool() const { return code == ok; }
+};
+
+// What copy_attributes() could not give a file's replacement: the system's reason, and which
+// part it was. lost_text() (status_text.h) words it.
+struct LostAttribute {
+    // attributes: the extended attributes as a whole; attribute: the one named; owner: the
+    // account named (Windows); group, permissions, auditing: those of its security descriptor
+    enum Part { attributes, attribute, owner, group, permissions, auditing };
+    Part part = attributes;
+    std::string name;
+    Status why;
+    // without it the file is not replaced: told as the reason, not as a warning
+    bool refused = false;
 };
 
 class Encoding;
@@ -151,10 +172,11 @@ public:
     virtual bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) = 0;
     virtual bool set_group(Handle h, std::uint32_t gid, Status& st) = 0;
     // Copies the extended attributes (ACLs among them) of `from`, or on Windows its alternate
-    // data streams, attributes, creation time and security descriptor. What is lost is
-    // described in `warnings`; false (st says what) when a loss forbids the replacement.
-    virtual bool copy_attributes(Handle folder, const std::string& from, Handle to,
-                                 std::vector<std::string>& warnings, Status& st) = 0;
+    // data streams, attributes, creation time and security descriptor. What is lost goes to
+    // `lost`; false when the replacement must not go on: a loss in `lost` that is refused, or
+    // what st says.
+    virtual bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
+                                 Status& st) = 0;
     // Of a new file: removes the access ACL that it took from its folder's default ACL, so that
     // its permissions are its mode bits alone until copy_attributes() gives it the old file's.
     // True where it has none, or the system has no such thing.

@@ -193,9 +193,9 @@ bool FaultPlatform::set_group(Handle h, std::uint32_t gid, Status& st) {
 }
 
 bool FaultPlatform::copy_attributes(Handle folder, const std::string& from, Handle to,
-                                    std::vector<std::string>& warnings, Status& st) {
+                                    std::vector<LostAttribute>& lost, Status& st) {
     return !hit("copy_attributes", [&] { return path_in(folder, from) + " " + name_of(to); }, st) &&
-           base().copy_attributes(folder, from, to, warnings, st);
+           base().copy_attributes(folder, from, to, lost, st);
 }
 
 bool FaultPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {

@@ -68,7 +68,7 @@ public:
     bool sync_folder(Handle folder, Status& st) override;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
                          Status& st) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;

@@ -341,7 +341,7 @@ std::string MemoryPlatform::user_name(std::uint32_t user) {
 }
 
 bool MemoryPlatform::copy_attributes(Handle folder, const std::string& from_name, Handle to,
-                                     std::vector<std::string>& warnings, Status& st) {
+                                     std::vector<LostAttribute>& lost, Status& st) {
     const auto held = hold();
     const std::string from = path_in(folder, from_name);
     Open* o = handle(to, st);
@@ -350,7 +350,10 @@ bool MemoryPlatform::copy_attributes(Handle folder, const std::string& from_name
     auto it = files_.find(from);
     if (it == files_.end()) return true;
     if (!attributes_supported && !it->second->attributes.empty()) {
-        warnings.push_back("the attributes are not kept: Operation not supported");
+        LostAttribute all;
+        all.why.code = Status::other;
+        all.why.reason = "Operation not supported";
+        lost.push_back(std::move(all));
         return true;
     }
     o->file->attributes = it->second->attributes;

@@ -96,7 +96,7 @@ public:
     bool network = false;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
                          Status& st) override;
     bool drop_inherited_acl(Handle h, Status& st) override;
     std::string user_name(std::uint32_t uid) override;

@@ -63,9 +63,9 @@ public:
         return base_.set_owner(h, uid, gid, st);
     }
     bool set_group(Handle h, std::uint32_t gid, Status& st) override { return base_.set_group(h, gid, st); }
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
                          Status& st) override {
-        return base_.copy_attributes(folder, from, to, warnings, st);
+        return base_.copy_attributes(folder, from, to, lost, st);
     }
     std::string user_name(std::uint32_t uid) override { return base_.user_name(uid); }
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override { return base_.set_mode(h, mode, st); }

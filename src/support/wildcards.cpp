@@ -58,20 +58,13 @@ bool wildcard_before(std::wstring_view a, std::wstring_view b, const FoldCase& f
 std::vector<std::wstring> expand_operands(const std::vector<TypedArgument>& typed, const FolderNames& system,
                                           std::vector<std::wstring>& skipped) {
     std::vector<std::wstring> out;
-    bool options = true;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        const std::wstring& arg = typed[i].text;
-        if (i == 0) {  // the program's name
-            out.push_back(arg);
-            continue;
-        }
-        const bool option = options && arg.size() > 1 && arg[0] == L'-';
-        if (options && arg == L"--") options = false;
+    for (const TypedArgument& argument : typed) {
+        const std::wstring& arg = argument.text;
         std::size_t cut = arg.find_last_of(L"\\/:");
         const std::wstring folder = cut == std::wstring::npos ? L"" : arg.substr(0, cut + 1);
         const std::wstring last = arg.substr(folder.size());
         // only the last part is expanded
-        if (!typed[i].wildcard || option || last.find_first_of(L"*?") == std::wstring::npos ||
+        if (!argument.wildcard || last.find_first_of(L"*?") == std::wstring::npos ||
             folder.find_first_of(L"*?", folder.compare(0, 4, L"\\\\?\\") == 0 ? 4 : 0) != std::wstring::npos) {
             out.push_back(arg);
             continue;

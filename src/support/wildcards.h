@@ -36,11 +36,18 @@ struct FolderNames {
     FoldCase fold = fold_ascii;
 };
 
-// The arguments with each operand's wildcards expanded to the matching names of its folder,
-// sorted; an operand that matches nothing stays as typed (a missing file). Options (before
-// "--") are never expanded, and only the last part of a path is. A matching name that
-// Shift-JIS cannot hold is left out and put in `skipped`, folder included.
+// The arguments with the wildcards of each one flagged expanded to the matching names of its
+// folder, sorted; one that matches nothing stays as typed (a missing file). Only the last part
+// of a path is expanded. Which arguments are options, and so never flagged, is the command
+// line's rule (driver/options.h). A matching name that Shift-JIS cannot hold is left out and
+// put in `skipped`, folder included.
 std::vector<std::wstring> expand_operands(const std::vector<TypedArgument>& typed, const FolderNames& system,
                                           std::vector<std::wstring>& skipped);
+
+// Windows (win32/command_line.cpp): the program's arguments as typed, each flagged where it
+// holds a wildcard outside quotes, as Windows hands them over unexpanded; none is flagged where
+// the command line splits otherwise than `argv`. And the system's side of the expansion.
+std::vector<TypedArgument> typed_arguments(int argc, wchar_t** argv);
+FolderNames system_folder_names();
 
 }  // namespace telka

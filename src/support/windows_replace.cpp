@@ -2,6 +2,7 @@
 
 #include "support/i18n.h"
 #include "support/sjis.h"
+#include "support/status_text.h"
 
 namespace telka::windows {
 
@@ -79,7 +80,8 @@ bool copy_streams(WindowsCalls& calls, const std::wstring& from, const std::wstr
         if (name == L"::$DATA") continue;  // the file's own content
         if (!calls.copy_stream(stream_path(from, name), stream_path(to, name), st)) {
             st.code = Status::other;
-            st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {calls.name_text(name), st.reason});
+            st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {calls.name_text(name), status_text(st)});
+            st.holders.reset();
             return false;
         }
     } while (calls.next_stream(name, err));
@@ -104,13 +106,11 @@ bool copy_basic_info(WindowsCalls& calls, Status& st) {
     return true;
 }
 
-bool owner_not_given(unsigned long err, const std::string& owner, const std::string& system_text,
-                     std::vector<std::string>& warnings, Status& st) {
-    if (err != kInvalidOwner && err != kAccessDenied && err != kPrivilegeNotHeld)
-        return refuse(st, _("its owner cannot be kept: %s"), system_text);
+bool owner_not_given(unsigned long err, const std::string& owner, const Status& why, std::vector<LostAttribute>& lost) {
     // only an administrator may give a file to another user
-    warnings.push_back(format(_("its owner %s is not kept (%s): the rewritten file is yours"), {owner, system_text}));
-    return true;
+    const bool refused = err != kInvalidOwner && err != kAccessDenied && err != kPrivilegeNotHeld;
+    lost.push_back({LostAttribute::owner, owner, why, refused});
+    return !refused;
 }
 
 }  // namespace telka::windows

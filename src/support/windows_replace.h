@@ -86,10 +86,9 @@ bool copy_streams(WindowsCalls& calls, const std::wstring& from, const std::wstr
 // the times of the writing are the new file's own.
 bool copy_basic_info(WindowsCalls& calls, Status& st);
 
-// An owner that the new file could not be given (err: SetKernelObjectSecurity's): a user who may
-// not give files away keeps the file as their own, and is told so in `warnings`; any other
-// failure refuses the replacement.
-bool owner_not_given(unsigned long err, const std::string& owner, const std::string& system_text,
-                     std::vector<std::string>& warnings, Status& st);
+// An owner that the new file could not be given (err: SetKernelObjectSecurity's, `why` its
+// words), put in `lost`: a user who may not give files away keeps the file as their own and is
+// told so; any other failure refuses the replacement (false).
+bool owner_not_given(unsigned long err, const std::string& owner, const Status& why, std::vector<LostAttribute>& lost);
 
 }  // namespace telka::windows

@@ -74,7 +74,7 @@ bool lock(Platform& p, Handle h, const std::string& path) {
     Status st;
     if (p.try_lock(h, st)) return true;
     if (st.code == Status::busy) return false;
-    not_created(path, format(_("cannot lock the work file: %s"), {st.reason}));
+    not_created(path, format(_("cannot lock the work file: %s"), {status_text(st)}));
 }
 
 // The work file's name is taken: a live run's file, or anything else, which is left alone.
@@ -84,7 +84,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     Status st;
     if (!p.identity_of_name(work.folder, work.name, id, st)) {
         if (st.code == Status::not_found) return;
-        not_created(work.path, st.reason);
+        not_created(work.path, status_text(st));
     }
     const bool network = p.network_file_system(work.folder);
     if (!id.regular) name_taken(work.path, id.folder, network);  // a link is never followed, a folder never entered
@@ -92,7 +92,7 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
         if (st.code == Status::busy) live_run(work.path);  // held open without sharing
-        not_created(work.path, format(_("cannot open the existing work file: %s"), {st.reason}));
+        not_created(work.path, format(_("cannot open the existing work file: %s"), {status_text(st)}));
     }
     bool free = lock(p, h, work.path);
     p.close(h, st);
@@ -113,7 +113,7 @@ void check_replaceable(Platform& platform, const FolderName& message, const File
         if (st.code == Status::fixed)
             not_replaced(message.path, _("the file is immutable or append-only (chattr +i or +a); telka cannot "
                                          "replace it"));
-        not_replaced(message.path, st.code == Status::not_permitted ? _("the file is read-only") : st.reason);
+        not_replaced(message.path, st.code == Status::not_permitted ? _("the file is read-only") : status_text(st));
     }
 }
 
@@ -132,7 +132,7 @@ Folder RunFolder::folder(const std::string& prefix) const {
 
 void RunFolder::require() const {
     if (h_ == kNoHandle)
-        fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + failure_.reason);
+        fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + status_text(failure_));
 }
 
 RunFolder::~RunFolder() {
@@ -155,7 +155,7 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     work.network_ = p.network_file_system(message.folder);
     Status looked;
     if (!p.identity_of_name(message.folder, message.name, work.checked_, looked))
-        not_replaced(message.path, looked.reason);
+        not_replaced(message.path, status_text(looked));
     check_replaceable(p, message, work.checked_);
     for (int attempt = 0; attempt < 100 && !work.active(); ++attempt) {
         Status st;
@@ -169,7 +169,7 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
                 p.remove_on_signal(work_name.folder, work_name.name, h);
             } else if (st.code != Status::exists) {
                 throw Fatal::not_created(work_name.path, program_message(format(_("cannot create the work file %s: %s\n"),
-                                                                {work_name.path, st.reason})));
+                                                                {work_name.path, status_text(st)})));
             }
         }
         if (!work.active()) refuse_taken_name(p, work_name);
@@ -187,21 +187,21 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
         work.left_said_ = true;
         not_created(work_name.path, not_confirmed(work_name.path));
     }
-    if (named == Named::unknown) not_created(work_name.path, st.reason);
+    if (named == Named::unknown) not_created(work_name.path, status_text(st));
     // A folder's default ACL would let others into the new text; the old file's ACL, if it had
     // one, is copied at the end.
     if (!p.drop_inherited_acl(work.h_, st))
         not_created(work_name.path, format(_("cannot remove the access ACL that it took from the folder's default "
                                              "ACL: %s"),
-                                           {st.reason}));
+                                           {status_text(st)}));
 
     // A file that another user owns cannot be given back to them by an ordinary user: refused
     // before anything is written, rather than taken from them.
     FileIdentity mine;
-    if (!p.identity_of_open(work.h_, mine, st)) not_created(work_name.path, st.reason);
+    if (!p.identity_of_open(work.h_, mine, st)) not_created(work_name.path, status_text(st));
     if (mine.uid != read.uid && !p.set_owner(work.h_, read.uid, mine.gid, st)) {
         if (st.code != Status::not_permitted)
-            not_created(work_name.path, format(_("cannot set the owner: %s"), {st.reason}));
+            not_created(work_name.path, format(_("cannot set the owner: %s"), {status_text(st)}));
         const std::string owner = p.user_name(read.uid);
         throw Fatal::file_failure(program_message(format(_("%s belongs to %s; telka cannot give the rewritten file back to %s; "
                                            "it is left unchanged\n"),
@@ -253,7 +253,7 @@ void WorkFile::hold() {
     held_ = p.open_read(message_.folder, message_.name, st);
     if (held_ == kNoHandle) not_replaced(message_.path, status_text(st));
     FileIdentity now;
-    if (!p.identity_of_open(held_, now, st)) not_replaced(message_.path, st.reason);
+    if (!p.identity_of_open(held_, now, st)) not_replaced(message_.path, status_text(st));
     if (!now.same_file(read_)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
 }
 
@@ -276,7 +276,7 @@ void WorkFile::remove() {
         Named named = left_said_ ? Named::other : still_named(p, h_, name_, st);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
-                said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, st.reason});
+                said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, status_text(st)});
         } else {
             // whatever has the name now is not this run's to remove
             Status ignored;
@@ -286,7 +286,7 @@ void WorkFile::remove() {
             if (named == Named::unknown)
                 said = format(_("%s: the work file is left in place, as telka could not check that it was "
                                 "its own (%s); look at it and remove it\n"),
-                              {name_.path, st.reason});
+                              {name_.path, status_text(st)});
         }
         p.keep_on_signal();
     }
@@ -347,19 +347,19 @@ void WorkFile::commit(const Digest& content) {
     std::vector<std::string> warnings;  // told once the new text is in place, and only then
     Status st;
     FileIdentity now;
-    if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, st.reason);
+    if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, status_text(st));
     if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
 
     // Owner and group first (changing them clears the set-id bits), then the attributes, the
     // mode last. A set-id bit whose group could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
-    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + st.reason);
+    if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + status_text(st));
     bool group_kept = mine.gid == now.gid;
     if (mine.uid != now.uid) {
         if (!p.set_owner(h_, now.uid, now.gid, st)) {
             if (st.code != Status::not_permitted)
-                fail(kExitFile, format(_("%s: cannot set the owner: %s"), {name_.path, st.reason}));
+                fail(kExitFile, format(_("%s: cannot set the owner: %s"), {name_.path, status_text(st)}));
             mode &= ~kSetUid;
         } else {
             group_kept = true;
@@ -367,25 +367,29 @@ void WorkFile::commit(const Digest& content) {
     }
     if (!group_kept && !p.set_group(h_, now.gid, st)) {
         if (st.code != Status::not_permitted)
-            fail(kExitFile, format(_("%s: cannot set the group: %s"), {name_.path, st.reason}));
+            fail(kExitFile, format(_("%s: cannot set the group: %s"), {name_.path, status_text(st)}));
         mode &= ~kSetGid;
     }
-    std::vector<std::string> attributes;
-    if (!p.copy_attributes(message.folder, message.name, h_, attributes, st)) not_replaced(message.path, st.reason);
-    for (const std::string& a : attributes) warnings.push_back(format(_("%s: %s"), {message.path, a}));
+    std::vector<LostAttribute> lost;
+    const bool copied = p.copy_attributes(message.folder, message.name, h_, lost, st);
+    for (const LostAttribute& a : lost) {
+        if (a.refused) not_replaced(message.path, lost_text(a));
+        warnings.push_back(format(_("%s: %s"), {message.path, lost_text(a)}));
+    }
+    if (!copied) not_replaced(message.path, status_text(st));
     if (!p.set_mode(h_, mode, st))
-        fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, st.reason}));
+        fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, status_text(st)}));
     if (reserved_) p.trim(h_);
-    if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, st.reason}));
+    if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, status_text(st)}));
     // a file system that writes at the close says only there that the text did not arrive
-    if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, st.reason}));
+    if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, status_text(st)}));
 
     {
         SignalsHeld held(p);
         let_go();  // a rename that is not POSIX-like cannot replace a file that is open
         // The last look: an editor's save or an append since the scan would be lost. Where the
         // times are whole seconds, a same-size edit within the second keeps them: the bytes tell.
-        if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, st.reason);
+        if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, status_text(st));
         if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
         // and on a network file system, where a cached size hides an append made elsewhere
         if (read_.whole_second_times() || network_) {
@@ -403,7 +407,7 @@ void WorkFile::commit(const Digest& content) {
         }
         if (named == Named::unknown)
             not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
-                                              {name_.path, st.reason}));
+                                              {name_.path, status_text(st)}));
         // where a number may be given by the path, a file put at the name has the same one
         if (network_) {
             Digest written, named_now;
@@ -420,15 +424,15 @@ void WorkFile::commit(const Digest& content) {
                 throw Fatal::file_failure(program_message(format(
                     _("%s: the rename failed: %s; telka cannot tell whether it holds the old text or the new: look "
                       "at %s\n"),
-                    {message.path, st.reason, message.path})));
+                    {message.path, status_text(st), message.path})));
             not_replaced(message.path, st.code == Status::unsupported
-                                           ? format(_("this drive cannot rename an open file: %s"), {st.reason})
-                                           : st.reason);
+                                           ? format(_("this drive cannot rename an open file: %s"), {status_text(st)})
+                                           : status_text(st));
         }
         p.keep_on_signal();
         // the lock goes with it; the text was flushed before, so a failure now loses nothing
         if (!p.close(h_, st))
-            warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, st.reason}));
+            warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, status_text(st)}));
         h_ = kNoHandle;
     }
 
@@ -436,7 +440,7 @@ void WorkFile::commit(const Digest& content) {
         std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
         if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
         warnings.push_back(format(_("%s: sync failed: %s (the new text is in place)"),
-                                  {prefix.empty() ? std::string(".") : prefix, st.reason}));
+                                  {prefix.empty() ? std::string(".") : prefix, status_text(st)}));
     }
     for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
 }

@@ -119,5 +119,32 @@ TEST(Options, BadOnesAreRefusedWithStatus2) {
     }
 }
 
+TEST(Options, AnOptionsWildcardsAreNotExpandedUpToDoubleDash) {
+    struct Case { std::vector<TypedArgument> typed; std::vector<bool> expanded; };
+    const Case cases[] = {
+        // the program's name is none of the operands
+        {{{L"t*.exe", true}, {L"*.TXT", true}}, {false, true}},
+        {{{L"telka", false}, {L"-*", true}, {L"--s*", true}, {L"H*.TXT", true}, {L"-n*", true}},
+         {false, false, false, true, false}},
+        // "--" ends the options; another "--" after it is an operand
+        {{{L"telka", false}, {L"--", false}, {L"-*.TXT", true}, {L"--", false}, {L"--*", true}},
+         {false, false, true, false, true}},
+        // "-" alone is no option
+        {{{L"telka", false}, {L"-", false}, {L"-?", true}, {L"?", true}}, {false, false, false, true}},
+        // an operand that was not typed with a wildcard stays unflagged
+        {{{L"telka", false}, {L"--", false}, {L"\"*.TXT\"", false}}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TypedArgument> typed = c.typed;
+        leave_options_unexpanded(typed);
+        std::vector<bool> expanded;
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            expanded.push_back(typed[i].wildcard);
+            EXPECT_EQ(typed[i].text, c.typed[i].text) << "case " << (&c - cases);
+        }
+        EXPECT_EQ(expanded, c.expanded) << "case " << (&c - cases);
+    }
+}
+
 }  // namespace
 }  // namespace telka

@@ -202,10 +202,10 @@ public:
         note(folder, from);
         return PlatformWrapper::rename_over(h, folder, from, to, st);
     }
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
                          Status& st) override {
         note(folder, from);
-        return PlatformWrapper::copy_attributes(folder, from, to, warnings, st);
+        return PlatformWrapper::copy_attributes(folder, from, to, lost, st);
     }
 
 private:

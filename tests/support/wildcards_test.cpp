@@ -84,7 +84,7 @@ struct FakeFolders {
 
 std::vector<TypedArgument> typed(std::initializer_list<TypedArgument> args) { return args; }
 
-TEST(ExpandOperands, MatchesSortedAndTheRuleOfOptions) {
+TEST(ExpandOperands, MatchesSortedAndOnlyWhereFlagged) {
     FakeFolders fs;
     fs.folders[L""] = {L".", L"..", L"hob.txt", L"HOB.TXTBAK", L"HOB.TXT~", L"A.TXT", L"Q7.Txt", L"M\u00FCLLER.TXT",
                        L"-X.TXT"};
@@ -92,13 +92,13 @@ TEST(ExpandOperands, MatchesSortedAndTheRuleOfOptions) {
     fs.folders[L"\\\\?\\Z:\\M\\"] = {L"HOB.TXT"};
     std::vector<std::wstring> skipped;
     const auto out = expand_operands(typed({{L"telka.exe", false},
-                                            {L"-*", true},          // an option: never expanded
+                                            {L"-*", false},         // an option, which the driver leaves as typed
                                             {L"*.TXT", true},
                                             {L"B:\\MSG\\*.TXT", true},
                                             {L"\"*.TXT\"", false},  // quoted: the name as typed
                                             {L"NONE*.TXT", true},   // no match: as typed
                                             {L"--", false},
-                                            {L"-*.TXT", true},      // after "--": an operand
+                                            {L"-*.TXT", true},      // an operand (after "--")
                                             {L"\\\\?\\Z:\\M\\*.TXT", true}}),  // its "?" is no wildcard
                                      fs.system(), skipped);
     const std::vector<std::wstring> want = {L"telka.exe", L"-*",          L"-X.TXT",        L"A.TXT",

@@ -1,5 +1,7 @@
 #include "support/windows_replace.h"
 
+#include "support/status_text.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -215,19 +217,19 @@ TEST(WindowsBasicInfo, CompressionMadeAlikeEncryptionRefusedFailuresNamed) {
 
 TEST(WindowsOwner, AUserWhoMayNotGiveItAwayIsToldTheFileIsTheirs) {
     for (unsigned long err : {kInvalidOwner, kAccessDenied, kPrivilegeNotHeld}) {
-        std::vector<std::string> warnings;
-        Status st;
-        EXPECT_TRUE(owner_not_given(err, "BUILTIN\\Administrators", "(error " + std::to_string(err) + ")", warnings,
-                                    st));
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0], "its owner BUILTIN\\Administrators is not kept ((error " + std::to_string(err) +
-                                   ")): the rewritten file is yours");
+        std::vector<LostAttribute> lost;
+        EXPECT_TRUE(owner_not_given(err, "BUILTIN\\Administrators", {Status::other, "(error " + std::to_string(err) + ")"},
+                                    lost));
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_FALSE(lost[0].refused);
+        EXPECT_EQ(lost_text(lost[0]), "its owner BUILTIN\\Administrators is not kept ((error " + std::to_string(err) +
+                                          ")): the rewritten file is yours");
     }
-    std::vector<std::string> warnings;
-    Status st;
-    EXPECT_FALSE(owner_not_given(87, "X", "(error 87)", warnings, st));
-    EXPECT_EQ(st.reason, "its owner cannot be kept: (error 87)");
-    EXPECT_TRUE(warnings.empty());
+    std::vector<LostAttribute> lost;
+    EXPECT_FALSE(owner_not_given(87, "X", {Status::other, "(error 87)"}, lost));
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_TRUE(lost[0].refused);
+    EXPECT_EQ(lost_text(lost[0]), "its owner cannot be kept: (error 87)");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
 #include "support/platform_fault.h"
 #include "support/platform_memory.h"
+#include "support/platform_wrapper.h"
 
 namespace telka {
 namespace {
@@ -458,7 +460,99 @@ TEST_F(WriteBack, AttributesAreKeptOrTheLossIsSaid) {
     p.attributes_supported = false;
     p.file("HOB.TXT").attributes["user.telka"] = "lost";
     ASSERT_EQ(run(p), 0);
-    EXPECT_NE(p.err.find("HOB.TXT: the attributes are not kept"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("telka: HOB.TXT: its attributes are not kept: Operation not supported\n"), std::string::npos)
+        << p.err;
+}
+
+// Tells, as a system would, of what it could not give the work file, and of a rename that
+// other programs held up.
+struct LosingPlatform final : PlatformWrapper {
+    using PlatformWrapper::PlatformWrapper;
+    std::vector<LostAttribute> losses;
+    std::optional<Status> rename_fails;
+
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
+                         Status& st) override {
+        if (!PlatformWrapper::copy_attributes(folder, from, to, lost, st)) return false;
+        bool ok = true;
+        for (const LostAttribute& l : losses) {
+            lost.push_back(l);
+            ok = ok && !l.refused;
+        }
+        return ok;
+    }
+    bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override {
+        if (!rename_fails) return PlatformWrapper::rename_over(h, folder, from, to, st);
+        st = *rename_fails;
+        return false;
+    }
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(WriteBack, WhatIsLostIsSaidOnceAndAPartRefusedKeepsTheFile) {
+    const Status eperm{Status::not_permitted, "Operation not permitted"};
+    const Status refused{Status::other, "(error 5)"};
+    Status held{Status::busy, "(error 32)"};
+    held.holders = std::vector<std::string>{"EDITOR.EXE (12)", "SCAN.EXE (34)"};
+    Status held_by_nobody_known = held;
+    held_by_nobody_known.holders.emplace();
+    const LostAttribute owner_kept_yours{LostAttribute::owner, "BUILTIN\\Administrators", {Status::other, "(error 1307)"},
+                                         false};
+    struct Case {
+        std::vector<LostAttribute> lost;
+        int status;
+        std::string said;
+        std::string unsaid;  // a warning that a refusal after it makes moot
+    };
+    const Case cases[] = {
+        {{{LostAttribute::attributes, "", eperm, false}}, 0, "HOB.TXT: its attributes are not kept: Operation not permitted\n", ""},
+        {{{LostAttribute::attribute, "user.x", eperm, false}, {LostAttribute::attribute, "user.y", eperm, false}},
+         0, "HOB.TXT: the attribute user.y is not kept: Operation not permitted\n", ""},
+        {{owner_kept_yours}, 0,
+         "HOB.TXT: its owner BUILTIN\\Administrators is not kept ((error 1307)): the rewritten file is yours\n", ""},
+        {{{LostAttribute::owner, "X", refused, true}}, 1, "HOB.TXT: its owner cannot be kept: (error 5); it is left unchanged\n", ""},
+        {{owner_kept_yours, {LostAttribute::group, "", refused, true}}, 1,
+         "HOB.TXT: its group cannot be kept: (error 5); it is left unchanged\n", "its owner"},
+        {{{LostAttribute::permissions, "", refused, true}}, 1,
+         "HOB.TXT: its permissions cannot be kept: (error 5); it is left unchanged\n", ""},
+        {{{LostAttribute::auditing, "", refused, true}}, 1,
+         "HOB.TXT: its auditing entries cannot be kept: (error 5); it is left unchanged\n", ""},
+        {{{LostAttribute::permissions, "", held, true}}, 1,
+         "HOB.TXT: its permissions cannot be kept: (error 32); held by EDITOR.EXE (12), SCAN.EXE (34); it is left "
+         "unchanged\n", ""},
+        {{{LostAttribute::permissions, "", held_by_nobody_known, true}}, 1,
+         "HOB.TXT: its permissions cannot be kept: (error 32); Windows does not say which program holds it; it is "
+         "left unchanged\n", ""},
+    };
+    for (const Case& c : cases) {
+        MemoryPlatform p;
+        prepare(p);
+        LosingPlatform losing(p);
+        losing.losses = c.lost;
+        EXPECT_EQ(run(losing), c.status) << "case " << (&c - cases) << p.err;
+        EXPECT_EQ(count(p.err, "telka: " + c.said), 1u) << "case " << (&c - cases) << p.err;
+        if (!c.unsaid.empty()) {
+            EXPECT_EQ(p.err.find(c.unsaid), std::string::npos) << "case " << (&c - cases) << p.err;
+        }
+        EXPECT_EQ(p.bytes("HOB.TXT") == old_text, c.status != 0) << "case " << (&c - cases);
+        EXPECT_FALSE(p.has("HOB.TMP")) << "case " << (&c - cases);
+    }
+}
+
+TEST_F(WriteBack, ARenameThatOtherProgramsHoldUpSaysWhoHoldsIt) {
+    Status held{Status::busy, "(error 32)"};
+    held.holders = std::vector<std::string>{"EDITOR.EXE (12)"};
+    LosingPlatform losing(fs);
+    losing.rename_fails = held;
+    EXPECT_EQ(run(losing), 1);
+    EXPECT_NE(fs.err.find("telka: HOB.TXT: (error 32); held by EDITOR.EXE (12); it is left unchanged\n"),
+              std::string::npos) << fs.err;
+    EXPECT_EQ(fs.bytes("HOB.TXT"), old_text);
 }
 
 TEST_F(WriteBack, WholeSecondTimeStampsHaveTheContentReadAgain) {

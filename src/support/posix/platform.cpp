@@ -4,7 +4,6 @@
 #include "support/posix/posix.h"
 
 #include "support/encoding.h"
-#include "support/i18n.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -342,24 +341,29 @@ public:
         return ::fchown(h, static_cast<uid_t>(-1), gid) == 0 || failed(st);
     }
 
-    bool copy_attributes(Handle folder, const std::string& from_name, Handle to, std::vector<std::string>& warnings,
+    bool copy_attributes(Handle folder, const std::string& from_name, Handle to, std::vector<LostAttribute>& lost,
                          Status&) override {
         // read through a descriptor of its own: no attribute call is relative to a folder
         int from = ::openat(at(folder), from_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (from < 0) {
-            warnings.push_back(format(_("its attributes are not kept: %s"), {std::strerror(errno)}));
+            lost.push_back(lost_now(LostAttribute::attributes));
             return true;
         }
-        copy_attributes_of(from, to, warnings);
+        copy_attributes_of(from, to, lost);
         ::close(from);
         return true;  // a lost attribute is said, and the replacement goes on
     }
 
-    static void copy_attributes_of(int from, int to, std::vector<std::string>& warnings) {
+    static LostAttribute lost_now(LostAttribute::Part part, std::string name = "") {
+        LostAttribute lost{part, std::move(name), {}, false};
+        failed(lost.why);
+        return lost;
+    }
+
+    static void copy_attributes_of(int from, int to, std::vector<LostAttribute>& lost) {
         ssize_t size = ::flistxattr(from, nullptr, 0);
         if (size < 0) {
-            if (errno != ENOTSUP && errno != ENOSYS)
-                warnings.push_back(format(_("its attributes are not kept: %s"), {std::strerror(errno)}));
+            if (errno != ENOTSUP && errno != ENOSYS) lost.push_back(lost_now(LostAttribute::attributes));
             return;
         }
         std::string names(static_cast<std::size_t>(size), '\0');
@@ -371,7 +375,7 @@ public:
             std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
             if (length > 0) length = ::fgetxattr(from, name, value.data(), value.size());
             if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
-                warnings.push_back(format(_("the attribute %s is not kept: %s"), {name, std::strerror(errno)}));
+                lost.push_back(lost_now(LostAttribute::attribute, name));
         }
     }
 

@@ -1,5 +1,5 @@
-// The command line on Windows: its wildcards expanded as the C runtime would, by telka's own
-// match (support/wildcards.h).
+// The command line on Windows: split as the C runtime splits it, and the folders its wildcards
+// are matched against by telka's own match (support/wildcards.h).
 #include "support/encoding.h"
 #include "support/win32/win32.h"
 #include "support/wildcards.h"
@@ -78,13 +78,18 @@ wchar_t fold_windows(wchar_t c) {
 
 }  // namespace
 
-std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector<std::wstring>& skipped) {
-    std::vector<std::wstring> out(argv, argv + argc);
+std::vector<TypedArgument> typed_arguments(int argc, wchar_t** argv) {
+    std::vector<TypedArgument> as_given;
+    for (int i = 0; i < argc; ++i) as_given.push_back({argv[i], false});
     std::vector<TypedArgument> typed = split_command_line(::GetCommandLineW());
     // another start-up's split than the one read here: nothing is taken for a wildcard
-    if (typed.size() != out.size()) return out;
+    if (typed.size() != as_given.size()) return as_given;
     for (std::size_t i = 1; i < typed.size(); ++i)
-        if (typed[i].text != out[i]) return out;
+        if (typed[i].text != as_given[i].text) return as_given;
+    return typed;
+}
+
+FolderNames system_folder_names() {
     FolderNames system;
     system.list = folder_names;
     system.sjis_holds = [](const std::wstring& name) {
@@ -92,7 +97,7 @@ std::vector<std::wstring> expand_wildcards(int argc, wchar_t** argv, std::vector
         return narrow(name, sjis);
     };
     system.fold = fold_windows;
-    return expand_operands(typed, system, skipped);
+    return system;
 }
 
 std::string name_in_sjis(const std::wstring& name) { return name_bytes(name); }

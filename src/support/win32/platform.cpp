@@ -7,7 +7,6 @@
 #include "support/win32/win32.h"
 
 #include "support/encoding.h"
-#include "support/i18n.h"
 #include "support/sjis.h"
 #include "support/unicode_names.h"
 #include "support/windows_replace.h"
@@ -41,12 +40,13 @@ constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 constexpr DWORD kRenameReplace = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
 constexpr DWORD kRenamePosix = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
 
-// The programs that have a file open, as far as the Restart Manager tells.
-std::string holders(const std::wstring& path) {
+// The programs that have a file open, as far as the Restart Manager tells: none where it
+// does not say.
+std::vector<std::string> holders(const std::wstring& path) {
+    std::vector<std::string> names;
     DWORD session = 0;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
-    if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return _("Windows does not say which program holds it");
-    std::string names;
+    if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;
     LPCWSTR files[] = {path.c_str()};
     if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
         std::vector<RM_PROCESS_INFO> apps(4);
@@ -56,21 +56,18 @@ std::string holders(const std::wstring& path) {
             apps.resize(needed);
             count = needed;
         }
-        for (UINT i = 0; r == ERROR_SUCCESS && i < count; ++i) {
-            const std::string name = name_bytes(apps[i].strAppName);
-            if (!names.empty()) names += ", ";
-            names += name + " (" + std::to_string(apps[i].Process.dwProcessId) + ")";
-        }
+        for (UINT i = 0; r == ERROR_SUCCESS && i < count; ++i)
+            names.push_back(name_bytes(apps[i].strAppName) + " (" + std::to_string(apps[i].Process.dwProcessId) + ")");
     }
     ::RmEndSession(session);
-    return names.empty() ? _("Windows does not say which program holds it") : format(_("held by %s"), {names});
+    return names;
 }
 
 // A failure of a call on `path`; a file that others held until the retries ran out says by whom.
 bool gave_up(Status& st, DWORD err, const std::wstring& path) {
     failed(st, err);
     // the Restart Manager knows a file by its full path only
-    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.reason += "; " + holders(full_path(path));
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) st.holders = holders(full_path(path));
     return false;
 }
 
@@ -570,7 +567,7 @@ public:
 
     // Its alternate data streams, attributes and creation time, then its security descriptor
     // (last: the permissions may keep this run from opening the streams).
-    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<std::string>& warnings,
+    bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
                          Status& st) override {
         std::wstring source = system_name(in(folder, from));
         const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
@@ -581,15 +578,16 @@ public:
                                          0, nullptr);
                 return old_file != INVALID_HANDLE_VALUE;
             })) {
-            gave_up(st, ::GetLastError(), source);
-            st.reason = format(_("its permissions cannot be kept: %s"), {st.reason});
+            LostAttribute refused{LostAttribute::permissions, "", {}, true};
+            gave_up(refused.why, ::GetLastError(), source);
+            lost.push_back(std::move(refused));
             return false;
         }
         const std::string work = static_cast<std::size_t>(to) < paths_.size() ? paths_[static_cast<std::size_t>(to)] : "";
         Win32Calls calls(old_file, get(to), nullptr, 0);
         calls.streams_of(source);
         bool ok = windows::copy_streams(calls, source, system_name(work), st) && windows::copy_basic_info(calls, st) &&
-                  copy_security(old_file, get(to), sacl, warnings, st);
+                  copy_security(old_file, get(to), sacl, lost);
         ::CloseHandle(old_file);
         return ok;
     }

@@ -1,7 +1,6 @@
 // Names between Shift-JIS and UTF-16, and the system's errors, for the Windows platform's files.
 #include "support/win32/win32.h"
 
-#include "support/i18n.h"
 #include "support/unicode_names.h"
 #include "support/windows_replace.h"
 
@@ -127,13 +126,6 @@ bool failed(Status& st, DWORD err) {
     default: st.code = Status::other; break;
     }
     st.reason = error_text(err);
-    return false;
-}
-
-bool refused(Status& st, const char* what, DWORD err) {
-    failed(st, err);
-    st.code = Status::other;
-    st.reason = format(what, {st.reason});
     return false;
 }
 

@@ -35,9 +35,9 @@ std::wstring system_name(const std::string& sjis);
 // The system's text for an error, in the user's language where Windows has it, with its number.
 std::string error_text(DWORD err);
 bool failed(Status& st, DWORD err = ::GetLastError());
-bool refused(Status& st, const char* what, DWORD err = ::GetLastError());
 
 // security.cpp: the security descriptor of `from` onto `to`.
-bool copy_security(HANDLE from, HANDLE to, bool sacl, std::vector<std::string>& warnings, Status& st);
+// False where a part that cannot be kept refuses the replacement (in `lost`).
+bool copy_security(HANDLE from, HANDLE to, bool sacl, std::vector<LostAttribute>& lost);
 
 }  // namespace telka::win32
