@@ -7,29 +7,10 @@
 # Usage: keeps.sh TELKA_EXE
 set -u
 exe=$1
-export WINEDEBUG=-all
-export LC_ALL=C.UTF-8
-: "${WINEPREFIX:=$(dirname "$exe")/wineprefix-keeps}"
-export WINEPREFIX
-# a fresh prefix is made on the first start, which says so: not in what is compared
-wine "$exe" --version >/dev/null 2>&1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-pass() { printf 'ok   %s\n' "$1"; }
-fail() { printf 'FAIL %s\n' "$1"; failures=$((failures + 1)); }
+suite=keeps
+. "$(dirname "$0")/wine_test.sh"
 config() {  # profile names
     for p in "$@"; do printf '%s\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- %s --\r\nSIGN_END\r\nEND\r\n' "$p" "$p"; done
-}
-message() {
-    i=0
-    while [ $i -lt 12 ]; do printf 'DW;CHAT;subject %d\r\ntext\r\n*SIG*\r\n/ES\r\n' $i; i=$((i + 1)); done
-}
-# cmd /c runs a batch file, so that the command line is exactly as a user types it
-in_cmd() {  # folder, command line
-    printf '@%s\r\n' "$2" >"$1/run.bat"
-    (cd "$1" && wine cmd /c run.bat >"$1/stdout" 2>"$1/stderr"; echo $? >"$1/status")
-    rm -f "$1/run.bat"
 }
 
 # wildcards: unquoted ones expanded in their folder and sorted; the names come in any order

@@ -7,30 +7,13 @@
 set -u
 exe=$1
 launcher=$2
-export WINEDEBUG=-all
-export LC_ALL=C.UTF-8
-: "${WINEPREFIX:=$(dirname "$exe")/wineprefix-names}"
-export WINEPREFIX
-wine "$exe" --version >/dev/null 2>&1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-pass() { printf 'ok   %s\n' "$1"; }
-fail() { printf 'FAIL %s\n' "$1"; failures=$((failures + 1)); }
+suite=names
+. "$(dirname "$0")/wine_test.sh"
 config() {  # profile names, in UTF-8 here, Shift-JIS in the file
     for p in "$@"; do printf '%s\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- %s --\r\nSIGN_END\r\nEND\r\n' "$p" "$p"; done |
         iconv -f UTF-8 -t CP932
 }
-message() {
-    i=0
-    while [ $i -lt 12 ]; do printf 'DW;CHAT;subject %d\r\ntext\r\n*SIG*\r\n/ES\r\n' $i; i=$((i + 1)); done
-}
 signed() { iconv -c -f CP932 -t UTF-8 <"$1" 2>/dev/null | grep -q -- "-- $2 --"; }
-in_cmd() {  # folder, command line (ASCII)
-    printf '@%s\r\n' "$2" >"$1/run.bat"
-    (cd "$1" && wine cmd /c run.bat >"$1/stdout" 2>"$1/stderr"; echo $? >"$1/status")
-    rm -f "$1/run.bat"
-}
 in_wine() {  # folder, arguments: Wine hands them over in UTF-16 as they are
     dir=$1
     shift

@@ -5,16 +5,8 @@
 # Usage: safety.sh TELKA_EXE
 set -u
 exe=$1
-export WINEDEBUG=-all
-# the Japanese and Korean names below are UTF-8, which Wine reads as such in a UTF-8 locale only
-export LC_ALL=C.UTF-8
-: "${WINEPREFIX:=$(dirname "$exe")/wineprefix-safety}"
-export WINEPREFIX
-# a fresh prefix is made on the first start, which says so: not in what is compared
-wine "$exe" --version >/dev/null 2>&1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
+suite=safety
+. "$(dirname "$0")/wine_test.sh"
 check() {  # what, expected status, actual status
     if [ "$2" != "$3" ]; then
         printf 'FAIL %s: status %s, expected %s\n' "$1" "$3" "$2"
@@ -25,10 +17,6 @@ check() {  # what, expected status, actual status
 }
 config() {  # profile name (Shift-JIS bytes, printf form)
     printf "$1"'\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- sig --\r\nSIGN_END\r\nEND\r\n'
-}
-message() {
-    i=0
-    while [ $i -lt 12 ]; do printf 'DW;CHAT;subject %d\r\ntext\r\n*SIG*\r\n/ES\r\n' $i; i=$((i + 1)); done
 }
 expect_rewritten() {  # what, file
     if grep -q -- '-- sig --' "$2" && ! grep -q '\*SIG\*' "$2"; then echo "ok   $1: rewritten"; else
