@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/cases.h"
 #include "e2e/run_binary.h"
 #include "test_util.h"
 
@@ -57,17 +58,7 @@ TEST_P(Fixture, RunsAsRecorded) {
     for (const auto& [name, bytes] : got) EXPECT_TRUE(want.count(name)) << name << " should not be there";
 }
 
-// The folders of cases/, listed by the build.
-const char* const kCases[] = {
-#include "e2e_cases.inc"
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(std::vector<std::string>(std::begin(kCases), std::end(kCases))),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(testing::e2e_cases()), testing::case_test_name);
 
 }  // namespace
 }  // namespace telka

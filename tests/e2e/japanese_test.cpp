@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/cases.h"
 #include "e2e/run_binary.h"
 #include "support/encoding.h"
 #include "test_util.h"
@@ -163,16 +164,7 @@ TEST(JapaneseCatalogue, FoundBesideTheBinary) {
     }
 }
 
-const char* const kCases[] = {
-#include "e2e_cases.inc"
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, Japanese, ::testing::ValuesIn(std::vector<std::string>(std::begin(kCases), std::end(kCases))),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Japanese, ::testing::ValuesIn(testing::e2e_cases()), testing::case_test_name);
 
 }  // namespace
 }  // namespace telka
