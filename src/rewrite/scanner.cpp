@@ -130,7 +130,7 @@ public:
             body_ = false;
             return !ended;
         }
-        if (ended) unended_body(message_path_, command_line_, target_);
+        if (ended) unended_body(message_path_, command_line_, target());
         if (text == marker_) replace();
         else out_.write_text(text);
         return true;
@@ -221,10 +221,16 @@ private:
         }
         board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
         target_.assign(field);
-        if (!mail) text_upper(target_);
+        target_raw_ = !mail;
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
+    }
+
+    const std::string& target() {
+        if (target_raw_) text_upper(target_);
+        target_raw_ = false;
+        return target_;
     }
 
     void replace() {
@@ -239,7 +245,7 @@ private:
         if (sink_) {
             const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
                                                : signatures_.general[static_cast<std::size_t>(entry)];
-            sink_({line_no_, target_, board, entry, written.empty(), dealt.place, dealt.size});
+            sink_({line_no_, target(), board, entry, written.empty(), dealt.place, dealt.size});
         }
     }
 
@@ -267,6 +273,7 @@ private:
     std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
     ScanCounts counts_;
     std::string target_;  // of the body being read, upper-cased
+    bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
     int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;

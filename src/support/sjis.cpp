@@ -15,16 +15,6 @@ void text_upper(std::string& s) {
     }
 }
 
-std::array<char, 2> text_upper_first2(std::string_view s) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
-    std::array<char, 2> first{'\0', '\0'};
-    if (s.empty()) return first;
-    bool lead = is_upper_lead(static_cast<unsigned char>(s[0]));
-    first[0] = upper(s[0]);  // a first byte is never a letter
-    if (s.size() > 1) first[1] = lead ? s[1] : upper(s[1]);
-    return first;
-}
-
 std::size_t after_last_separator(std::string_view path, bool sjis) {
     std::size_t p = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {

@@ -30,8 +30,17 @@ inline std::string_view text_rtrim_view(std::string_view s) {
     return s.substr(0, n);
 }
 
-// The first two bytes as text_upper leaves them, without copying the line.
-std::array<char, 2> text_upper_first2(std::string_view s);
+// The first two bytes as text_upper leaves them, without copying the line. Inline: the scan
+// asks it of every line that may be a command.
+inline std::array<char, 2> text_upper_first2(std::string_view s) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+    std::array<char, 2> first{'\0', '\0'};
+    if (s.empty()) return first;
+    bool lead = is_upper_lead(static_cast<unsigned char>(s[0]));
+    first[0] = upper(s[0]);  // a first byte is never a letter
+    if (s.size() > 1) first[1] = lead ? s[1] : upper(s[1]);
+    return first;
+}
 
 // The position after the last "\\", "/" or drive ":" of a path, 0 when it has none. The second
 // byte of a double-byte character is never one, though "表" ends in 0x5C; with sjis false (a

@@ -91,11 +91,21 @@ TEST(Scan, CountsAndTheReplacementsAsTheyAreMade) {
     EXPECT_EQ(got.replaced, (std::vector<std::string>{"2 CHAT 1.1", "4 CHAT 1.1", "10 _mail_ 0.1"}));
 }
 
+// A report names the board upper-cased, in whichever letter case the command has it, at every
+// marker of the body; a mail's name stays as it is.
+TEST(Scan, ReplacementsNameTheBoardUpperCased) {
+    const Scanned got = scan(crlf({"dw;chat;s", "*SIG*", "*SIG*", "/ES", "DM;someone", "*SIG*", "/ES", "dj;a;b;News",
+                                   "x", "*SIG*", "/ES", "last"}));
+    EXPECT_EQ(got.replaced, (std::vector<std::string>{"2 CHAT 1.1", "3 CHAT 1.1", "6 _mail_ 0.1", "10 NEWS 0.1"}));
+}
+
 TEST(Scan, FailuresEndTheRunWithStatus2) {
     struct Case { const char* what; std::string in; std::string text; std::string diagnostic; };
     const Case cases[] = {
         {"a body without its end line", crlf({"x", "DW;CHAT;s", "*SIG*", "last"}), " --- error ---\n",
          "telka: HOB.TXT:2: the message to CHAT begun here has no end line (/ES) before the end of the file\n"},
+        {"one whose board is in lower case", crlf({"x", "DW;NOTICE;s", "/ES", "dw;chat;s", "y", "last"}), " --- error ---\n",
+         "telka: HOB.TXT:4: the message to CHAT begun here has no end line (/ES) before the end of the file\n"},
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf({"DW;CHAT;s", "/ES"}),
          "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n", ""},
         {"a UTF-16 byte-order mark", std::string("\xFF\xFE" "D\0W\0\r\0\n\0", 10),
