@@ -23,8 +23,6 @@
 #include "support/files.h"
 #include "support/i18n.h"
 #include "support/preview_writer.h"
-#include "support/i18n.h"
-#include "support/preview_writer.h"
 #include "support/random.h"
 #include "support/sjis.h"
 #include "support/status_text.h"
