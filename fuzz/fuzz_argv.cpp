@@ -1,7 +1,8 @@
 // The command line: any arguments, through the option parser and the whole run, on the
 // in-memory platform with a message file and its profile. Input: one byte of choices (bit 0:
-// standard output was closed at the start; bit 1: a UTF-8 console), then the arguments,
-// separated by NUL bytes.
+// standard output was closed at the start; bit 1: a UTF-8 console; bit 2: the console as
+// main takes it from the locale's names, bit 3 saying which of them names it), then the
+// arguments, separated by NUL bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,8 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs.put("TELKA.CFG", kConfig);
     fs.put("HOB.TXT", text);
     fs.put("-x.txt", text);
+    const bool utf8 = data[0] & 2;
     Console console;
-    console.utf8 = data[0] & 2;
+    console.utf8 = utf8;
+    if (data[0] & 4) {
+        // an empty name is not set: the next one counts
+        const char* name = utf8 ? "ja_JP.UTF-8@cjk" : "ja_JP.SJIS";
+        console = data[0] & 8 ? Console::from_locale_names("", name, "C.utf8") : Console::from_locale_names(nullptr, nullptr, name);
+        FUZZ_CHECK(console.utf8 == utf8, std::string("the console's encoding is the locale's: ") + name);
+    }
     RunContext run{fs, console};
     run.output_closed = closed;
     const int status = run_guarded(argc, argv.data(), run);

@@ -21,8 +21,20 @@ std::string read_bytes(const std::string& path);
 std::set<std::string> scratch_entries();
 
 // True when the run wrote nowhere but the scratch folder: the process's working folder, a
-// sibling of it, is still empty.
+// sibling of it, is still empty, and beside them is only the standard output's file.
 bool nothing_outside();
+
+// Empties the scratch folder.
+void clear_scratch();
+// Standard output goes to a file of its own beside the scratch folder (emptied), or is
+// appended to `path`; stdout_bytes() is what that file holds; stdout_to_null() ends either.
+void stdout_to_file(const std::string& path = "");
+std::string stdout_bytes();
+void stdout_to_null();
+// As another program would: what it does to a file on the disk, true where it could.
+bool give_away(const std::string& path, unsigned uid, unsigned gid);
+bool set_attribute(const std::string& path, const std::string& name, const std::string& value);
+void make_read_only(const std::string& path);
 
 // The input of both scan targets: two bytes of seed (which also choose the read buffer's size
 // and the reads' length), two bytes of configuration length (little-endian), the bytes of
