@@ -1,8 +1,8 @@
 // The command line: any arguments, through the option parser and the whole run, on the
 // in-memory platform with a message file and its profile. Input: one byte of choices (bit 0:
 // standard output was closed at the start; bit 1: a UTF-8 console; bit 2: the console as
-// main takes it from the locale's names, bit 3 saying which of them names it), then the
-// arguments, separated by NUL bytes.
+// main takes it from the locale's names, bit 3 saying which of them names it;
+// bit 4: names carry Windows' characters as escapes), then the arguments, separated by NUL bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int argc = static_cast<int>(args.size());
 
     MemoryPlatform fs;
+    fs.windows_names = data[0] & 16;
     const std::string text = message();
     fs.put("TELKA.CFG", kConfig);
     fs.put("HOB.TXT", text);

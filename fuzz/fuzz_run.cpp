@@ -86,6 +86,11 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
                         if (!fs.has(work)) return false;
                         fs.put(work, "another program's");
                         break;
+                    case Change::work_file_removed: {
+                        Status ignored;
+                        if (!fs.remove(work, ignored)) return false;
+                        break;
+                    }
                 }
                 // what a change made within the same second of whole-second time stamps keeps
                 if (!c.whole_seconds) f.mtime = f.ctime = 1000000 + count;
@@ -169,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(faulted.message == plain.message, "a run that succeeds despite a fault writes what a plain one does");
         }
     }
-    if (plain.status == kExitOk && !c.check && fuzz::logical_length(c.message) >= 256) {
+    // (the long lines of a large file only cost time there)
+    if (plain.status == kExitOk && !c.check && !c.large && fuzz::logical_length(c.message) >= 256) {
         const fuzz::ProfileLines profile = [&] {
             MemoryPlatform fs;
             fs.put("TELKA.CFG", c.config);

@@ -107,11 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (c.attributes) fuzz::set_attribute(path, "user.telka", "kept");
-    const bool given_away = c.others_file && fuzz::give_away(path, kOtherUser, kOtherUser);
-    if (c.read_only) fuzz::make_read_only(path);
     FileIdentity before;
     Status st;
     FUZZ_CHECK(system.identity_of_name(kCurrentFolder, path, before, st), "the message file is there");
+    // another's file, or (with the choice of root, which this process is or is not) one of
+    // another group; where this process may
+    if (c.others_file) fuzz::give_away(path, c.root ? before.uid : kOtherUser, kOtherUser);
+    if (c.read_only) fuzz::make_read_only(path);
+    system.identity_of_name(kCurrentFolder, path, before, st);
 
     Captured captured(system);
     FaultPlatform p(captured);
@@ -163,12 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after == plain.message, "a run that succeeds despite a fault writes what a plain one does");
     FileIdentity now;
     FUZZ_CHECK(system.identity_of_name(kCurrentFolder, path, now, st), "the message file is there afterwards");
-    if (p.failures == 0 && now.ino != before.ino) {
+    if (p.failures == 0 && now.ino != before.ino)
         FUZZ_CHECK(now.mode == before.mode && now.uid == before.uid && now.gid == before.gid,
-                   "the new file keeps the old one's owner and permissions");
-        FUZZ_CHECK(!given_away || now.uid == kOtherUser, "another user's file stays theirs");
-    }
-    if (fuzz::logical_length(c.message) >= 256) {
+                   "the new file keeps the old one's owner, group and permissions");
+    // (the long lines of a large file only cost time there)
+    if (fuzz::logical_length(c.message) >= 256 && !c.large) {
         MemoryPlatform fs;
         fs.put("TELKA.CFG", c.config);
         const fuzz::ProfileLines profile = fuzz::profile_lines(fs, "");

@@ -9,6 +9,8 @@ namespace telka::fuzz {
 
 namespace {
 
+constexpr std::size_t kLarge = 4 * 1024 * 1024 + 512 * 1024;
+
 // A fault says the call failed; "not found" of a file that is there would be a lie that no
 // program could see through, so it is not among them.
 const Status::Code kCodes[] = {Status::other, Status::busy, Status::not_permitted, Status::fixed, Status::exists};
@@ -55,7 +57,7 @@ bool decode_run_input(const std::uint8_t* d, std::size_t size, Choices& c) {
         fault.from = f[2] & 0x80;
         fault.code = kCodes[(f[2] & 0x7F) % std::size(kCodes)];
     }
-    c.change = static_cast<Change>(d[11] % 12 < 6 ? d[11] % 12 : 0);
+    c.change = static_cast<Change>(d[11] % 12 < 7 ? d[11] % 12 : 0);
     c.change_at = d[12];
     c.terminal = d[11] >= 0xC0;
     c.spread = bit(13, 0);
@@ -70,6 +72,15 @@ bool decode_run_input(const std::uint8_t* d, std::size_t size, Choices& c) {
     if (config_size > rest.size()) config_size = rest.size();
     c.config = rest.substr(0, config_size);
     c.message = rest.substr(config_size);
+    c.large = bit(13, 7);
+    if (c.large) {
+        // long lines of nothing to replace, before it: cheap to scan, and to check
+        const std::string line = std::string(1022, 'x') + "\r\n";
+        std::string large;
+        large.reserve(kLarge + c.message.size());
+        while (large.size() < kLarge) large += line;
+        c.message = large + c.message;
+    }
     return true;
 }
 

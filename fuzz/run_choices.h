@@ -32,7 +32,7 @@ struct Fault {
 };
 
 // What changes under the run at a chosen call, after the message file is first read.
-enum class Change { none, edit, append, link, read_only, work_file_replaced };
+enum class Change { none, edit, append, link, read_only, work_file_replaced, work_file_removed };
 
 struct Choices {
     // byte 0
@@ -48,8 +48,9 @@ struct Choices {
     long change_at;
     // byte 13: --spread, --assume-shift-jis; names of Windows, a network file system; standard
     // output is the message file; the work file's name is held by a live run's lock; the first
-    // fault runs out of memory instead
-    bool spread, assume_sjis, windows_names, network, output_is_input, live_run, out_of_memory;
+    // fault runs out of memory instead; over 4 MiB of long lines before the message, so that the work
+    // file's room is reserved and its writes go behind
+    bool spread, assume_sjis, windows_names, network, output_is_input, live_run, out_of_memory, large;
     std::string config, message;
 };
 
