@@ -88,7 +88,8 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
                         break;
                     case Change::work_file_removed: {
                         Status ignored;
-                        if (!fs.remove(work, ignored)) return false;
+                        // the run's own work file, never the one left there before it
+                        if (c.work_file_there || !fs.remove(work, ignored)) return false;
                         break;
                     }
                 }
@@ -174,8 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(faulted.message == plain.message, "a run that succeeds despite a fault writes what a plain one does");
         }
     }
-    // (the long lines of a large file only cost time there)
-    if (plain.status == kExitOk && !c.check && !c.large && fuzz::logical_length(c.message) >= 256) {
+    if (plain.status == kExitOk && !c.check && fuzz::logical_length(c.message) >= 256) {
         const fuzz::ProfileLines profile = [&] {
             MemoryPlatform fs;
             fs.put("TELKA.CFG", c.config);

@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)started;
     fuzz::Choices c;
     if (!fuzz::decode_run_input(data, size, c)) return 0;
+    fuzz::make_large(c);
     const std::string& top = fuzz::scratch();
     fuzz::clear_scratch();
     const std::string dir = c.in_folder ? "sub/" : "";

@@ -9,7 +9,7 @@ namespace telka::fuzz {
 
 namespace {
 
-constexpr std::size_t kLarge = 4 * 1024 * 1024 + 512 * 1024;
+constexpr std::size_t kLarge = 4 * 1024 * 1024 + 64 * 1024;
 
 // A fault says the call failed; "not found" of a file that is there would be a lie that no
 // program could see through, so it is not among them.
@@ -72,16 +72,19 @@ bool decode_run_input(const std::uint8_t* d, std::size_t size, Choices& c) {
     if (config_size > rest.size()) config_size = rest.size();
     c.config = rest.substr(0, config_size);
     c.message = rest.substr(config_size);
-    c.large = bit(13, 7);
-    if (c.large) {
-        // long lines of nothing to replace, before it: cheap to scan, and to check
-        const std::string line = std::string(1022, 'x') + "\r\n";
-        std::string large;
-        large.reserve(kLarge + c.message.size());
-        while (large.size() < kLarge) large += line;
-        c.message = large + c.message;
-    }
+    // few of them, all alike but for a short message: each costs what a hundred others do
+    c.large = bit(13, 7) && c.message.size() < 1024;
     return true;
+}
+
+void make_large(Choices& c) {
+    if (!c.large) return;
+    // long lines of nothing to replace, before it: cheap to scan, and to check
+    const std::string line = std::string(1022, 'x') + "\r\n";
+    std::string large;
+    large.reserve(kLarge + c.message.size());
+    while (large.size() < kLarge) large += line;
+    c.message = large + c.message;
 }
 
 std::vector<std::string> run_arguments(const Choices& c, bool dry_run, const std::string& typed) {

@@ -48,14 +48,18 @@ struct Choices {
     long change_at;
     // byte 13: --spread, --assume-shift-jis; names of Windows, a network file system; standard
     // output is the message file; the work file's name is held by a live run's lock; the first
-    // fault runs out of memory instead; over 4 MiB of long lines before the message, so that the work
-    // file's room is reserved and its writes go behind
+    // fault runs out of memory instead; a large file (make_large)
     bool spread, assume_sjis, windows_names, network, output_is_input, live_run, out_of_memory, large;
     std::string config, message;
 };
 
 // False when the input is too short to be one.
 bool decode_run_input(const std::uint8_t* data, std::size_t size, Choices& c);
+
+// Over 4 MiB of long lines put before a message of under 1 KiB, where chosen, so that the
+// work file's room is reserved and its writes go behind; the on-disk target's alone, as the
+// in-memory platform takes neither step.
+void make_large(Choices& c);
 
 // The command line of a run on `typed`: the options chosen, -n where `dry_run`.
 std::vector<std::string> run_arguments(const Choices& c, bool dry_run, const std::string& typed);
