@@ -2,7 +2,9 @@
 // in-memory platform with a message file and its profile. Input: one byte of choices (bit 0:
 // standard output was closed at the start; bit 1: a UTF-8 console; bit 2: the console as
 // main takes it from the locale's names, bit 3 saying which of them names it;
-// bit 4: names carry Windows' characters as escapes), then the arguments, separated by NUL bytes.
+// bit 4: names carry Windows' characters as escapes; bit 5: the wildcards of the operands are
+// expanded as on Windows, where telka does it), then the arguments, separated by NUL bytes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "fuzz_support.h"
 #include "support/fatal.h"
 #include "support/platform_memory.h"
+#include "support/wildcards.h"
 
 using namespace telka;
 
@@ -29,6 +32,67 @@ std::string message() {
     return m;
 }
 
+// The folder's names as Windows lists them, one of them beyond Shift-JIS.
+const std::vector<std::wstring> kListed = {L".", L"..", L"-x.txt", L"HOB.TXT", L"TELKA.CFG", L"M\u00fcLLER.TXT"};
+
+std::wstring widened(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::string narrowed(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+// `*` and `?` the plain way, a table of which pattern prefix matches which name prefix, with
+// letter case as in a Windows folder: the matcher is checked against it.
+bool matches(std::wstring_view p, std::wstring_view n) {
+    std::vector<std::vector<bool>> m(p.size() + 1, std::vector<bool>(n.size() + 1, false));
+    m[0][0] = true;
+    for (std::size_t i = 1; i <= p.size(); ++i)
+        for (std::size_t j = 0; j <= n.size(); ++j) {
+            const wchar_t c = p[i - 1];
+            if (c == L'*') m[i][j] = m[i - 1][j] || (j > 0 && m[i][j - 1]);
+            else if (j > 0) m[i][j] = m[i - 1][j - 1] && (c == L'?' || fold_ascii(c) == fold_ascii(n[j - 1]));
+        }
+    return m[p.size()][n.size()];
+}
+
+// The arguments as telka on Windows makes them of what was typed, checked operand by operand.
+std::vector<std::string> expanded(const std::vector<std::string>& args) {
+    std::vector<TypedArgument> typed;
+    for (const std::string& a : args) typed.push_back({widened(a), a.find_first_of("*?") != std::string::npos});
+    FolderNames folder;
+    folder.list = [](const std::wstring& f) { return f.empty() ? kListed : std::vector<std::wstring>{}; };
+    folder.sjis_holds = [](const std::wstring& name) {
+        return std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; });
+    };
+    std::vector<std::wstring> skipped;
+    const std::vector<std::wstring> out = expand_operands(typed, folder, skipped);
+    std::vector<std::string> result;
+    for (const std::wstring& a : out) result.push_back(narrowed(a));
+    // each operand of the current folder with a wildcard: exactly the names that match, sorted
+    bool options = true;
+    std::size_t at = 1;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::wstring& arg = typed[i].text;
+        const bool plain = !typed[i].wildcard || (options && arg.size() > 1 && arg[0] == L'-') ||
+                           arg.find_first_of(L"\\/:") != std::wstring::npos;
+        if (options && arg == L"--") options = false;
+        std::vector<std::wstring> want;
+        bool beyond = false;
+        if (!plain)
+            for (const std::wstring& name : kListed)
+                if (name != L"." && name != L".." && matches(arg, name)) {
+                    if (name[0] < 0x80 && name.find(L'\u00fc') == std::wstring::npos) want.push_back(name);
+                    else beyond = true;
+                }
+        if (plain || (want.empty() && !beyond)) want = {arg};
+        std::sort(want.begin(), want.end(), [](const std::wstring& a, const std::wstring& b) { return wildcard_before(a, b); });
+        FUZZ_CHECK(at + want.size() <= out.size() && std::equal(want.begin(), want.end(), out.begin() + static_cast<long>(at)),
+                   "an operand expands to the names that match it, sorted: " + args[i]);
+        FUZZ_CHECK(!beyond || std::find(skipped.begin(), skipped.end(), L"M\u00fcLLER.TXT") != skipped.end(),
+                   "a name beyond Shift-JIS is skipped, and said: " + args[i]);
+        at += want.size();
+    }
+    FUZZ_CHECK(at == out.size(), "nothing but the expansions is added");
+    return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (nul == std::string_view::npos) break;
         rest.remove_prefix(nul + 1);
     }
+    if (data[0] & 32) args = expanded(args);
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);

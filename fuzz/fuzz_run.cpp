@@ -45,6 +45,7 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
     if (c.attributes) fs.file(path).attributes["user.x"] = "y";
     fs.attributes_supported = !c.attributes_lost;
     if (c.others_file) fs.file(path).uid = 0;
+    else if (c.root) fs.file(path).gid = 2000;  // another group, which root may give
     fs.is_root = c.root;
     fs.stdout_terminal = c.terminal;
     fs.whole_second_times = c.whole_seconds;

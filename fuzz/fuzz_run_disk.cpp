@@ -113,13 +113,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(system.identity_of_name(kCurrentFolder, path, before, st), "the message file is there");
     // another's file, or (with the choice of root, which this process is or is not) one of
     // another group; where this process may
-    if (c.others_file) fuzz::give_away(path, c.root ? before.uid : kOtherUser, kOtherUser);
+    if (c.others_file) fuzz::give_away(path, kOtherUser, kOtherUser);
+    else if (c.root) fuzz::give_away(path, before.uid, kOtherUser);
     if (c.read_only) fuzz::make_read_only(path);
     system.identity_of_name(kCurrentFolder, path, before, st);
 
     Captured captured(system);
     FaultPlatform p(captured);
-    p.keep_log = false;
+    p.keep_log = c.verbose;  // a record of the calls, which a finding shows
+    const fuzz::FindingContext told([&] {
+        std::string calls = "the run's calls (with -v), the last of them:";
+        for (std::size_t i = p.log.size() > 40 ? p.log.size() - 40 : 0; i < p.log.size(); ++i) calls += "\n  " + p.log[i];
+        return calls + "\nits standard error:\n" + captured.err;
+    });
     fuzz::arm_faults(p, c);
     // threads where chosen (the in-memory target's rule): elsewhere none is given
     if (!c.threads) p.fail_from("start_thread", 1);

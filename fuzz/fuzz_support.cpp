@@ -121,8 +121,16 @@ std::string read_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace {
+std::function<std::string()> context;
+}  // namespace
+
+FindingContext::FindingContext(std::function<std::string()> tell) { context = std::move(tell); }
+FindingContext::~FindingContext() { context = nullptr; }
+
 void finding(const std::string& what) {
     std::fprintf(stderr, "fuzz finding: %s\n", what.c_str());
+    if (context) std::fprintf(stderr, "%s\n", context().c_str());
     std::abort();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,8 +62,14 @@ void check_rewrite(std::string_view message, const std::string& after, const std
 // The file's logical length, as the scan measures it for the 256-byte rule.
 std::size_t logical_length(std::string_view bytes);
 
-// Stops the fuzzer with a finding.
+// Stops the fuzzer with a finding, and what `context` (while set) tells of the run.
 [[noreturn]] void finding(const std::string& what);
+struct FindingContext {
+    explicit FindingContext(std::function<std::string()> tell);
+    ~FindingContext();
+    FindingContext(const FindingContext&) = delete;
+    FindingContext& operator=(const FindingContext&) = delete;
+};
 
 #define FUZZ_CHECK(cond, what)                                                \
     do {                                                                      \

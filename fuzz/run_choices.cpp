@@ -1,5 +1,7 @@
 #include "run_choices.h"
 
+#include "support/buffer_tuning.h"
+
 #include <iterator>
 #include <new>
 #include <thread>
@@ -79,9 +81,13 @@ bool decode_run_input(const std::uint8_t* d, std::size_t size, Choices& c) {
 
 void make_large(Choices& c) {
     if (!c.large) return;
-    // long lines of nothing to replace, before it: cheap to scan, and to check
+    // read as a real run reads it: small reads of 4 MiB cost seconds
+    c.read_size = 0;
+    c.buffer_size = kBufferSize;
+    // long lines of nothing to replace, before it: cheap to scan, and to check; the first one
+    // longer than a writer's buffer, which it then writes at once
     const std::string line = std::string(1022, 'x') + "\r\n";
-    std::string large;
+    std::string large = std::string(70000, 'x') + "\r\n";
     large.reserve(kLarge + c.message.size());
     while (large.size() < kLarge) large += line;
     c.message = large + c.message;
