@@ -7,6 +7,8 @@
 // Windows names and network file systems, which a tmpfs cannot show.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,13 +28,18 @@ namespace {
 
 constexpr std::uint32_t kOtherUser = 12345;
 
-// What the run writes to standard error, kept here rather than on the fuzzer's log; and the
-// clock it read, for the plain run to read too.
+// What the run writes to standard error, kept here rather than on the fuzzer's log; the clock
+// it read, for the plain run to read too; and worker threads only where chosen.
 class Captured final : public PlatformWrapper {
 public:
     using PlatformWrapper::PlatformWrapper;
     std::string err;
     int hour = 7, minute = 5, second = 9;
+    bool threads = false;
+
+    std::unique_ptr<Thread> start_thread(std::function<void()> job) override {
+        return threads ? PlatformWrapper::start_thread(std::move(job)) : nullptr;
+    }
 
     bool write(Handle h, const char* data, std::size_t n, Status& st) override {
         if (h != base().standard(StdStream::err)) return PlatformWrapper::write(h, data, n, st);
@@ -119,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.identity_of_name(kCurrentFolder, path, before, st);
 
     Captured captured(system);
+    captured.threads = c.threads;  // (the in-memory target's rule)
     FaultPlatform p(captured);
     p.keep_log = c.verbose;  // a record of the calls, which a finding shows
     const fuzz::FindingContext told([&] {
@@ -127,8 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return calls + "\nits standard error:\n" + captured.err;
     });
     fuzz::arm_faults(p, c);
-    // threads where chosen (the in-memory target's rule): elsewhere none is given
-    if (!c.threads) p.fail_from("start_thread", 1);
     const std::string typed = c.lower_case_name ? "hob.txt" : "HOB.TXT";
     // (a --check lists the profile into the file, as the shell was told to)
     const bool into_input = c.output_is_input && !c.check;
