@@ -75,7 +75,7 @@ bool decode_run_input(const std::uint8_t* d, std::size_t size, Choices& c) {
     c.config = rest.substr(0, config_size);
     c.message = rest.substr(config_size);
     // few of them, all alike but for a short message: each costs what a hundred others do
-    c.large = bit(13, 7) && c.message.size() < 1024;
+    c.large = bit(13, 7) && c.message.size() < 64;
     return true;
 }
 

@@ -56,7 +56,7 @@ struct Choices {
 // False when the input is too short to be one.
 bool decode_run_input(const std::uint8_t* data, std::size_t size, Choices& c);
 
-// Over 4 MiB of long lines put before a message of under 1 KiB, where chosen, so that the
+// Over 4 MiB of long lines put before a message of under 64 bytes, where chosen, so that the
 // work file's room is reserved and its writes go behind; the on-disk target's alone, as the
 // in-memory platform takes neither step.
 void make_large(Choices& c);
