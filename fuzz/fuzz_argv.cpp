@@ -32,22 +32,36 @@ std::string message() {
     return m;
 }
 
-// The folder's names as Windows lists them, one of them beyond Shift-JIS.
-const std::vector<std::wstring> kListed = {L".", L"..", L"-x.txt", L"HOB.TXT", L"TELKA.CFG", L"M\u00fcLLER.TXT"};
+// The folder's names as Windows lists them (in UTF-16: a surrogate pair is one character), two
+// of them beyond Shift-JIS.
+const std::vector<std::wstring> kListed = {L".",         L"..", L"-x.txt", L"HOB.TXT", L"TELKA.CFG", L"M\u00fcLLER.TXT",
+                                           std::wstring{0xD83D, 0xDE00, L'.', L'T', L'X', L'T'}};
+
+bool beyond_sjis(const std::wstring& name) {
+    return std::any_of(name.begin(), name.end(), [](wchar_t c) { return c >= 0x80; });
+}
 
 std::wstring widened(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 std::string narrowed(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
 // `*` and `?` the plain way, a table of which pattern prefix matches which name prefix, with
 // letter case as in a Windows folder: the matcher is checked against it.
-bool matches(std::wstring_view p, std::wstring_view n) {
+bool matches(std::wstring_view p, std::wstring_view name) {
+    std::vector<std::wstring> n;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                          name[i + 1] <= 0xDFFF;
+        n.emplace_back(name.substr(i, pair ? 2 : 1));
+        i += pair;
+    }
     std::vector<std::vector<bool>> m(p.size() + 1, std::vector<bool>(n.size() + 1, false));
     m[0][0] = true;
     for (std::size_t i = 1; i <= p.size(); ++i)
         for (std::size_t j = 0; j <= n.size(); ++j) {
             const wchar_t c = p[i - 1];
             if (c == L'*') m[i][j] = m[i - 1][j] || (j > 0 && m[i][j - 1]);
-            else if (j > 0) m[i][j] = m[i - 1][j - 1] && (c == L'?' || fold_ascii(c) == fold_ascii(n[j - 1]));
+            else if (j > 0)
+                m[i][j] = m[i - 1][j - 1] && (c == L'?' || (n[j - 1].size() == 1 && fold_ascii(c) == fold_ascii(n[j - 1][0])));
         }
     return m[p.size()][n.size()];
 }
@@ -58,9 +72,7 @@ std::vector<std::string> expanded(const std::vector<std::string>& args) {
     for (const std::string& a : args) typed.push_back({widened(a), a.find_first_of("*?") != std::string::npos});
     FolderNames folder;
     folder.list = [](const std::wstring& f) { return f.empty() ? kListed : std::vector<std::wstring>{}; };
-    folder.sjis_holds = [](const std::wstring& name) {
-        return std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; });
-    };
+    folder.sjis_holds = [](const std::wstring& name) { return !beyond_sjis(name); };
     std::vector<std::wstring> skipped;
     const std::vector<std::wstring> out = expand_operands(typed, folder, skipped);
     std::vector<std::string> result;
@@ -78,15 +90,14 @@ std::vector<std::string> expanded(const std::vector<std::string>& args) {
         if (!plain)
             for (const std::wstring& name : kListed)
                 if (name != L"." && name != L".." && matches(arg, name)) {
-                    if (name[0] < 0x80 && name.find(L'\u00fc') == std::wstring::npos) want.push_back(name);
+                    if (!beyond_sjis(name)) want.push_back(name);
                     else beyond = true;
                 }
         if (plain || (want.empty() && !beyond)) want = {arg};
         std::sort(want.begin(), want.end(), [](const std::wstring& a, const std::wstring& b) { return wildcard_before(a, b); });
         FUZZ_CHECK(at + want.size() <= out.size() && std::equal(want.begin(), want.end(), out.begin() + static_cast<long>(at)),
                    "an operand expands to the names that match it, sorted: " + args[i]);
-        FUZZ_CHECK(!beyond || std::find(skipped.begin(), skipped.end(), L"M\u00fcLLER.TXT") != skipped.end(),
-                   "a name beyond Shift-JIS is skipped, and said: " + args[i]);
+        FUZZ_CHECK(!beyond || !skipped.empty(), "a name beyond Shift-JIS is skipped, and said: " + args[i]);
         at += want.size();
     }
     FUZZ_CHECK(at == out.size(), "nothing but the expansions is added");

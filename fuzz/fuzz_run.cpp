@@ -84,18 +84,20 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
                     case Change::link: fs.link(path, dir + "OTHER.TXT"); break;
                     case Change::read_only: f.mode &= ~0222u; break;
                     case Change::work_file_replaced:
-                        if (!fs.has(work)) return false;
+                        // the run's own work file, never the one left there before it
+                        if (c.work_file_there || !fs.has(work)) return false;
                         fs.put(work, "another program's");
                         break;
                     case Change::work_file_removed: {
                         Status ignored;
-                        // the run's own work file, never the one left there before it
                         if (c.work_file_there || !fs.remove(work, ignored)) return false;
                         break;
                     }
                 }
-                // what a change made within the same second of whole-second time stamps keeps
-                if (!c.whole_seconds) f.mtime = f.ctime = 1000000 + count;
+                // what a change made within the same second of whole-second time stamps keeps;
+                // a change to the work file leaves the message file's alone
+                const bool work_file = c.change == Change::work_file_replaced || c.change == Change::work_file_removed;
+                if (!c.whole_seconds && !work_file) f.mtime = f.ctime = 1000000 + count;
                 o.changed = true;
                 o.changed_to = f.bytes;
                 return false;
