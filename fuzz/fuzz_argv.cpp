@@ -1,7 +1,10 @@
 // The command line: any arguments, through the option parser and the whole run, on the
 // in-memory platform with a message file and its profile. Input: one byte of choices (bit 0:
-// standard output was closed at the start; bit 1: a UTF-8 console), then the arguments,
-// separated by NUL bytes.
+// standard output was closed at the start; bit 1: a UTF-8 console; bit 2: the console as
+// main takes it from the locale's names, bit 3 saying which of them names it;
+// bit 4: names carry Windows' characters as escapes; bit 5: the wildcards of the operands are
+// expanded as on Windows, where telka does it), then the arguments, separated by NUL bytes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "fuzz_support.h"
 #include "support/fatal.h"
 #include "support/platform_memory.h"
+#include "support/wildcards.h"
 
 using namespace telka;
 
@@ -28,6 +32,78 @@ std::string message() {
     return m;
 }
 
+// The folder's names as Windows lists them (in UTF-16: a surrogate pair is one character), two
+// of them beyond Shift-JIS.
+const std::vector<std::wstring> kListed = {L".",         L"..", L"-x.txt", L"HOB.TXT", L"TELKA.CFG", L"M\u00fcLLER.TXT",
+                                           std::wstring{0xD83D, 0xDE00, L'.', L'T', L'X', L'T'}};
+
+bool beyond_sjis(const std::wstring& name) {
+    return std::any_of(name.begin(), name.end(), [](wchar_t c) { return c >= 0x80; });
+}
+
+std::wstring widened(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::string narrowed(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+// `*` and `?` the plain way, a table of which pattern prefix matches which name prefix, with
+// letter case as in a Windows folder: the matcher is checked against it.
+bool matches(std::wstring_view p, std::wstring_view name) {
+    std::vector<std::wstring> n;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                          name[i + 1] <= 0xDFFF;
+        n.emplace_back(name.substr(i, pair ? 2 : 1));
+        i += pair;
+    }
+    std::vector<std::vector<bool>> m(p.size() + 1, std::vector<bool>(n.size() + 1, false));
+    m[0][0] = true;
+    for (std::size_t i = 1; i <= p.size(); ++i)
+        for (std::size_t j = 0; j <= n.size(); ++j) {
+            const wchar_t c = p[i - 1];
+            if (c == L'*') m[i][j] = m[i - 1][j] || (j > 0 && m[i][j - 1]);
+            else if (j > 0)
+                m[i][j] = m[i - 1][j - 1] && (c == L'?' || (n[j - 1].size() == 1 && fold_ascii(c) == fold_ascii(n[j - 1][0])));
+        }
+    return m[p.size()][n.size()];
+}
+
+// The arguments as telka on Windows makes them of what was typed, checked operand by operand.
+std::vector<std::string> expanded(const std::vector<std::string>& args) {
+    std::vector<TypedArgument> typed;
+    for (const std::string& a : args) typed.push_back({widened(a), a.find_first_of("*?") != std::string::npos});
+    FolderNames folder;
+    folder.list = [](const std::wstring& f) { return f.empty() ? kListed : std::vector<std::wstring>{}; };
+    folder.sjis_holds = [](const std::wstring& name) { return !beyond_sjis(name); };
+    std::vector<std::wstring> skipped;
+    const std::vector<std::wstring> out = expand_operands(typed, folder, skipped);
+    std::vector<std::string> result;
+    for (const std::wstring& a : out) result.push_back(narrowed(a));
+    // each operand of the current folder with a wildcard: exactly the names that match, sorted
+    bool options = true;
+    std::size_t at = 1;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::wstring& arg = typed[i].text;
+        const bool plain = !typed[i].wildcard || (options && arg.size() > 1 && arg[0] == L'-') ||
+                           arg.find_first_of(L"\\/:") != std::wstring::npos;
+        if (options && arg == L"--") options = false;
+        std::vector<std::wstring> want;
+        bool beyond = false;
+        if (!plain)
+            for (const std::wstring& name : kListed)
+                if (name != L"." && name != L".." && matches(arg, name)) {
+                    if (!beyond_sjis(name)) want.push_back(name);
+                    else beyond = true;
+                }
+        if (plain || (want.empty() && !beyond)) want = {arg};
+        std::sort(want.begin(), want.end(), [](const std::wstring& a, const std::wstring& b) { return wildcard_before(a, b); });
+        FUZZ_CHECK(at + want.size() <= out.size() && std::equal(want.begin(), want.end(), out.begin() + static_cast<long>(at)),
+                   "an operand expands to the names that match it, sorted: " + args[i]);
+        FUZZ_CHECK(!beyond || !skipped.empty(), "a name beyond Shift-JIS is skipped, and said: " + args[i]);
+        at += want.size();
+    }
+    FUZZ_CHECK(at == out.size(), "nothing but the expansions is added");
+    return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,18 +117,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (nul == std::string_view::npos) break;
         rest.remove_prefix(nul + 1);
     }
+    if (data[0] & 32) args = expanded(args);
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(args.size());
 
     MemoryPlatform fs;
+    fs.windows_names = data[0] & 16;
     const std::string text = message();
     fs.put("TELKA.CFG", kConfig);
     fs.put("HOB.TXT", text);
     fs.put("-x.txt", text);
+    const bool utf8 = data[0] & 2;
     Console console;
-    console.utf8 = data[0] & 2;
+    console.utf8 = utf8;
+    if (data[0] & 4) {
+        // an empty name is not set: the next one counts
+        const char* name = utf8 ? "ja_JP.UTF-8@cjk" : "ja_JP.SJIS";
+        console = data[0] & 8 ? Console::from_locale_names("", name, "C.utf8") : Console::from_locale_names(nullptr, nullptr, name);
+        FUZZ_CHECK(console.utf8 == utf8, std::string("the console's encoding is the locale's: ") + name);
+    }
     RunContext run{fs, console};
     run.output_closed = closed;
     const int status = run_guarded(argc, argv.data(), run);

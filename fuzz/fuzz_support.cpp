@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace telka::fuzz {
@@ -71,7 +72,42 @@ const std::string& scratch() {
 std::set<std::string> scratch_entries() { return entries_of(scratch()); }
 
 bool nothing_outside() {
-    return entries_of(base_folder()) == std::set<std::string>{"cwd", "run"} && entries_of(base_folder() + "cwd").empty();
+    std::set<std::string> base = entries_of(base_folder());
+    base.erase("stdout");
+    return base == std::set<std::string>{"cwd", "run"} && entries_of(base_folder() + "cwd").empty();
+}
+
+void clear_scratch() {
+    for (const std::string& name : scratch_entries()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch() + name, ec);
+        if (ec) finding("cannot remove " + scratch() + name + ": " + ec.message());
+    }
+}
+
+void stdout_to_file(const std::string& path) {
+    const int fd = path.empty() ? ::open((base_folder() + "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                                : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) finding("cannot send standard output to " + path);
+    ::close(fd);
+}
+
+std::string stdout_bytes() { return read_bytes(base_folder() + "stdout"); }
+
+void stdout_to_null() {
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) finding("cannot close standard output's file");
+    ::close(fd);
+}
+
+bool give_away(const std::string& path, unsigned uid, unsigned gid) { return ::chown(path.c_str(), uid, gid) == 0; }
+
+bool set_attribute(const std::string& path, const std::string& name, const std::string& value) {
+    return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+void make_read_only(const std::string& path) {
+    if (::chmod(path.c_str(), 0444) != 0) finding("cannot make " + path + " read-only");
 }
 
 void write_bytes(const std::string& path, std::string_view bytes) {
@@ -85,8 +121,16 @@ std::string read_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace {
+std::function<std::string()> context;
+}  // namespace
+
+FindingContext::FindingContext(std::function<std::string()> tell) { context = std::move(tell); }
+FindingContext::~FindingContext() { context = nullptr; }
+
 void finding(const std::string& what) {
     std::fprintf(stderr, "fuzz finding: %s\n", what.c_str());
+    if (context) std::fprintf(stderr, "%s\n", context().c_str());
     std::abort();
 }
 
