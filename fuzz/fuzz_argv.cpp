@@ -70,6 +70,7 @@ bool matches(std::wstring_view p, std::wstring_view name) {
 std::vector<std::string> expanded(const std::vector<std::string>& args) {
     std::vector<TypedArgument> typed;
     for (const std::string& a : args) typed.push_back({widened(a), a.find_first_of("*?") != std::string::npos});
+    leave_options_unexpanded(typed);  // as wmain does before expanding
     FolderNames folder;
     folder.list = [](const std::wstring& f) { return f.empty() ? kListed : std::vector<std::wstring>{}; };
     folder.sjis_holds = [](const std::wstring& name) { return !beyond_sjis(name); };
