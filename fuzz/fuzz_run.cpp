@@ -22,7 +22,6 @@ namespace {
 
 using fuzz::Change;
 using fuzz::Choices;
-using fuzz::Fault;
 
 struct Outcome {
     int status = 0;
