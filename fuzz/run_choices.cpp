@@ -39,7 +39,7 @@ bool decode_run_input(const std::uint8_t* d, std::size_t size, Choices& c) {
     c.in_folder = bit(0, 7);
     c.clock_seed = bit(1, 0);
     c.work_file_there = bit(1, 1) && bit(1, 2);
-    c.read_only = bit(1, 3) && bit(1, 4) && !bit(1, 7);
+    c.read_only = bit(1, 3) && bit(1, 4);
     c.attributes = bit(1, 5);
     c.attributes_lost = bit(1, 5) && bit(1, 6);
     c.others_file = bit(1, 7) && bit(1, 3);
