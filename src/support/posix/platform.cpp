@@ -354,8 +354,10 @@ public:
         return true;  // a lost attribute is said, and the replacement goes on
     }
 
-    static LostAttribute lost_now(LostAttribute::Part part, std::string name = "") {
-        LostAttribute lost{part, std::move(name), {}, false};
+    static LostAttribute lost_now(LostAttribute::Part part, const std::string& name = {}) {
+        const int err = errno;  // copying the name may allocate, and an allocation may set errno
+        LostAttribute lost{part, name, {}, false};
+        errno = err;
         failed(lost.why);
         return lost;
     }
