@@ -139,10 +139,11 @@ void leave_short_file(const RunContext& run, const Options& options, const Signa
 // The writer of the new text into the work file: its room is taken at once, since the new text
 // is about as long as the old, and a small file gets no large buffer.
 FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::string& work_path,
-                            const FileIdentity& read) {
+                            const FileIdentity& read, const BufferTuning& tuning) {
     const std::uint64_t expected = read.size + read.size / 8;
     work.reserve(expected);
     BufferTuning sized;
+    sized.sync_behind = tuning.sync_behind;
     if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
     return FileWriter(platform, work.handle(), work_path, false, true, sized);
 }
@@ -250,7 +251,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
         if (read.whole_second_times() || work.checks_content()) in.keep_digest();
-        FileWriter out = work_file_writer(platform, work, work_path, read);
+        FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
         counts = msg_scan(tables, in, out, rng, sink, deal);

@@ -43,6 +43,17 @@ void Worker::post(std::function<void()> job) {
     changed_.notify_all();
 }
 
+bool Worker::try_post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) return false;
+        job_ = std::move(job);
+        busy_ = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
 void Worker::wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });

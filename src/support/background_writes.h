@@ -24,6 +24,8 @@ public:
 
     // Waits for the job before, then hands this one over.
     void post(std::function<void()> job);
+    // Hands the job over only when none is under way: false, and nothing done, when one is.
+    bool try_post(std::function<void()> job);
     // Waits until no job is under way; what the jobs did is then seen by the caller.
     void wait();
 

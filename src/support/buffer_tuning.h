@@ -4,14 +4,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace telka {
 
 inline constexpr std::size_t kBufferSize = 1024 * 1024;
 
+// A durable file is synced on a thread of its own, while it is written, after about this many
+// bytes: its disk's cache is then emptied during the run, not all of it at the final sync.
+inline constexpr std::uint64_t kSyncBehind = 32 * 1024 * 1024;
+
 struct BufferTuning {
     std::size_t buffer_size = kBufferSize;
     std::size_t read_limit = 0;  // the most one read asks for; 0: the whole buffer
+    std::uint64_t sync_behind = kSyncBehind;
 };
 
 }  // namespace telka

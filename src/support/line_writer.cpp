@@ -50,7 +50,33 @@ bool FileSink::write(const char* data, std::size_t len, Status& st) {
         platform->write_behind(h, started, written - started);
         started = written;
     }
+    if (durable && written - synced >= sync_behind) sync_behind_now();
     return true;
+}
+
+// A sync still under way is left to end: the next write tries again.
+void FileSink::sync_behind_now() {
+    if (!syncer_tried_) {
+        syncer_tried_ = true;
+        syncer_ = Worker::start(*platform);
+    }
+    if (!syncer_) return;
+    const bool posted = syncer_->try_post([this] {
+        Status st;
+        if (!platform->sync(h, st) && !sync_failed_) {
+            sync_failed_ = true;
+            sync_failure_ = std::move(st);
+        }
+    });
+    if (posted) synced = written;
+}
+
+bool FileSink::end_syncs(Status& st) {
+    if (!syncer_) return true;
+    syncer_->wait();
+    if (!sync_failed_) return true;
+    st = sync_failure_;
+    return false;
 }
 
 }  // namespace line_writer_detail
@@ -58,7 +84,7 @@ bool FileSink::write(const char* data, std::size_t len, Status& st) {
 FileWriter::FileWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
                        const BufferTuning& tuning)
     : LineWriter(std::move(name), tuning.buffer_size), file_(&platform, h, owns),
-      sink_(new line_writer_detail::FileSink{&platform, h, durable}) {}
+      sink_(new line_writer_detail::FileSink{&platform, h, durable, tuning.sync_behind}) {}
 
 void FileWriter::write_failed(const Status& st) {
     failed_ = true;
@@ -97,6 +123,7 @@ void FileWriter::close() {
     flush();
     behind_.reset();
     Status st;
+    if (!sink_->end_syncs(st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_, status_text(st)}));
     if (!file_.release(&st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_, status_text(st)}));
 }
 

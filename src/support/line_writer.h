@@ -15,6 +15,7 @@
 #endif
 
 #include "support/background_writes.h"
+#include "support/background_writes.h"
 #include "support/buffer_tuning.h"
 #include "support/open_file.h"
 #include "support/platform.h"
@@ -104,14 +105,31 @@ private:
 
 namespace line_writer_detail {
 
-// Where a file writer's bytes go; a durable file is pushed towards the disk as it is written.
+// Where a file writer's bytes go; a durable file is pushed towards the disk as it is written,
+// and synced now and then on a thread of its own, which never holds the writes up.
 struct FileSink {
+    FileSink(Platform* platform, Handle h, bool durable, std::uint64_t sync_behind)
+        : platform(platform), h(h), durable(durable), sync_behind(sync_behind) {}
+
     Platform* platform;
     Handle h;
     bool durable;
+    std::uint64_t sync_behind;
     std::uint64_t written = 0;
     std::uint64_t started = 0;  // bytes already on their way to the disk
+    std::uint64_t synced = 0;   // bytes written when the last sync behind began
     bool write(const char* data, std::size_t len, Status& st);
+    // Waits for the sync under way; false, with its status, when one of them failed: the file's
+    // final sync cannot be trusted then, since the system reports a failed write-back only once.
+    bool end_syncs(Status& st);
+
+private:
+    void sync_behind_now();
+
+    bool syncer_tried_ = false;
+    bool sync_failed_ = false;  // both set on the syncer's thread, read after its wait
+    Status sync_failure_;
+    std::unique_ptr<Worker> syncer_;  // last: stopped before the rest goes
 };
 
 }  // namespace line_writer_detail

@@ -6,7 +6,8 @@
 // Threads: every call comes from the program's own thread, except these, which the worker
 // threads of the line reader and writer make on a file handed to them, while the program's
 // thread makes no call on that file: read() and drop_cached() (the reads ahead of a message
-// file), write() and write_behind() (the writes behind of a work file). An implementation
+// file), write() and write_behind() (the writes behind of a work file), and sync() on a work
+// file (its syncs behind, on a thread of their own, while the writes go on). An implementation
 // keeps them free of shared state, or guards it.
 #pragma once
 

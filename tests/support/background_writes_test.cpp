@@ -1,6 +1,7 @@
 #include "support/background_writes.h"
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,26 @@ TEST(BackgroundWrites, AFailureIsToldAtTheNextCallAndEndsTheWrites) {
     EXPECT_FALSE(writes->wait(again));
     EXPECT_FALSE(writes->hand_over(data, 1, again));
     EXPECT_EQ(calls, 3);
+}
+
+// A job offered while another is under way is refused, not queued: the caller goes on.
+TEST(Worker, TakesAJobOnlyWhenIdle) {
+    auto worker = Worker::start(system_platform());
+    if (!worker) GTEST_SKIP() << "this platform gives no thread";
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(worker->try_post([&] {
+        started.set_value();
+        released.wait();
+    }));
+    started.get_future().wait();
+    bool second_ran = false;
+    EXPECT_FALSE(worker->try_post([&] { second_ran = true; }));
+    release.set_value();
+    worker->wait();
+    EXPECT_TRUE(worker->try_post([&] { second_ran = true; }));
+    worker->wait();
+    EXPECT_TRUE(second_ran);
 }
 
 // A durable writer on the system's files with a tiny buffer: thousands of buffers go behind,

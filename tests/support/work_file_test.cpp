@@ -35,10 +35,10 @@ struct WriteBack : ::testing::Test {
         p.put("TELKA.CFG", kConfig);
         p.put("HOB.TXT", old_text);
     }
-    static int run(Platform& p) {
+    static int run(Platform& p, const BufferTuning& tuning = {}) {
         Console console;
         const char* argv[] = {"telka", "--seed", "1", "HOB.TXT", nullptr};
-        return run_guarded(4, argv, {p, console});
+        return run_guarded(4, argv, {p, console, tuning});
     }
     std::size_t at(const std::string& call) const {
         auto it = std::find(faults.log.begin(), faults.log.end(), call);
@@ -46,6 +46,44 @@ struct WriteBack : ::testing::Test {
         return static_cast<std::size_t>(it - faults.log.begin());
     }
 };
+
+// A work file of a few buffers is synced while it is written, beside the writes. Those syncs
+// end before the file is committed, and one that fails ends the run as the final sync does,
+// though the system would let a sync after it succeed: a failed write-back is told only once.
+TEST_F(WriteBack, SyncsBehindTheWritesAndAFailedOneEndsTheRun) {
+    std::string big;
+    while (big.size() < 3 * kBufferSize) big += old_text;
+    MemoryPlatform plain;
+    plain.put("TELKA.CFG", kConfig);
+    plain.put("HOB.TXT", big);
+    ASSERT_EQ(run(plain), 0) << plain.err;
+    const std::string expected = plain.bytes("HOB.TXT");
+    BufferTuning often;
+    often.sync_behind = 4096;
+    for (long failing : {0L, 1L}) {
+        SCOPED_TRACE(failing);
+        MemoryPlatform p;
+        p.threads = true;
+        p.put("TELKA.CFG", kConfig);
+        p.put("HOB.TXT", big);
+        FaultPlatform f(p);
+        if (failing) f.fail_at("sync", failing);
+        const int status = run(f, often);
+        if (!failing) {
+            ASSERT_EQ(status, 0) << p.err;
+            EXPECT_EQ(p.bytes("HOB.TXT"), expected);
+            EXPECT_GE(f.calls["sync"], 2) << "a sync behind, and the final one";
+            const auto rename = std::find(f.log.begin(), f.log.end(), "rename_over HOB.TMP HOB.TXT");
+            ASSERT_NE(rename, f.log.end());
+            EXPECT_EQ(std::find(rename, f.log.end(), "sync HOB.TMP"), f.log.end()) << "a sync after the rename";
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(p.err.find("telka: HOB.TMP: sync failed: injected failure of sync\n"), std::string::npos) << p.err;
+            EXPECT_EQ(p.bytes("HOB.TXT"), big);
+            EXPECT_FALSE(p.has("HOB.TMP"));
+        }
+    }
+}
 
 TEST_F(WriteBack, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
     ASSERT_EQ(run(faults), 0) << fs.err;
