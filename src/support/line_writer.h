@@ -15,7 +15,6 @@
 #endif
 
 #include "support/background_writes.h"
-#include "support/background_writes.h"
 #include "support/buffer_tuning.h"
 #include "support/open_file.h"
 #include "support/platform.h"
