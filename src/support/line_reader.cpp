@@ -33,6 +33,19 @@ std::size_t ctrl_z_offset(const char* buf, long long n) {
     return z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf) : static_cast<std::size_t>(n);
 }
 
+// The offset of the first byte c of buf[0..n), or n.
+std::size_t offset_of(const char* buf, std::size_t n, char c) {
+    const void* at = n ? std::memchr(buf, c, n) : nullptr;
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - buf) : n;
+}
+
+// What the checks of a buffer just read look for, found in one place: on the thread that read
+// it ahead, each search is a pass over the buffer that the scan's thread does not make.
+line_reader_detail::Found found_in(const char* buf, long long n, bool nul, bool esc) {
+    const std::size_t z = ctrl_z_offset(buf, n);
+    return {z, nul ? offset_of(buf, z, '\0') : z, esc ? offset_of(buf, z, '\x1B') : z};
+}
+
 // A read buffer, with room for the searches that may look past whole lines.
 std::unique_ptr<char[]> new_buffer(std::size_t size) {
     std::unique_ptr<char[]> b(new char[size + byte_search::kWholeLinesSlack]);
@@ -174,7 +187,8 @@ void LineReader::read_ahead() {
             platform->drop_cached(h, a->dropped, a->offset - a->dropped);
             a->dropped = a->offset;
         }
-        a->ctrl_z = ctrl_z_offset(a->buf, a->n);
+        // both searched for: the checks may begin while the read is under way
+        a->found = found_in(a->buf, a->n, true, true);
     });
 }
 
@@ -184,20 +198,21 @@ bool LineReader::fill() {
     for (;;) {
         Status st;
         long long n;
-        std::size_t z;
+        line_reader_detail::Found found;
         if (ahead_ && ahead_->buf) {
             worker_->wait();
             buf_ = ahead_->buf;
             ahead_->buf = nullptr;
             n = ahead_->n;
-            z = ahead_->ctrl_z;
+            found = ahead_->found;
             st = std::move(ahead_->st);
         } else {
             buf_ = free_buffer(nullptr);
             n = file_.platform->read(file_.h, buf_, read_limit_, st);
             if (n > 0) read_here_ += static_cast<std::uint64_t>(n);
-            z = ctrl_z_offset(buf_, n);
+            found = found_in(buf_, n, check_nul_, check_utf8_ && judge_encoding_);
         }
+        const std::size_t z = found.ctrl_z;
         if (n < 0) {
             ended_ = true;
             pos_ = end_ = whole_end_ = 0;
@@ -210,11 +225,9 @@ bool LineReader::fill() {
         end_ = z;
         whole_end_ = z;
         // what follows a Ctrl-Z is padding, zeros included
-        if (check_nul_ && z > 0)
-            if (const void* nul = std::memchr(buf_, '\0', z))
-                nul_byte(static_cast<const char*>(nul));
+        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul);
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
-        if (check_utf8_ && judge_encoding_) check_escapes(z);
+        if (check_utf8_ && judge_encoding_) check_escapes(z, found.esc);
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
             if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
@@ -326,13 +339,13 @@ void LineReader::judge_at_end() {
 // The escape sequences of ISO-2022-JP in buf_[0..z), which has just been read: they are ASCII
 // bytes, so no line's high bytes tell of them. Every line before the buffer is handed out, and
 // the last bytes before it are kept for a sequence that the buffer's start completes.
-void LineReader::check_escapes(std::size_t z) {
+void LineReader::check_escapes(std::size_t z, std::size_t first_esc) {
     const std::string_view text(buf_, z);
     std::uint64_t line = 0;
     const std::string joined = escape_tail_ + std::string(text.substr(0, 2));
     for (std::size_t i = 0; i < escape_tail_.size() && !line; ++i)
         if (iso2022_escape(std::string_view(joined).substr(i))) line = lines_done_ + 1;
-    if (const std::size_t at = find_iso2022_escape(text); !line && at < text.size())
+    if (const std::size_t at = first_esc + find_iso2022_escape(text.substr(first_esc)); !line && at < text.size())
         line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.data(), text.data() + at, '\n'));
     if (line) refuse({TextProblem::Kind::iso2022_jp, line});
     escape_tail_ = text.size() >= 2 ? std::string(text.substr(text.size() - 2)) : (escape_tail_ + std::string(text));

@@ -44,6 +44,14 @@ private:
     std::size_t cap_ = 0;
 };
 
+// Where a buffer just read has its first Ctrl-Z (its data end there), and the first NUL byte and
+// ESC before that; each is that end when there is none or it was not looked for.
+struct Found {
+    std::size_t ctrl_z = 0;
+    std::size_t nul = 0;
+    std::size_t esc = 0;
+};
+
 }  // namespace line_reader_detail
 
 // A text that the reader was asked to refuse, as data: its caller words it.
@@ -192,7 +200,7 @@ private:
     struct Ahead {
         char* buf = nullptr;  // null: none under way
         long long n = 0;
-        std::size_t ctrl_z = 0;  // the offset of the first Ctrl-Z, or n
+        line_reader_detail::Found found;
         Status st;
         std::uint64_t offset = 0;   // where the reads ahead have come to in the file
         std::uint64_t dropped = 0;  // the cached bytes before it that are given up, from 0
@@ -208,7 +216,7 @@ private:
     }
     // The first byte of 0x80 or above at `at`; `before`: the lines before this one.
     void check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before);
-    void check_escapes(std::size_t z);
+    void check_escapes(std::size_t z, std::size_t first_esc);
     [[noreturn]] void refuse_utf8();
     void judge_at_end();
     void check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending);

@@ -167,17 +167,23 @@ struct MessageText : LineReading {
         }
         return got;
     }
+    // With threads, the buffers after the first are read ahead, and searched there.
     void expect_everywhere(const std::string& bytes, const std::string& want) {
         EXPECT_EQ(read_checked(bytes, {}), want) << ::testing::PrintToString(bytes);
-        for (std::size_t limit = 1; limit <= 7; ++limit) {
-            for (std::size_t buffer : {std::size_t{8}, std::size_t{16}}) {
-                EXPECT_EQ(read_checked(bytes, {buffer, limit}), want)
-                    << ::testing::PrintToString(bytes) << " reads of " << limit << ", buffer " << buffer;
-                faults.read_size = limit;
-                EXPECT_EQ(read_checked(bytes, {buffer, 0}), want) << ::testing::PrintToString(bytes) << " short reads";
-                faults.read_size = 0;
+        for (bool threads : {false, true}) {
+            fs.threads = threads;
+            for (std::size_t limit = 1; limit <= 7; ++limit) {
+                for (std::size_t buffer : {std::size_t{8}, std::size_t{16}}) {
+                    EXPECT_EQ(read_checked(bytes, {buffer, limit}), want) << ::testing::PrintToString(bytes) << " reads of "
+                                                                          << limit << ", buffer " << buffer << ", threads " << threads;
+                    faults.read_size = limit;
+                    EXPECT_EQ(read_checked(bytes, {buffer, 0}), want)
+                        << ::testing::PrintToString(bytes) << " short reads, threads " << threads;
+                    faults.read_size = 0;
+                }
             }
         }
+        fs.threads = false;
     }
 };
 
