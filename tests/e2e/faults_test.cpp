@@ -122,6 +122,23 @@ TEST_F(MessageFolder, AFailingCloseIsMetBeforeTheRename) {
     }
 }
 
+// A large work file is synced while it is written; when such a sync fails, the system would
+// let the final one succeed (it tells of a lost write once), so the failed one ends the run.
+TEST_F(MessageFolder, AFailedSyncBehindTheWritesEndsTheRun) {
+    original = testing::message(1000000);  // 45 MB: a sync goes behind the writes
+    write_file(msg_path, original);
+    const std::string counts_path = dir.path().string() + "/../sync-counts";
+    auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(testing::read_counts(counts_path)["fsync"], 3) << "a sync behind, then the work file's and the folder's";
+    fs::remove(counts_path);
+    write_file(msg_path, original);
+    auto f = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, testing::with_faults({"TELKA_FAULT_FAIL=fsync:1"}));
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "telka: HOB.TMP: sync failed: Input/output error\n");
+    expect_untouched();
+}
+
 // A file system that ends a read before the file's end (FUSE or network under error): the text
 // after it would be lost, so nothing is replaced, and a dry run fails too.
 TEST_F(MessageFolder, AReadThatEndsEarlyLeavesTheFile) {
