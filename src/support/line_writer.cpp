@@ -58,7 +58,7 @@ bool FileSink::write(const char* data, std::size_t len, Status& st) {
 void FileSink::sync_behind_now() {
     if (!syncer_tried_) {
         syncer_tried_ = true;
-        syncer_ = Worker::start(*platform);
+        if (platform->syncs_beside_writes()) syncer_ = Worker::start(*platform);
     }
     if (!syncer_) return;
     const bool posted = syncer_->try_post([this] {

@@ -7,8 +7,8 @@
 // threads of the line reader and writer make on a file handed to them, while the program's
 // thread makes no call on that file: read() and drop_cached() (the reads ahead of a message
 // file), write() and write_behind() (the writes behind of a work file), and sync() on a work
-// file (its syncs behind, on a thread of their own, while the writes go on). An implementation
-// keeps them free of shared state, or guards it.
+// file (its syncs behind, on a thread of their own while the writes go on, where
+// syncs_beside_writes()). An implementation keeps them free of shared state, or guards it.
 #pragma once
 
 #include <cstdint>
@@ -137,6 +137,9 @@ public:
     // A hint that the cached bytes of a file read so far will not be wanted again.
     virtual void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) = 0;
     virtual bool sync(Handle h, Status& st) = 0;
+    // Whether sync() of a file on one thread leaves write() of it on another going. Where it
+    // would hold them up, a file is synced only when its writes are done.
+    virtual bool syncs_beside_writes() = 0;
     virtual bool close(Handle h, Status& st) = 0;
     // Reports a write error that the file system keeps for the close (network and FUSE file
     // systems flush there, and may not implement sync) by closing a duplicate of `h`, which

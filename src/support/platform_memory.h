@@ -74,6 +74,7 @@ public:
     bool try_lock(Handle h, Status& st) override;
     bool write(Handle h, const char* data, std::size_t n, Status& st) override;
     void write_behind(Handle, std::uint64_t, std::uint64_t) override {}
+    bool syncs_beside_writes() override { return true; }
     void reserve(Handle, std::uint64_t) override {}
     void trim(Handle) override {}
     void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}

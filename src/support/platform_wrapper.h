@@ -33,6 +33,7 @@ public:
         base_.write_behind(h, from, length);
     }
     void reserve(Handle h, std::uint64_t bytes) override { base_.reserve(h, bytes); }
+    bool syncs_beside_writes() override { return base_.syncs_beside_writes(); }
     void trim(Handle h) override { base_.trim(h); }
     void drop_cached(Handle h, std::uint64_t from, std::uint64_t length) override { base_.drop_cached(h, from, length); }
     bool sync(Handle h, Status& st) override { return base_.sync(h, st); }

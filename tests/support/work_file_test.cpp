@@ -50,7 +50,12 @@ struct WriteBack : ::testing::Test {
 // A work file of a few buffers is synced while it is written, beside the writes. Those syncs
 // end before the file is committed, and one that fails ends the run as the final sync does,
 // though the system would let a sync after it succeed: a failed write-back is told only once.
+// A platform whose syncs would hold the writes up syncs the file once, when it is written.
 TEST_F(WriteBack, SyncsBehindTheWritesAndAFailedOneEndsTheRun) {
+    struct SyncsHoldWritesUp final : PlatformWrapper {
+        using PlatformWrapper::PlatformWrapper;
+        bool syncs_beside_writes() override { return false; }
+    };
     std::string big;
     while (big.size() < 3 * kBufferSize) big += old_text;
     MemoryPlatform plain;
@@ -60,28 +65,31 @@ TEST_F(WriteBack, SyncsBehindTheWritesAndAFailedOneEndsTheRun) {
     const std::string expected = plain.bytes("HOB.TXT");
     BufferTuning often;
     often.sync_behind = 4096;
-    for (long failing : {0L, 1L}) {
-        SCOPED_TRACE(failing);
+    enum Case { kSyncs, kFirstFails, kHeldUp };
+    for (Case c : {kSyncs, kFirstFails, kHeldUp}) {
+        SCOPED_TRACE(c);
         MemoryPlatform p;
         p.threads = true;
         p.put("TELKA.CFG", kConfig);
         p.put("HOB.TXT", big);
         FaultPlatform f(p);
-        if (failing) f.fail_at("sync", failing);
-        const int status = run(f, often);
-        if (!failing) {
-            ASSERT_EQ(status, 0) << p.err;
-            EXPECT_EQ(p.bytes("HOB.TXT"), expected);
-            EXPECT_GE(f.calls["sync"], 2) << "a sync behind, and the final one";
-            const auto rename = std::find(f.log.begin(), f.log.end(), "rename_over HOB.TMP HOB.TXT");
-            ASSERT_NE(rename, f.log.end());
-            EXPECT_EQ(std::find(rename, f.log.end(), "sync HOB.TMP"), f.log.end()) << "a sync after the rename";
-        } else {
+        SyncsHoldWritesUp held_up(f);
+        if (c == kFirstFails) f.fail_at("sync", 1);
+        const int status = run(c == kHeldUp ? static_cast<Platform&>(held_up) : f, often);
+        if (c == kFirstFails) {
             EXPECT_EQ(status, 1);
             EXPECT_NE(p.err.find("telka: HOB.TMP: sync failed: injected failure of sync\n"), std::string::npos) << p.err;
             EXPECT_EQ(p.bytes("HOB.TXT"), big);
             EXPECT_FALSE(p.has("HOB.TMP"));
+            continue;
         }
+        ASSERT_EQ(status, 0) << p.err;
+        EXPECT_EQ(p.bytes("HOB.TXT"), expected);
+        if (c == kSyncs) EXPECT_GE(f.calls["sync"], 2) << "a sync behind, and the final one";
+        else EXPECT_EQ(f.calls["sync"], 1);
+        const auto rename = std::find(f.log.begin(), f.log.end(), "rename_over HOB.TMP HOB.TXT");
+        ASSERT_NE(rename, f.log.end());
+        EXPECT_EQ(std::find(rename, f.log.end(), "sync HOB.TMP"), f.log.end()) << "a sync after the rename";
     }
 }
 

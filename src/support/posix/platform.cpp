@@ -189,6 +189,8 @@ public:
 #endif
     }
 
+    bool syncs_beside_writes() override { return true; }
+
     void reserve(Handle h, std::uint64_t bytes) override {
 #ifdef FALLOC_FL_KEEP_SIZE
         if (bytes > 0) ::fallocate(h, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));

@@ -445,6 +445,9 @@ public:
     }
 
     void write_behind(Handle, std::uint64_t, std::uint64_t) override {}
+    // every call on a handle opened for synchronous I/O waits for the one before: a flush on
+    // another thread would stop the writes until it is done
+    bool syncs_beside_writes() override { return false; }
     void reserve(Handle, std::uint64_t) override {}
     void trim(Handle) override {}
     void drop_cached(Handle, std::uint64_t, std::uint64_t) override {}
