@@ -137,13 +137,14 @@ void leave_short_file(const RunContext& run, const Options& options, const Signa
 }
 
 // The writer of the new text into the work file: its room is taken at once, since the new text
-// is about as long as the old, and a small file gets no large buffer.
+// is about as long as the old, and a small file gets no large buffer, nor a thread for syncs
+// that it would never make.
 FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::string& work_path,
                             const FileIdentity& read, const BufferTuning& tuning) {
     const std::uint64_t expected = read.size + read.size / 8;
     work.reserve(expected);
     BufferTuning sized;
-    sized.sync_behind = tuning.sync_behind;
+    sized.sync_behind = expected >= tuning.sync_behind ? tuning.sync_behind : 0;
     if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
     return FileWriter(platform, work.handle(), work_path, false, true, sized);
 }

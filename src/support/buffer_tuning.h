@@ -17,7 +17,7 @@ inline constexpr std::uint64_t kSyncBehind = 32 * 1024 * 1024;
 struct BufferTuning {
     std::size_t buffer_size = kBufferSize;
     std::size_t read_limit = 0;  // the most one read asks for; 0: the whole buffer
-    std::uint64_t sync_behind = kSyncBehind;
+    std::uint64_t sync_behind = kSyncBehind;  // 0: no syncs behind
 };
 
 }  // namespace telka

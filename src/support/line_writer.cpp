@@ -54,12 +54,12 @@ bool FileSink::write(const char* data, std::size_t len, Status& st) {
     return true;
 }
 
+void FileSink::start_syncs() {
+    if (durable && sync_behind > 0 && platform->syncs_beside_writes()) syncer_ = Worker::start(*platform);
+}
+
 // A sync still under way is left to end: the next write tries again.
 void FileSink::sync_behind_now() {
-    if (!syncer_tried_) {
-        syncer_tried_ = true;
-        if (platform->syncs_beside_writes()) syncer_ = Worker::start(*platform);
-    }
     if (!syncer_) return;
     const bool posted = syncer_->try_post([this] {
         Status st;
@@ -109,7 +109,10 @@ void FileWriter::pass_on() {
                                                                                   Status& st) {
             return sink->write(data, len, st);
         });
-        if (behind_) spare_ = new_buffer(cap_);
+        if (behind_) {
+            spare_ = new_buffer(cap_);
+            sink_->start_syncs();  // before the writing thread may call for one
+        }
     }
     if (!behind_) return flush();
     std::size_t waiting = pos_;  // never 0: a full buffer is what calls this

@@ -118,6 +118,9 @@ struct FileSink {
     std::uint64_t started = 0;  // bytes already on their way to the disk
     std::uint64_t synced = 0;   // bytes written when the last sync behind began
     bool write(const char* data, std::size_t len, Status& st);
+    // From now on a durable file is synced behind its writes, where the platform lets them go
+    // on meanwhile. Called on the program's thread, before any write goes to another.
+    void start_syncs();
     // Waits for the sync under way; false, with its status, when one of them failed: the file's
     // final sync cannot be trusted then, since the system reports a failed write-back only once.
     bool end_syncs(Status& st);
@@ -125,7 +128,6 @@ struct FileSink {
 private:
     void sync_behind_now();
 
-    bool syncer_tried_ = false;
     bool sync_failed_ = false;  // both set on the syncer's thread, read after its wait
     Status sync_failure_;
     std::unique_ptr<Worker> syncer_;  // last: stopped before the rest goes
