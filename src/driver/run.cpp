@@ -144,7 +144,9 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
     const std::uint64_t expected = read.size + read.size / 8;
     work.reserve(expected);
     BufferTuning sized;
-    sized.sync_behind = expected >= tuning.sync_behind ? tuning.sync_behind : 0;
+    // a quarter of the file at a time, so that a middling one has syncs behind too
+    const std::uint64_t stride = std::min(tuning.sync_behind, std::max(expected / 4, kSyncBehindLeast));
+    sized.sync_behind = expected >= stride ? stride : 0;
     if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
     return FileWriter(platform, work.handle(), work_path, false, true, sized);
 }

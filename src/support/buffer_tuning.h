@@ -10,9 +10,12 @@ namespace telka {
 
 inline constexpr std::size_t kBufferSize = 1024 * 1024;
 
-// A durable file is synced on a thread of its own, while it is written, after about this many
-// bytes: its disk's cache is then emptied during the run, not all of it at the final sync.
+// A durable file is synced on a thread of its own while it is written, each time at most this
+// many bytes more are written: its disk's cache is then emptied during the run, not all of it
+// at the final sync. A work file expected to be smaller than four times this is synced every
+// quarter of its size, but never more often than every kSyncBehindLeast bytes.
 inline constexpr std::uint64_t kSyncBehind = 32 * 1024 * 1024;
+inline constexpr std::uint64_t kSyncBehindLeast = 4 * 1024 * 1024;
 
 struct BufferTuning {
     std::size_t buffer_size = kBufferSize;
