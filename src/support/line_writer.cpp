@@ -50,7 +50,7 @@ bool FileSink::write(const char* data, std::size_t len, Status& st) {
         platform->write_behind(h, started, written - started);
         started = written;
     }
-    if (durable && written - synced >= sync_behind) sync_behind_now();
+    if (syncer_ && written - synced >= sync_behind) sync_behind_now();
     return true;
 }
 
@@ -60,7 +60,6 @@ void FileSink::start_syncs() {
 
 // A sync still under way is left to end: the next write tries again.
 void FileSink::sync_behind_now() {
-    if (!syncer_) return;
     const bool posted = syncer_->try_post([this] {
         Status st;
         if (!platform->sync(h, st) && !sync_failed_) {
