@@ -93,6 +93,24 @@ TEST_F(WriteBack, SyncsBehindTheWritesAndAFailedOneEndsTheRun) {
     }
 }
 
+// A middling work file is synced behind its writes every quarter of its size, not only every
+// 32 MB; one under 4 MB never is.
+TEST_F(WriteBack, AMiddlingWorkFileIsSyncedBehindEveryQuarter) {
+    for (std::size_t size : {std::size_t{3} << 20, std::size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        while (text.size() < size) text += old_text;
+        MemoryPlatform p;
+        p.threads = true;
+        p.put("TELKA.CFG", kConfig);
+        p.put("HOB.TXT", text);
+        FaultPlatform f(p);
+        f.keep_log = false;
+        ASSERT_EQ(run(f), 0) << p.err;
+        EXPECT_EQ(f.calls["sync"], size < kSyncBehindLeast ? 1 : 2) << "the final sync, and one behind a quarter in";
+    }
+}
+
 TEST_F(WriteBack, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
     ASSERT_EQ(run(faults), 0) << fs.err;
     EXPECT_NE(fs.bytes("HOB.TXT"), old_text);
