@@ -2,7 +2,8 @@
 // whole scan into a writer whose bytes go nowhere once copied, so that a change that adds work
 // per line shows up. Two mixes of lines: bench/run's (45 bytes a line on average: commands,
 // Shift-JIS bodies with trailing blanks, markers, end lines) and one of short lines (15 bytes);
-// and the files of bench/run --matrix (body lines of one length, markers at one density).
+// and the files of bench/run --matrix (body lines of one length, markers at one density), also
+// read ahead on a worker thread as a run reads them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -184,6 +185,21 @@ void BM_Matrix(benchmark::State& state) {
     scan_each_iteration(state, *cell);
 }
 BENCHMARK(BM_Matrix)->ArgsProduct({{15, 45, 200}, {0, 200, 18, 4}})->Unit(benchmark::kMillisecond);
+
+// The same, with the file read ahead on a worker thread as a run on Linux reads it: the copy
+// into the read buffers and their searches are then the worker's, and what is timed is the
+// scan's own thread, which sets a real run's pace.
+void BM_MatrixReadAhead(benchmark::State& state) {
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<Mix>> cells;
+    auto& cell = cells[{state.range(0), state.range(1)}];
+    if (!cell) {
+        cell = std::make_unique<Mix>(matrix_cell(8 * 1024 * 1024, static_cast<std::size_t>(state.range(0)),
+                                                 static_cast<std::size_t>(state.range(1))));
+        cell->fs.threads = true;
+    }
+    scan_each_iteration(state, *cell);
+}
+BENCHMARK(BM_MatrixReadAhead)->ArgsProduct({{15, 45, 200}, {0, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same into a work file on tmpfs, through the system's calls.
 void BM_ScanToWorkFile(benchmark::State& state) {
