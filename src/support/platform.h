@@ -187,6 +187,11 @@ public:
     virtual bool drop_inherited_acl(Handle, Status&) { return true; }
     // The login name of a user, or "user N" where there is none.
     virtual std::string user_name(std::uint32_t uid) = 0;
+    // The name of a group, or "group N" where there is none.
+    virtual std::string group_name(std::uint32_t gid) = 0;
+    // The user the run acts as (the effective user), whose files a folder's files are judged
+    // against; none where files are not owned by numbers (Windows, whose folders' rights are ACLs).
+    virtual std::optional<std::uint32_t> running_user() = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
 
     // From now on a signal that ends the process removes the open file `h` first (the run's

@@ -181,6 +181,7 @@ Handle MemoryPlatform::create_new(Handle folder, const std::string& name, Status
     const std::string path = path_in(folder, name);
     if (files_.count(path)) return set(st, Status::exists, "File exists"), kNoHandle;
     put(path, "", 0600);
+    if (new_file_group) files_[path]->gid = *new_file_group;
     return add({files_[path], path, 0, true, false});
 }
 
@@ -330,9 +331,16 @@ bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
     if (!o) return false;
-    if (!is_root && new_gid != uid) return set(st, Status::not_permitted, "Operation not permitted");
+    if (!is_root && new_gid != uid && std::find(groups.begin(), groups.end(), new_gid) == groups.end())
+        return set(st, Status::not_permitted, "Operation not permitted");
     o->file->gid = new_gid;
+    o->file->ctime = clock_++;
     return true;
+}
+
+std::string MemoryPlatform::group_name(std::uint32_t group) {
+    auto it = group_names.find(group);
+    return it != group_names.end() ? it->second : "group " + std::to_string(group);
 }
 
 std::string MemoryPlatform::user_name(std::uint32_t user) {

@@ -69,6 +69,8 @@ public:
         return base_.copy_attributes(folder, from, to, lost, st);
     }
     std::string user_name(std::uint32_t uid) override { return base_.user_name(uid); }
+    std::string group_name(std::uint32_t gid) override { return base_.group_name(gid); }
+    std::optional<std::uint32_t> running_user() override { return base_.running_user(); }
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override { return base_.set_mode(h, mode, st); }
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override {
         base_.remove_on_signal(folder, name, h);

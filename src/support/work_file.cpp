@@ -12,7 +12,6 @@ namespace telka {
 namespace {
 
 constexpr std::uint32_t kSetUid = 04000;
-constexpr std::uint32_t kSetGid = 02000;
 
 [[noreturn]] void not_created(const std::string& path, const std::string& reason) {
     throw Fatal::not_created(path, program_message(format(_("%s: %s\n"), {path, reason})));
@@ -98,6 +97,17 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     p.close(h, st);
     if (!free) live_run(work.path);
     name_taken(work.path, false, network);
+}
+
+// The new file would be of the group `mine` instead of the message file's `kept`, and its members
+// would have the file's group permissions: refused, as a file of another owner is.
+[[noreturn]] void group_not_kept(Platform& p, const std::string& message_path, std::uint32_t kept, std::uint32_t mine) {
+    const std::string group = p.group_name(kept);
+    throw Fatal::file_failure(program_message(
+        format(_("%s belongs to the group %s, which telka cannot give the rewritten file, as you are not in it: the "
+                 "file would go to the group %s, with the file's group permissions; it is left unchanged. Give it a "
+                 "group of yours (chgrp GROUP %s), or have root run telka on it\n"),
+               {message_path, group, p.group_name(mine), message_path})));
 }
 
 // A message file that could not be replaced as a whole is refused before anything is written.
@@ -206,6 +216,13 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
         throw Fatal::file_failure(program_message(format(_("%s belongs to %s; telka cannot give the rewritten file back to %s; "
                                            "it is left unchanged\n"),
                                          {message.path, owner, owner})));
+    }
+    // Nor is a group given a file it had no access to: in a set-group-ID folder of another group,
+    // or for a file of a group that its user is not in, the new file's group would be another.
+    if (mine.gid != read.gid && !p.set_group(work.h_, read.gid, st)) {
+        if (st.code != Status::not_permitted)
+            not_created(work_name.path, format(_("cannot set the group: %s"), {status_text(st)}));
+        group_not_kept(p, message.path, read.gid, mine.gid);
     }
     work.hold();
     return work;
@@ -351,7 +368,7 @@ void WorkFile::commit(const Digest& content) {
     if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
 
     // Owner and group first (changing them clears the set-id bits), then the attributes, the
-    // mode last. A set-id bit whose group could not be kept is dropped.
+    // mode last. A set-user-ID bit whose owner could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
     if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + status_text(st));
@@ -368,7 +385,7 @@ void WorkFile::commit(const Digest& content) {
     if (!group_kept && !p.set_group(h_, now.gid, st)) {
         if (st.code != Status::not_permitted)
             fail(kExitFile, format(_("%s: cannot set the group: %s"), {name_.path, status_text(st)}));
-        mode &= ~kSetGid;
+        group_not_kept(p, message.path, now.gid, mine.gid);
     }
     std::vector<LostAttribute> lost;
     const bool copied = p.copy_attributes(message.folder, message.name, h_, lost, st);

@@ -279,6 +279,52 @@ TEST_F(Attack, OwnerGroupAndSetIdBitsUnderRoot) {
     expect_untouched();
 }
 
+// A user's file of a group the user is not in (set by root), in a set-group-ID folder of another
+// group or in a plain one: the new file would be of the folder's group or the user's, and its
+// members would get the file's group permissions. Refused before anything is written; a file
+// of the user's own group keeps it in that folder.
+TEST_F(Attack, AGroupThatCannotBeKeptIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files groups their user is not in";
+    const gid_t folder_group = 100, file_group = 1;  // neither of them nobody's
+    auto name = [](gid_t g) {
+        const group* gr = ::getgrgid(g);
+        return gr ? std::string(gr->gr_name) : "group " + std::to_string(g);
+    };
+    struct Case { const char* what; gid_t folder; mode_t folder_mode; gid_t file; mode_t mode; int status; gid_t told; };
+    const Case cases[] = {
+        {"set-group-ID folder, 0640", folder_group, 02775, file_group, 0640, 1, folder_group},
+        {"set-group-ID folder, 0660", folder_group, 02775, file_group, 0660, 1, folder_group},
+        {"plain folder, 0660", kNobody, 0775, file_group, 0660, 1, kNobody},
+        {"set-group-ID folder, the user's own group", folder_group, 02775, kNobody, 02660, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(msg_path, original);
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobody, c.folder), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
+        ASSERT_EQ(::chmod(dir.file("TELKA.CFG").c_str(), 0644), 0);
+        ASSERT_EQ(::chown(msg_path.c_str(), kNobody, c.file), 0);
+        ASSERT_EQ(::chmod(msg_path.c_str(), c.mode), 0);
+        auto r = run(testing::become_nobody);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        struct stat st{};
+        ASSERT_EQ(::lstat(msg_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.file);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.status == 0) {
+            EXPECT_TRUE(read_file(msg_path) == new_text);
+            continue;
+        }
+        EXPECT_EQ(r.err, "telka: HOB.TXT belongs to the group " + name(c.file) +
+                             ", which telka cannot give the rewritten file, as you are not in it: the file would go "
+                             "to the group " + name(c.told) +
+                             ", with the file's group permissions; it is left unchanged. Give it a group of yours "
+                             "(chgrp GROUP HOB.TXT), or have root run telka on it\n");
+        expect_untouched();
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+}
+
 TEST_F(Attack, ExtendedAttributesAreKept) {
     if (::setxattr(msg_path.c_str(), "user.telka", "kept", 4, 0) != 0)
         GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);

@@ -483,13 +483,30 @@ TEST_F(WriteBack, LinksAreNeverFollowedOrBroken) {
 }
 
 TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
-    struct Case { bool root; std::uint32_t uid, gid, mode; int status; std::uint32_t want_uid, want_gid, want_mode; };
+    const std::string not_yours = "telka: HOB.TXT belongs to root; telka cannot give the rewritten file back to root; it "
+                                  "is left unchanged\n";
+    const std::string group_not_yours =
+        "telka: HOB.TXT belongs to the group wheel, which telka cannot give the rewritten file, as you are not in it: "
+        "the file would go to the group %s, with the file's group permissions; it is left unchanged. Give it a group "
+        "of yours (chgrp GROUP HOB.TXT), or have root run telka on it\n";
+    struct Case {
+        bool root;
+        std::uint32_t uid, gid, mode;
+        std::optional<std::uint32_t> folder_group;  // a set-group-ID folder's, which new files take
+        int status;
+        std::uint32_t want_uid, want_gid, want_mode;
+        const char* new_group;  // the group named in the refusal
+    };
     const Case cases[] = {
-        {true, 500, 600, 06755, 0, 500, 600, 06755},      // root keeps a user's file the user's, bits and all
-        {false, 1000, 1000, 06755, 0, 1000, 1000, 06755},  // one's own file: nothing to change
-        {false, 1000, 0, 06666, 0, 1000, 1000, 04666},     // the group not kept: its bit neither
-        {false, 0, 0, 06666, 1, 0, 0, 06666},              // another's file: refused, not taken from them
-        {false, 0, 1000, 06666, 1, 0, 1000, 06666},
+        {true, 500, 600, 06755, {}, 0, 500, 600, 06755, ""},        // root keeps a user's file the user's, bits and all
+        {false, 1000, 1000, 06755, {}, 0, 1000, 1000, 06755, ""},   // one's own file: nothing to change
+        {false, 1000, 700, 02660, {}, 0, 1000, 700, 02660, ""},     // a group the user is in
+        {false, 1000, 1000, 02660, 800, 0, 1000, 1000, 02660, ""},  // a set-group-ID folder of another group
+        // a group the user is not in: refused, not given to the user's group or the folder's
+        {false, 1000, 0, 06666, {}, 1, 1000, 0, 06666, "user"},
+        {false, 1000, 0, 0640, 800, 1, 1000, 0, 0640, "staff"},
+        {false, 0, 0, 06666, {}, 1, 0, 0, 06666, ""},               // another's file: refused, not taken from them
+        {false, 0, 1000, 06666, {}, 1, 0, 1000, 06666, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.uid) + " " + std::to_string(c.gid));
@@ -497,16 +514,22 @@ TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
         prepare(p);
         p.is_root = c.root;
         p.user_names[0] = "root";
+        p.group_names = {{0, "wheel"}, {1000, "user"}, {800, "staff"}};
+        p.groups = {700};
+        p.new_file_group = c.folder_group;
         p.file("HOB.TXT").uid = c.uid;
         p.file("HOB.TXT").gid = c.gid;
         p.file("HOB.TXT").mode = c.mode;
-        ASSERT_EQ(run(p), c.status) << p.err;
+        FaultPlatform f(p);
+        ASSERT_EQ(run(f), c.status) << p.err;
         if (c.status) {
-            EXPECT_NE(p.err.find("telka: HOB.TXT belongs to root; telka cannot give the rewritten file back "
-                                 "to root; it is left unchanged\n"),
-                      std::string::npos) << p.err;
+            std::string told = not_yours;
+            if (*c.new_group) told = group_not_yours.substr(0, group_not_yours.find("%s")) + c.new_group +
+                                     group_not_yours.substr(group_not_yours.find("%s") + 2);
+            EXPECT_EQ(p.err, told);
             EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
             EXPECT_FALSE(p.has("HOB.TMP"));
+            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "write HOB.TMP"), 0) << "refused after the text was written";
         }
         EXPECT_EQ(p.file("HOB.TXT").uid, c.want_uid);
         EXPECT_EQ(p.file("HOB.TXT").gid, c.want_gid);
