@@ -176,9 +176,16 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     };
     RunWarnings warnings(console);
     ConfigRead config;
+    auto message_owner = [&]() -> std::optional<std::uint32_t> {
+        FileIdentity id;
+        Status st;
+        const MessageFile& m = message_file();
+        if (m.missing || !platform.identity_of_name(m.file.folder, m.file.name, id, st)) return std::nullopt;
+        return id.uid;
+    };
     try {
         config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
-                    &warnings);
+                    &warnings, message_owner);
     } catch (const Fatal&) {
         // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {

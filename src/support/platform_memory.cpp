@@ -258,7 +258,19 @@ Handle MemoryPlatform::standard(StdStream s) {
 
 bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) {
     const auto held = hold();
-    const std::string path = path_in(folder, name);
+    std::string path = path_in(folder, name);
+    // "." is the folder itself: its entry where it was put, else a folder of the user's
+    if (path == "." || path.ends_with("/.")) {
+        path.resize(path.size() > 1 ? path.size() - 2 : 0);
+        if (!files_.count(path)) {
+            File here;
+            here.folder = true;
+            here.mode = 0755;
+            here.uid = here.gid = uid;
+            id = identity_of(here);
+            return true;
+        }
+    }
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     id = identity_of(*it->second);
