@@ -160,6 +160,9 @@ public:
     // Renames the open file `h`, named `from`, over `to` in one step; unsupported where the file
     // system cannot rename a file that is open.
     virtual bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) = 0;
+    // True where rename_over() renames the open file `h` itself, by its handle (Windows): then
+    // nothing put at `from` meanwhile can take its place. By name (POSIX), another file can.
+    virtual bool renames_by_handle() const { return false; }
     // True unless the user may not write the file: then not_permitted (permissions, a read-only
     // file system) or fixed (immutable or append-only). A file whose permission cannot be asked
     // counts as writable.

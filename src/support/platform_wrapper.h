@@ -53,6 +53,7 @@ public:
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override {
         return base_.rename_over(h, folder, from, to, st);
     }
+    bool renames_by_handle() const override { return base_.renames_by_handle(); }
     bool may_write(Handle folder, const std::string& name, Status& st) override {
         return base_.may_write(folder, name, st);
     }

@@ -358,6 +358,30 @@ bool WorkFile::unchanged(const FileIdentity& now) const {
            now.read_only == checked_.read_only;
 }
 
+// After the rename: what the message file's name has, if it is not the file written (by its
+// number, or where numbers may be given by the path, by its content `written`), told; else empty.
+// A name that cannot be looked at now is taken to be right: the rename was the file's own.
+std::string WorkFile::renamed_in_place(Platform& p, const Digest& written) {
+    if (p.renames_by_handle()) return {};
+    Status st;
+    FileIdentity held, named;
+    if (!p.identity_of_name(message_.folder, message_.name, named, st)) return {};
+    bool ours;
+    if (network_) {
+        Digest now;
+        if (!digest_of(p, message_, now, st)) return {};
+        ours = now == written;
+    } else {
+        if (!p.identity_of_open(h_, held, st)) return {};
+        ours = held.same_file(named);
+    }
+    if (ours) return {};
+    return format(_("%s: another file was put at %s just before the rename, and was renamed in its place: %s now holds "
+                    "that file (%s bytes, owned by %s), and neither its old text nor the new one; telka's new text "
+                    "may be elsewhere in the folder, under another name: look at the folder\n"),
+                  {message_.path, name_.path, message_.path, std::to_string(named.size), p.user_name(named.uid)});
+}
+
 void WorkFile::commit(const Digest& content) {
     Platform& p = *platform_;
     const FolderName& message = message_;
@@ -426,8 +450,9 @@ void WorkFile::commit(const Digest& content) {
             not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
                                               {name_.path, status_text(st)}));
         // where a number may be given by the path, a file put at the name has the same one
+        Digest written;
         if (network_) {
-            Digest written, named_now;
+            Digest named_now;
             if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
                 not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, status_text(st)}));
             if (!(written == named_now)) {
@@ -447,6 +472,14 @@ void WorkFile::commit(const Digest& content) {
                                            : status_text(st));
         }
         p.keep_on_signal();
+        // A file put at the work file's name after the last look was renamed in its place: the
+        // run says so rather than claim the new text is there.
+        std::string put_there = renamed_in_place(p, written);
+        if (!put_there.empty()) {
+            p.close(h_, st);
+            h_ = kNoHandle;
+            throw Fatal::file_failure(program_message(std::move(put_there)));
+        }
         // the lock goes with it; the text was flushed before, so a failure now loses nothing
         if (!p.close(h_, st))
             warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, status_text(st)}));

@@ -258,7 +258,8 @@ TEST_F(SmallDisk, FullBeforeTheWorkFileStarts) {
 }
 
 // A FUSE file system (bindfs, where it is installed and may be mounted): told by statfs, it has
-// the work file and the message file read again by name before the rename, and a same-size
+// the work file and the message file read again by name before the rename (and the message
+// file's name after it, to see that it is the new text), and a same-size
 // edit of the message file from beneath it, with its time set back, is not lost.
 TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
     const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
@@ -279,7 +280,8 @@ TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
         EXPECT_EQ(read_file(folder + "/HOB.TXT"), rewritten(original));
         return testing::read_counts(counts_path)["open"];
     };
-    EXPECT_EQ(opens(mount_point), opens(dir.path().string()) + 2) << "the two files are not opened again on FUSE";
+    // before the rename, and the message file's name once more after it
+    EXPECT_EQ(opens(mount_point), opens(dir.path().string()) + 3) << "the files are not opened again on FUSE";
 
     write_file(lower + "/HOB.TXT", original);
     testing::Started run = testing::start_telka(mount_point, {"--seed", "1", "HOB.TXT"},

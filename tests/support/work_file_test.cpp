@@ -263,6 +263,44 @@ TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
     EXPECT_EQ(renumbered.open_handles(), 0u);
 }
 
+// Another program moves the work file away after the last look at its name and puts a file of
+// its own there, which the rename then installs: the run says what the name holds now, by its
+// number, or on a network file system, where the number may be the path's, by its content.
+TEST_F(WriteBack, AFilePutAtTheWorkFilesNameJustBeforeTheRenameIsSaid) {
+    MemoryPlatform clean;
+    prepare(clean);
+    ASSERT_EQ(run(clean), 0) << clean.err;
+    const std::string new_text = clean.bytes("HOB.TXT");
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        MemoryPlatform p;
+        prepare(p);
+        p.network = network;
+        p.user_names[1000] = "mallory";
+        FaultPlatform f(p);
+        f.on_call = [&p, network](const std::string& op, const std::string&, long) {
+            if (op != "rename_over") return false;
+            const std::uint64_t ino = p.file("HOB.TMP").ino;
+            Status st;
+            p.link("HOB.TMP", "moved");
+            p.remove("HOB.TMP", st);
+            p.put("HOB.TMP", "14 bytes here\n");
+            if (network) p.file("HOB.TMP").ino = ino;
+            return false;
+        };
+        EXPECT_EQ(run(f), 1);
+        EXPECT_EQ(p.err, "telka: HOB.TXT: another file was put at HOB.TMP just before the rename, and was renamed in "
+                         "its place: HOB.TXT now holds that file (14 bytes, owned by mallory), and neither its old text "
+                         "nor the new one; telka's new text may be elsewhere in the folder, under another name: look "
+                         "at the folder\n");
+        EXPECT_EQ(p.bytes("HOB.TXT"), "14 bytes here\n");
+        EXPECT_EQ(p.bytes("moved"), new_text);
+        EXPECT_FALSE(p.has("HOB.TMP"));
+        EXPECT_EQ(p.open_handles(), 0u);
+        EXPECT_EQ(p.guarded(), "") << "a signal would remove what has the work file's name";
+    }
+}
+
 // On a network file system a number may be given by the path and a size kept in a cache: a
 // file put at the work file's name has the run's number, and an edit on the server the old
 // size and time. Only the content tells, read again by name just before the rename.
@@ -298,8 +336,9 @@ TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
             const std::string before = p.bytes("HOB.TXT");
             const int status = run(f);
             f.on_call = nullptr;
-            // the message file is opened for the scan and to be held, and on a network once more
-            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "open_read HOB.TXT"), network ? 3 : 2);
+            // the message file is opened for the scan and to be held, and on a network twice more:
+            // just before the rename, and its name once it is the new text (when the rename is made)
+            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "open_read HOB.TXT"), network ? 3 + (c.status == 0) : 2);
             if (!network) continue;  // a local file system's numbers and sizes tell (or the content is lost)
             EXPECT_EQ(status, c.status) << p.err;
             EXPECT_EQ(p.err, c.told);

@@ -542,6 +542,8 @@ public:
         return gave_up(st, err, full);
     }
 
+    bool renames_by_handle() const override { return true; }
+
     bool may_write(Handle folder, const std::string& leaf, Status& st) override {
         DWORD attrs = ::GetFileAttributesW(system_name(in(folder, leaf)).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
