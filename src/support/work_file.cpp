@@ -1,6 +1,7 @@
 #include "support/work_file.h"
 
 #include <memory>
+#include <new>
 
 #include "support/fatal.h"
 #include "support/i18n.h"
@@ -60,11 +61,13 @@ enum class Named { yes, no, other, unknown };
 
 // Whether `h`, which this run created, is still the file that the name refers to; unknown
 // (with st) when either could not be looked at.
+// The name is looked at first: where nothing has it, that is all there is to say, even when the
+// file held can no longer be asked (a network file system's stale handle after a rename).
 Named still_named(Platform& p, Handle h, const FolderName& name, Status& st) {
     FileIdentity held, named;
-    if (!p.identity_of_open(h, held, st)) return Named::unknown;
     if (!p.identity_of_name(name.folder, name.name, named, st))
         return st.code == Status::not_found ? Named::no : Named::unknown;
+    if (!p.identity_of_open(h, held, st)) return Named::unknown;
     return held.same_file(named) ? Named::yes : Named::other;
 }
 
@@ -126,6 +129,53 @@ void check_replaceable(Platform& platform, const FolderName& message, const File
         not_replaced(message.path, st.code == Status::not_permitted ? _("the file is read-only") : status_text(st));
     }
 }
+
+// The bytes the message file holds now, as a digest, or false when it cannot be read.
+bool digest_of_open(Platform& p, Handle h, Digest& digest, Status& st) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    for (std::uint64_t at = 0;;) {
+        long long n = p.read_at(h, buf.get(), kChunk, at, st);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
+bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);  // before the open, which it would leak
+    Handle h = p.open_read(file.folder, file.name, st);
+    if (h == kNoHandle) return false;
+    for (;;) {
+        long long n = p.read(h, buf.get(), kChunk, st);
+        if (n < 0) {
+            Status ignored;
+            p.close(h, ignored);
+            return false;
+        }
+        if (n == 0) break;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+    }
+    Status ignored;
+    p.close(h, ignored);
+    return true;
+}
+
+// Whether the file named `name` holds what the open file `h` holds: yes, other, or unknown (with
+// st) when either cannot be read. For a failure's unwinding: it throws nothing.
+Named same_content(Platform& p, Handle h, const FolderName& name, Status& st) {
+    try {
+        Digest held, named;
+        if (!digest_of_open(p, h, held, st) || !digest_of(p, name, named, st)) return Named::unknown;
+        return held == named ? Named::yes : Named::other;
+    } catch (const std::bad_alloc&) {
+        st = {Status::other, _("out of memory")};
+        return Named::unknown;
+    }
+}
+
 
 }  // namespace
 
@@ -291,6 +341,8 @@ void WorkFile::remove() {
         SignalsHeld held(p);
         // a name said to be left is never removed, whatever number it shows
         Named named = left_said_ ? Named::other : still_named(p, h_, name_, st);
+        // where a number may be given by the path, only the content tells that it is this run's
+        if (named == Named::yes && network_) named = same_content(p, h_, name_, st);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
                 said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, status_text(st)});
@@ -313,43 +365,6 @@ void WorkFile::remove() {
         warnings_->add({Warning::file, 0, std::move(said)});
     }
 }
-
-namespace {
-
-// The bytes the message file holds now, as a digest, or false when it cannot be read.
-bool digest_of_open(Platform& p, Handle h, Digest& digest, Status& st) {
-    constexpr std::size_t kChunk = 1024 * 1024;
-    std::unique_ptr<char[]> buf(new char[kChunk]);
-    for (std::uint64_t at = 0;;) {
-        long long n = p.read_at(h, buf.get(), kChunk, at, st);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        digest.add(buf.get(), static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
-    }
-}
-
-bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
-    Handle h = p.open_read(file.folder, file.name, st);
-    if (h == kNoHandle) return false;
-    constexpr std::size_t kChunk = 1024 * 1024;
-    std::unique_ptr<char[]> buf(new char[kChunk]);
-    for (;;) {
-        long long n = p.read(h, buf.get(), kChunk, st);
-        if (n < 0) {
-            Status ignored;
-            p.close(h, ignored);
-            return false;
-        }
-        if (n == 0) break;
-        digest.add(buf.get(), static_cast<std::size_t>(n));
-    }
-    Status ignored;
-    p.close(h, ignored);
-    return true;
-}
-
-}  // namespace
 
 // Anything that begin() judged, or the text that was read, is changed: an editor's save, an
 // append, a new hard link, a chmod or a chattr since then.

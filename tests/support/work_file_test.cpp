@@ -301,6 +301,82 @@ TEST_F(WriteBack, AFilePutAtTheWorkFilesNameJustBeforeTheRenameIsSaid) {
     }
 }
 
+// A write or a sync that fails on a network file system, after a file of another computer's run
+// was put at the work file's name with the run's number: the run removes its work file only
+// when its content shows it to be the run's own, and else leaves the name and says so.
+TEST_F(WriteBack, OnANetworkFileSystemAFailedRunRemovesOnlyWhatItsContentShowsItsOwn) {
+    const std::string left = "telka: HOB.TMP: the file named HOB.TMP is not the work file telka wrote (another was "
+                             "put there, or the file system gives its files new numbers); telka leaves it there: look "
+                             "at it, and remove it\n";
+    struct Case { const char* op; bool replaced; const char* failed; };
+    const Case cases[] = {
+        {"write", true, "telka: HOB.TMP: write failed: injected failure of write\n"},
+        {"sync", true, "telka: HOB.TMP: sync failed: injected failure of sync\n"},
+        {"write", false, "telka: HOB.TMP: write failed: injected failure of write\n"},
+        {"sync", false, "telka: HOB.TMP: sync failed: injected failure of sync\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + (c.replaced ? ", HOB.TMP replaced" : ""));
+        MemoryPlatform p;
+        prepare(p);
+        p.network = true;
+        FaultPlatform f(p);
+        f.on_call = [&p, &c](const std::string& op, const std::string& what, long) {
+            if (op != c.op || what != "HOB.TMP") return false;
+            if (c.replaced) {
+                const std::uint64_t ino = p.file("HOB.TMP").ino;
+                p.put("HOB.TMP", "another run's text\r\n");
+                p.file("HOB.TMP").ino = ino;
+            }
+            return true;
+        };
+        EXPECT_EQ(run(f), 1);
+        EXPECT_NE(p.err.find(c.failed), std::string::npos) << p.err;
+        EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+        if (c.replaced) {
+            EXPECT_NE(p.err.find(left), std::string::npos) << p.err;
+            EXPECT_EQ(p.bytes("HOB.TMP"), "another run's text\r\n") << "another's file was removed";
+        } else {
+            EXPECT_EQ(p.err, c.failed);
+            EXPECT_FALSE(p.has("HOB.TMP"));
+        }
+        EXPECT_EQ(p.open_handles(), 0u);
+    }
+}
+
+// A rename made, whose answer was lost, after which the handle is stale (NFS's ESTALE): the
+// message says what is known, and no word of a work file left where none is.
+TEST_F(WriteBack, ARenameWhoseAnswerIsLostSaysNoWordOfAWorkFileThatIsNotThere) {
+    struct AnswerLost final : PlatformWrapper {
+        using PlatformWrapper::PlatformWrapper;
+        bool renamed = false;
+        bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override {
+            renamed = PlatformWrapper::rename_over(h, folder, from, to, st);
+            st = {Status::io, "Input/output error"};
+            return false;
+        }
+        bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
+            if (!renamed) return PlatformWrapper::identity_of_open(h, id, st);
+            st = {Status::other, "Stale file handle"};
+            return false;
+        }
+    };
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        MemoryPlatform p;
+        prepare(p);
+        p.network = network;
+        AnswerLost lost(p);
+        EXPECT_EQ(run(lost), 1);
+        EXPECT_EQ(p.err, "telka: HOB.TXT: the rename failed: Input/output error; telka cannot tell whether it holds "
+                         "the old text or the new: look at HOB.TXT\n");
+        EXPECT_TRUE(lost.renamed);
+        EXPECT_NE(p.bytes("HOB.TXT"), old_text);
+        EXPECT_FALSE(p.has("HOB.TMP"));
+        EXPECT_EQ(p.open_handles(), 0u);
+    }
+}
+
 // On a network file system a number may be given by the path and a size kept in a cache: a
 // file put at the work file's name has the run's number, and an edit on the server the old
 // size and time. Only the content tells, read again by name just before the rename.
