@@ -419,14 +419,14 @@ void ConfigReader::parse_exclusion(int nn) {
 
 namespace {
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings);
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner);
 }  // namespace
 
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings) {
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner) {
     into.path = folder.path(config_name(platform, folder));
     try {
-        read_config(platform, rng, folder, profile_name, into, console, warnings);
+        read_config(platform, rng, folder, profile_name, into, console, warnings, message_owner);
     } catch (const std::bad_alloc&) {
         throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
     }
@@ -435,9 +435,9 @@ void config_read(Platform& platform, Random& rng, const Folder& folder, const st
 namespace {
 
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings) {
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner) {
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
-    ConfigLines source = config_open(platform, rng, folder, into.path, into.utf8, found);
+    ConfigLines source = config_open(platform, rng, folder, into.path, into.utf8, found, message_owner);
     auto tell = [&] {
         if (!warnings) return;
         std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
