@@ -120,15 +120,17 @@ bool DeckFileParser::line(std::string_view text) {
         last_ = digest;
         Deck deck;
         std::uint32_t seen = 0;
+        if (rest.ends_with(',')) return wrong(_("the deck is malformed"));
         while (!rest.empty()) {
             std::uint64_t card = 0;
-            if (!parse_number(field(rest, ','), 20, card) || card == 0 || (seen >> card & 1)) break;
+            if (!parse_number(field(rest, ','), 20, card) || card == 0 || (seen >> card & 1) || deck.cards.size() == 20)
+                return wrong(_("the deck is malformed"));
             seen |= 1u << card;
             deck.cards.push_back(static_cast<int>(card));
         }
         const std::size_t n = deck.cards.size();
         // the cards 1..n, each once, and a round begun
-        if (!rest.empty() || n < 2 || seen != ((1u << (n + 1)) - 2) || dealt > n || begun != 1)
+        if (n < 2 || seen != ((1u << (n + 1)) - 2) || dealt > n || begun != 1)
             return wrong(_("the deck is malformed"));
         deck.dealt = dealt;
         deck.begun = true;
