@@ -314,7 +314,7 @@ void WorkFile::remove() {
                                 "its own (%s); look at it and remove it\n"),
                               {name_.path, status_text(st)});
         }
-        p.keep_on_signal();
+        p.keep_on_signal(h_);
     }
     h_ = kNoHandle;
     if (!said.empty()) {
@@ -469,7 +469,7 @@ void WorkFile::install(std::vector<std::string>& warnings) {
                                        ? format(_("this drive cannot rename an open file: %s"), {status_text(st)})
                                        : status_text(st));
     }
-    p.keep_on_signal();
+    p.keep_on_signal(h_);
     // the lock goes with it; the text was flushed before, so a failure now loses nothing
     if (!p.close(h_, st))
         warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, status_text(st)}));

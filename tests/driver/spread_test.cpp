@@ -465,6 +465,7 @@ TEST(KeptDecks, TwoRunsAtOnce) {
     fs.on_call = [&](const std::string& op, const std::string&, long n) {
         if (op == "rename_over" && n == 1 && second < 0) {
             EXPECT_TRUE(mem.has(kDeckWorkName));
+            EXPECT_EQ(mem.guarded_count(), 2u) << "both work files go on a signal";
             const std::size_t said = mem.err.size();
             second = run(mem, {"-q", "--spread=keep", "NIF.TXT"});
             second_err = mem.err.substr(said);

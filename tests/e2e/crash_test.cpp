@@ -146,7 +146,7 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
 
 // --spread=keep: a kill at any moment leaves the decks file as it was or as the run made it,
 // never a broken one; a killed run's work file of it is left alone and refused, as the message
-// file's is.
+// file's is, and a terminated run removes both work files.
 TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
     testing::TempDir dir;
     std::string cfg = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nBOARD_01\r\n";
@@ -180,14 +180,20 @@ TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
     ASSERT_GE(at.size(), 20u);
 
     int old_found = 0, new_found = 0, leftovers = 0;
+    for (const int sig : {SIGKILL, SIGTERM})
     for (const std::string& moment : at) {
         reset();
         testing::Started run = testing::start_telka(dir.path().string(), args,
                                                     testing::with_faults({"TELKA_FAULT_STOP=" + moment}));
         ASSERT_TRUE(testing::wait_stopped(run)) << moment << " was never reached";
-        ::kill(run.pid, SIGKILL);
+        ::kill(run.pid, sig);
         ::kill(run.pid, SIGCONT);
-        ASSERT_EQ(testing::finish_telka(run).status, 128 + SIGKILL) << moment;
+        ASSERT_EQ(testing::finish_telka(run).status, 128 + sig) << moment;
+        // a termination request is no crash: both work files go with the run
+        if (sig == SIGTERM) {
+            ASSERT_FALSE(fs::exists(decks_work)) << "SIGTERM before " << moment;
+            ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "SIGTERM before " << moment;
+        }
         const std::string text = read_file(msg), kept = read_file(decks);
         ASSERT_TRUE(text == old_text || text == new_text) << "killed before " << moment;
         ASSERT_TRUE(kept == old_decks || kept == new_decks) << "killed before " << moment << " left " << kept;
@@ -206,8 +212,8 @@ TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
         fs::remove(dir.file("HOB.TMP"));
         ASSERT_EQ(testing::run_telka(dir.path().string(), args).status, 0) << "the run after the kill before " << moment;
     }
-    std::printf("decks file: %zu runs killed, each before a call; old decks %d, new decks %d, broken 0; "
-                "leftover work files refused %d\n",
+    std::printf("decks file: %zu runs killed and as many terminated, each before a call; old decks %d, new decks "
+                "%d, broken 0; leftover work files refused %d\n",
                 at.size(), old_found, new_found, leftovers);
     EXPECT_GT(old_found, 0);
     EXPECT_GT(new_found, 0);
