@@ -63,13 +63,25 @@ std::string deck_file_text(const KeptDecks& decks) {
     text += '\n';
     for (const auto& [digest, deck] : decks) {
         if (deck.cards.size() < 2 || !deck.begun) continue;
-        text += "D " + hex16(digest) + ' ' + std::to_string(deck.dealt) + ' ' + (deck.begun ? '1' : '0') + ' ';
-        for (std::size_t i = 0; i < deck.cards.size(); ++i) text += (i ? "," : "") + std::to_string(deck.cards[i]);
+        // in steps, as GCC 12 sees a false overlap in a "+" chain of them
+        text += "D ";
+        text += hex16(digest);
+        text += ' ';
+        text += std::to_string(deck.dealt);
+        text += " 1 ";
+        for (std::size_t i = 0; i < deck.cards.size(); ++i) {
+            if (i) text += ',';
+            text += std::to_string(deck.cards[i]);
+        }
         text += '\n';
     }
     Digest d;
     d.add(text.data(), text.size());
-    text += "END " + hex16(d.sum) + ' ' + std::to_string(d.bytes) + '\n';
+    text += "END ";
+    text += hex16(d.sum);
+    text += ' ';
+    text += std::to_string(d.bytes);
+    text += '\n';
     return text;
 }
 

@@ -63,7 +63,7 @@ TEST(DeckFile, EveryCutAndEveryChangedByteIsRefused) {
     }
     EXPECT_FALSE(parses(text + "D 0000000000000009 1 1 1,2\n", 5)) << "after the checksum";
     std::string crlf = text;
-    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, "\r");
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, 1, '\r');
     EXPECT_FALSE(parses(crlf, 5)) << "CR LF";
 }
 
