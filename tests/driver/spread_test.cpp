@@ -207,15 +207,19 @@ TEST(Spread, ADeckForEachTable) {
 }
 
 TEST(Spread, CheckSaysNothingNew) {
-    MemoryPlatform plain, spread;
-    for (MemoryPlatform* p : {&plain, &spread}) {
+    MemoryPlatform plain, spread, keep;
+    for (MemoryPlatform* p : {&plain, &spread, &keep}) {
         p->put("TELKA.CFG", config(3, 2));
         p->put("HOB.TXT", message(2));
     }
     ASSERT_EQ(run(plain, {"--check", "HOB.TXT"}), 0);
     ASSERT_EQ(run(spread, {"--check", "--spread", "HOB.TXT"}), 0);
+    ASSERT_EQ(run(keep, {"--check", "--spread=keep", "HOB.TXT"}), 0);
     EXPECT_EQ(spread.out, plain.out);
     EXPECT_EQ(spread.err, plain.err);
+    EXPECT_EQ(keep.out, plain.out);
+    EXPECT_EQ(keep.err, plain.err);
+    EXPECT_FALSE(keep.has(kDeckFileName));
 }
 
 // --spread=keep: the decks of the folder's tables go on from one run to the next in TELKA.DEK.
@@ -311,10 +315,33 @@ TEST(KeptDecks, AChangedTableStartsAfreshAndWhatIsGoneIsDropped) {
         fresh.put("TELKA.CFG", config(5, 3, "HOB", "x"));
         EXPECT_EQ(one_run(fs, {"--spread=keep", "--seed", seed}, 3), one_run(fresh, {"--spread", "--seed", seed}, 3));
         EXPECT_EQ(decks_in(fs.bytes(kDeckFileName)), 2) << "the old CHAT dropped, the new one kept";
+        // a TELKA.CFG that cannot be read through (NIF has lost its END) drops nothing
+        fs.put("TELKA.CFG", config(5, 3, "HOB", "x") + nif.substr(0, nif.size() - 5));
+        one_run(fs, {"--spread=keep", "--seed", seed}, 1);
+        EXPECT_EQ(decks_in(fs.bytes(kDeckFileName)), 2);
         // NIF goes from TELKA.CFG: its deck goes from the file
         fs.put("TELKA.CFG", config(5, 3, "HOB", "x"));
         one_run(fs, {"--spread=keep", "--seed", seed}, 1);
         EXPECT_EQ(decks_in(fs.bytes(kDeckFileName)), 1);
+    }
+}
+
+// Each folder keeps its own decks; a table that two folders share deals on within the run, and
+// each folder's file holds the deck as the run left it.
+TEST(KeptDecks, EachFolderItsOwnFile) {
+    for (const char* seed : {"1", "2", "3", "100"}) {
+        MemoryPlatform fs, one;
+        for (const char* f : {"x/TELKA.CFG", "y/TELKA.CFG"}) fs.put(f, config(6, 0));
+        one.put("TELKA.CFG", config(6, 0));
+        fs.put("x/HOB.TXT", message(2));
+        fs.put("y/HOB.TXT", message(2));
+        one.put("HOB.TXT", message(2));
+        one.put("HOB.OLD", message(2));
+        ASSERT_EQ(run(fs, {"-q", "--spread=keep", "--seed", seed, "x/HOB.TXT", "y/HOB.TXT"}), 0) << fs.err;
+        ASSERT_EQ(run(one, {"-q", "--spread=keep", "--seed", seed, "HOB.TXT", "HOB.OLD"}), 0) << one.err;
+        EXPECT_EQ(fs.bytes("x/HOB.TXT") + fs.bytes("y/HOB.TXT"), one.bytes("HOB.TXT") + one.bytes("HOB.OLD")) << seed;
+        EXPECT_EQ(fs.bytes("y/TELKA.DEK"), one.bytes(kDeckFileName)) << "where the run left the deck";
+        EXPECT_NE(fs.bytes("x/TELKA.DEK"), fs.bytes("y/TELKA.DEK")) << "where x's file left it";
     }
 }
 
