@@ -284,12 +284,13 @@ void DeckKeeping::keep(const RunDecks& run, const SignatureTables& tables) {
     KeptDecks decks;
     for (const auto& [digest, deck] : file_.decks)
         if (!all || live.count(digest)) decks.insert_or_assign(digest, deck);
+    // a table of one signature, or one not dealt from, has no deck to keep
     for (auto& [digest, deck] : run.dealt())
-        if (!all || live.count(digest)) decks.insert_or_assign(digest, deck);
-    const std::string text = deck_file_text(decks);
+        if ((!all || live.count(digest)) && deck.cards.size() >= 2 && deck.begun) decks.insert_or_assign(digest, deck);
     // nothing dealt and nothing to drop: the file stays as it is
     if (file_.sound && decks == file_.decks) return;
     if (!file_.exists && decks.empty()) return;
+    const std::string text = deck_file_text(decks);
     try {
         Status st;
         if (!platform_.write(work_->handle(), text.data(), text.size(), st))

@@ -148,43 +148,44 @@ FolderName RunFolder::name(const std::string& path) const {
     return {h_, path.substr(prefix_.size()), path};
 }
 
+// The work file itself: created exclusively, guarded against signals, locked, and checked to be
+// the file that has its name.
 void WorkFile::create(const FolderName& work_name) {
     Platform& p = *platform_;
-    WorkFile& work = *this;
-    for (int attempt = 0; attempt < 100 && !work.active(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !active(); ++attempt) {
         Status st;
         {
             // guarded from its creation on, so that no interrupt falls between it and its guard
             SignalsHeld held(p);
             Handle h = p.create_new(work_name.folder, work_name.name, st);
             if (h != kNoHandle) {
-                work.name_ = work_name;
-                work.h_ = h;
+                name_ = work_name;
+                h_ = h;
                 p.remove_on_signal(work_name.folder, work_name.name, h);
             } else if (st.code != Status::exists) {
                 throw Fatal::not_created(work_name.path, program_message(format(_("cannot create the work file %s: %s\n"),
                                                                 {work_name.path, status_text(st)})));
             }
         }
-        if (!work.active()) refuse_taken_name(p, work_name, own_);
+        if (!active()) refuse_taken_name(p, work_name, own_);
     }
-    if (!work.active())
+    if (!active())
         not_created(work_name.path, _("the work file's name keeps being taken; is another program using it?"));
 
     // A run that meets the fresh file before it is locked takes it for a leftover and refuses;
     // it never removes it. Only a live run's lock or another program replaces it here.
-    if (!lock(p, work.h_, work_name.path)) live_run(work_name.path, own_);
+    if (!lock(p, h_, work_name.path)) live_run(work_name.path, own_);
     Status st;
-    Named named = still_named(p, work.h_, work_name, st);
+    Named named = still_named(p, h_, work_name, st);
     if (named == Named::no) not_created(work_name.path, replaced_meanwhile(work_name.path));
     if (named == Named::other) {
-        work.left_said_ = true;
+        left_said_ = true;
         not_created(work_name.path, not_confirmed(work_name.path));
     }
     if (named == Named::unknown) not_created(work_name.path, status_text(st));
     // A folder's default ACL would let others into the new text; the old file's ACL, if it had
     // one, is copied at the end.
-    if (!p.drop_inherited_acl(work.h_, st))
+    if (!p.drop_inherited_acl(h_, st))
         not_created(work_name.path, format(_("cannot remove the access ACL that it took from the folder's default "
                                              "ACL: %s"),
                                            {status_text(st)}));
