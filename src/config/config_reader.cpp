@@ -81,6 +81,8 @@ public:
     // `begun` is set to the line that begins the profile as soon as it is found. False: the
     // file holds no such profile, and `missing` says so, with the profiles it holds.
     bool search(int& begun, std::string& missing);
+    // Each profile in turn, as the names that search() lists begin them.
+    void each(const std::function<void(const SignatureTables&)>& fn);
 
 private:
     void config_parse_profile();
@@ -194,6 +196,32 @@ bool ConfigReader::search(int& begun, std::string& missing) {
             config_parse_profile();
             finish_warnings();
             return true;
+        }
+    }
+}
+
+void ConfigReader::each(const std::function<void(const SignatureTables&)>& fn) {
+    bool name_due = true, in_board = false;
+    while (!at_end()) {
+        next_line();
+        text_upper(current_);
+        const bool keyword = is_keyword(current_);
+        if (name_due && keyword && current_ != "END") name_due = false;
+        if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
+            if (at_end()) return;
+            t_ = SignatureTables{};
+            profile_line_ = line_no_;
+            profile_ = current_;
+            sign_without_end_ = 0;
+            dropping_ = false;
+            config_parse_profile();
+            fn(t_);
+        } else if (keyword && current_.starts_with("BOARD_")) {
+            in_board = true;
+        } else if (current_ == "BOARD_END") {
+            in_board = false;
+        } else if (current_ == "END" && !in_board) {
+            name_due = true;
         }
     }
 }
@@ -455,6 +483,24 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
 }
 
 }  // namespace
+
+bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path,
+                         const std::function<void(const SignatureTables&)>& each) {
+    try {
+        Random unused;
+        bool utf8 = false;
+        std::vector<Warning> found;
+        ConfigLines source = config_open(platform, unused, folder, path, utf8, found);
+        SignatureTables tables;
+        ConfigReader(source, path, "", tables, nullptr, found).each(each);
+        source.close();
+        return true;
+    } catch (const Fatal&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 SignatureTables config_load(Platform& platform, Random& rng, const Folder& folder,
                             const std::string& profile_name, const Console* console,

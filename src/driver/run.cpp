@@ -9,6 +9,7 @@
 
 #include "config/config_listing.h"
 #include "config/config_reader.h"
+#include "driver/deck_file.h"
 #include "driver/names.h"
 #include "driver/options.h"
 #include "driver/report.h"
@@ -242,6 +243,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
             console.flush_out();
             warnings.show_config(true, {});
         }
+        // what is wrong with the decks kept beside it is said too; nothing is written
+        if (options.spread && options.keep_decks) {
+            console.flush_out();
+            DeckKeeping(platform, folder, here, config, false, warnings);
+        }
         return;
     }
 
@@ -262,6 +268,13 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     ScanCounts counts;
+    // --spread=keep: the decks go on from the folder's decks file, locked before the message
+    // file is touched, and written once it is in place
+    std::optional<DeckKeeping> keeping;
+    if (decks && options.keep_decks) {
+        keeping.emplace(platform, folder, here, config, !options.dry_run, warnings);
+        decks->set_kept(keeping->kept());
+    }
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
     RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
@@ -298,6 +311,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         work.commit(in.digest());
     }
     if (decks) std::move(dealt).keep(*decks);
+    if (keeping) keeping->keep(*decks, tables);
 
     warnings.show_config(false, counts);
     if (options.verbose) {

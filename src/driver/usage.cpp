@@ -31,6 +31,8 @@ std::string options_help() {
              "shuffled deck over all the files of the run: each comes once before any comes again,\n"
              "and a new deck never begins with the one just dealt. Drawn at random, 20 signatures\n"
              "show one twice among 6 messages in 56 runs of 100, and 5 among 4 in 81 of 100.\n") +
+           _("With --spread=keep, the decks also go on from one run to the next: what is left of\n"
+             "each is kept in TELKA.DEK beside TELKA.CFG (not written by -n or --check).\n") +
            "\n" +
            _("TELKA.CFG is read from the message file's folder; the profile is the message file's\n"
              "name without its extension (HOB.TXT: HOB).\n") +

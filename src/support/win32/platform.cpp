@@ -463,6 +463,11 @@ public:
     bool close(Handle h, Status& st) override {
         if (h <= 2) return true;
         HANDLE handle = get(h);
+        // a closed handle is no file to remove on a Ctrl-C (remove_open closes before the guard ends)
+        ::EnterCriticalSection(&guard_lock_);
+        for (HANDLE& p : pending_)
+            if (p == handle) p = INVALID_HANDLE_VALUE;
+        ::LeaveCriticalSection(&guard_lock_);
         handles_[static_cast<std::size_t>(h)] = INVALID_HANDLE_VALUE;
         remember(h, "");
         return ::CloseHandle(handle) || failed(st);
@@ -608,13 +613,19 @@ public:
     // The handle itself is removed on a Ctrl-C, never whatever has its name.
     void remove_on_signal(Handle, const std::string&, Handle h) override {
         ::EnterCriticalSection(&guard_lock_);
-        pending_ = get(h);
+        const HANDLE file = get(h);
+        HANDLE* free = nullptr;
+        for (HANDLE& p : pending_)
+            if ((p == INVALID_HANDLE_VALUE || p == file) && !free) free = &p;
+        if (free) *free = file;
         ::LeaveCriticalSection(&guard_lock_);
     }
 
-    void keep_on_signal() override {
+    void keep_on_signal(Handle h) override {
         ::EnterCriticalSection(&guard_lock_);
-        pending_ = INVALID_HANDLE_VALUE;
+        const HANDLE file = get(h);
+        for (HANDLE& p : pending_)
+            if (p == file) p = INVALID_HANDLE_VALUE;
         ::LeaveCriticalSection(&guard_lock_);
     }
 
@@ -640,10 +651,11 @@ public:
     // holds the signals back.
     void remove_pending() {
         ::EnterCriticalSection(&guard_lock_);
-        if (pending_ != INVALID_HANDLE_VALUE) {
-            delete_on_close(pending_);
-            ::CloseHandle(pending_);
-            pending_ = INVALID_HANDLE_VALUE;
+        for (HANDLE& p : pending_) {
+            if (p == INVALID_HANDLE_VALUE) continue;
+            delete_on_close(p);
+            ::CloseHandle(p);
+            p = INVALID_HANDLE_VALUE;
         }
         ::LeaveCriticalSection(&guard_lock_);
     }
@@ -682,10 +694,10 @@ private:
     std::vector<std::string> paths_;
     std::vector<bool> sacl_;  // the handle may write auditing entries
     std::unique_ptr<Encoding> encoding_ = system_encoding();
-    // The run's one work file to remove on a Ctrl-C; the lock keeps the handler from running
-    // while it changes hands.
+    // The run's work files to remove on a Ctrl-C; the lock keeps the handler from running
+    // while they change hands.
     CRITICAL_SECTION guard_lock_;
-    HANDLE pending_ = INVALID_HANDLE_VALUE;
+    HANDLE pending_[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};  // the work files of a run
 };
 
 BOOL WINAPI on_console_event(DWORD) {
