@@ -13,6 +13,19 @@
 namespace telka {
 namespace {
 
+TEST(Clock, TimeTextShape) {
+    const std::string now = run_clock_text(system_platform());
+    auto two_digits = [&](std::size_t at, char highest) {
+        return now[at] >= '0' && now[at] <= highest && now[at + 1] >= '0' && now[at + 1] <= '9';
+    };
+    EXPECT_TRUE(now.size() == 8 && two_digits(0, '2') && now[2] == ':' && two_digits(3, '5') && now[5] == ':' &&
+                two_digits(6, '6'))
+        << now;
+    MemoryPlatform fs;
+    fs.time_hour = 23, fs.time_minute = 4, fs.time_second = 5;
+    EXPECT_EQ(run_clock_text(fs), "23:04:05");
+}
+
 TEST(ClockSeed, MinutesAndSecondsSideBySide) {
     EXPECT_EQ(run_clock_seed("07:05:09"), 509);
     EXPECT_EQ(run_clock_seed("23:59:59"), 5959);
