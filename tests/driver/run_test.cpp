@@ -174,6 +174,33 @@ TEST(DryRun, OutputIntoTheMessageFileIsRefused) {
     }
 }
 
+// Standard output into the message file, found in another letter case than typed, with the
+// banner on: refused before a byte goes there, in a run as in a dry run, and the file is as it
+// was.
+TEST(Output, IntoTheMessageFileInAnotherLetterCaseNothingIsWritten) {
+    struct Case { const char* on_disk; const char* typed; const char* dry; };
+    const Case cases[] = {
+        {"HOB.TXT", "hob.txt", "-n"}, {"HOB.TXT", "hob.txt", "-v"}, {"hob.txt", "HOB.TXT", "-n"},
+        {"hob.txt", "HOB.TXT", "-v"}, {"HOB.TXT", "Hob.Txt", "-v"}, {"HOB.TXT", "HOB.TXT", "-v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dry) + " " + c.typed + " > " + c.on_disk);
+        MemoryPlatform fs;
+        prepare(fs);
+        fs.put(c.on_disk, fs.bytes("HOB.TXT"));
+        if (std::string(c.on_disk) != "HOB.TXT") {
+            Status st;
+            fs.remove("HOB.TXT", st);
+        }
+        OutputIntoFile into(fs, 1, fs.file(c.on_disk).ino);
+        EXPECT_EQ(run(into, false, {c.dry, "--seed", "1", c.typed}), 2);
+        EXPECT_EQ(fs.out, "") << "written into the file";
+        EXPECT_EQ(fs.err, std::string("telka: ") + c.typed + ": input file is output file\n");
+        EXPECT_EQ(fs.bytes(c.on_disk), mail(kBody, 300));
+        EXPECT_FALSE(fs.has("HOB.TMP") || fs.has("hob.TMP"));
+    }
+}
+
 // The names a run takes from the current folder rather than in a folder it opened.
 class NamesFromHere final : public PlatformWrapper {
 public:
