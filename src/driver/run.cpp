@@ -82,6 +82,12 @@ std::string no_message_file(const std::string& typed) {
 
 }  // namespace
 
+std::string run_clock_text(Platform& platform) {
+    int hour = 0, minute = 0, second = 0;
+    platform.local_time(hour, minute, second);
+    return clock_time_text(hour, minute, second);
+}
+
 std::uint16_t run_clock_seed(std::string_view time_text) {
     return static_cast<std::uint16_t>(text_val(text_mid(time_text, 4, 2) + text_mid(time_text, 7, 2)));
 }
@@ -389,7 +395,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     }
     // Every file starts the sequence afresh, so that its result never depends on the others
     // (but for the decks of --spread, which are meant to go on).
-    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
+    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(run_clock_text(run.platform));
     int status = kExitOk;
     RunDecks decks;  // with --spread, kept from one file to the next
     for (const std::string& file : files) {

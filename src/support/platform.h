@@ -74,8 +74,13 @@ struct Status {
 // part it was. lost_text() (status_text.h) words it.
 struct LostAttribute {
     // attributes: the extended attributes as a whole; attribute: the one named; owner: the
-    // account named (Windows); group, permissions, auditing: those of its security descriptor
-    enum Part { attributes, attribute, owner, group, permissions, auditing };
+    // account named (Windows); group, permissions, auditing: those of its security descriptor;
+    // streams: the alternate data streams as a whole, stream: the one named; basic_info: the
+    // attributes and creation time, compression, encryption (Windows)
+    enum Part {
+        attributes, attribute, owner, group, permissions, auditing,
+        streams, stream, basic_info, compression, encryption
+    };
     Part part = attributes;
     std::string name;
     Status why;

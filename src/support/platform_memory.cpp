@@ -1,5 +1,4 @@
 #include "support/platform_memory.h"
-#include "support/i18n.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,6 +13,19 @@
 namespace telka {
 namespace {
 
+TEST(Clock, TimeTextShape) {
+    const std::string now = run_clock_text(system_platform());
+    auto two_digits = [&](std::size_t at, char highest) {
+        return now[at] >= '0' && now[at] <= highest && now[at + 1] >= '0' && now[at + 1] <= '9';
+    };
+    EXPECT_TRUE(now.size() == 8 && two_digits(0, '2') && now[2] == ':' && two_digits(3, '5') && now[5] == ':' &&
+                two_digits(6, '6'))
+        << now;
+    MemoryPlatform fs;
+    fs.time_hour = 23, fs.time_minute = 4, fs.time_second = 5;
+    EXPECT_EQ(run_clock_text(fs), "23:04:05");
+}
+
 TEST(ClockSeed, MinutesAndSecondsSideBySide) {
     EXPECT_EQ(run_clock_seed("07:05:09"), 509);
     EXPECT_EQ(run_clock_seed("23:59:59"), 5959);
@@ -158,6 +171,33 @@ TEST(DryRun, OutputIntoTheMessageFileIsRefused) {
             EXPECT_NE(fs.out.find(kSign), std::string::npos) << "the rewritten text";
         }
         EXPECT_EQ(fs.bytes("HOB.TXT"), mail(kBody, 300));
+    }
+}
+
+// Standard output into the message file, found in another letter case than typed, with the
+// banner on: refused before a byte goes there, in a run as in a dry run, and the file is as it
+// was.
+TEST(Output, IntoTheMessageFileInAnotherLetterCaseNothingIsWritten) {
+    struct Case { const char* on_disk; const char* typed; const char* dry; };
+    const Case cases[] = {
+        {"HOB.TXT", "hob.txt", "-n"}, {"HOB.TXT", "hob.txt", "-v"}, {"hob.txt", "HOB.TXT", "-n"},
+        {"hob.txt", "HOB.TXT", "-v"}, {"HOB.TXT", "Hob.Txt", "-v"}, {"HOB.TXT", "HOB.TXT", "-v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dry) + " " + c.typed + " > " + c.on_disk);
+        MemoryPlatform fs;
+        prepare(fs);
+        fs.put(c.on_disk, fs.bytes("HOB.TXT"));
+        if (std::string(c.on_disk) != "HOB.TXT") {
+            Status st;
+            fs.remove("HOB.TXT", st);
+        }
+        OutputIntoFile into(fs, 1, fs.file(c.on_disk).ino);
+        EXPECT_EQ(run(into, false, {c.dry, "--seed", "1", c.typed}), 2);
+        EXPECT_EQ(fs.out, "") << "written into the file";
+        EXPECT_EQ(fs.err, std::string("telka: ") + c.typed + ": input file is output file\n");
+        EXPECT_EQ(fs.bytes(c.on_disk), mail(kBody, 300));
+        EXPECT_FALSE(fs.has("HOB.TMP") || fs.has("hob.TMP"));
     }
 }
 

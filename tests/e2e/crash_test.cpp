@@ -36,7 +36,10 @@ const std::vector<std::string> kArgs = {"--seed", "1", "HOB.TXT"};
 // The moments of a run to end it at: before the Nth call of an operation, spread over every
 // call of the operations that mark its progress (the reads of the message file, the writes of
 // the work file, the steps of the replacement), as a run with the fault library counted them.
-// A moment is thus chosen by the run's own progress, never by the clock.
+// A moment is thus chosen by the run's own progress, never by the clock. Only calls that every
+// run makes alike count: the syncs behind the writes are left out (how many a run makes
+// depends on how busy the machine is), the final syncs of the work file and of its folder,
+// made on the program's own thread, are in.
 std::vector<std::string> moments(const testing::TempDir& dir, const std::string& msg, const std::string& old_text,
                                  std::size_t wanted) {
     write_file(msg, old_text);
@@ -46,7 +49,8 @@ std::vector<std::string> moments(const testing::TempDir& dir, const std::string&
     std::map<std::string, long> counts = testing::read_counts(counts_path);
     fs::remove(counts_path);
     std::vector<std::string> all;
-    for (const char* op : {"open", "flock", "read", "write", "sync_file_range", "fsync", "fchmod", "rename", "close", "unlink"})
+    for (const char* op :
+         {"open", "flock", "read", "write", "sync_file_range", "main_fsync", "fchmod", "rename", "close", "unlink"})
         for (long n = 1; n <= counts[op]; ++n) all.push_back(std::string(op) + ":" + std::to_string(n));
     EXPECT_GE(all.size(), wanted) << "the fault library is not in the run";
     std::vector<std::string> chosen;

@@ -576,9 +576,10 @@ public:
     bool set_group(Handle, std::uint32_t, Status&) override { return true; }
 
     // Its alternate data streams, attributes and creation time, then its security descriptor
-    // (last: the permissions may keep this run from opening the streams).
+    // (last: the permissions may keep this run from opening the streams). Every refusal is put
+    // in `lost`.
     bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
-                         Status& st) override {
+                         Status&) override {
         std::wstring source = system_name(in(folder, from));
         const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
         HANDLE old_file = INVALID_HANDLE_VALUE;
@@ -596,7 +597,7 @@ public:
         const std::string work = static_cast<std::size_t>(to) < paths_.size() ? paths_[static_cast<std::size_t>(to)] : "";
         Win32Calls calls(old_file, get(to), nullptr, 0);
         calls.streams_of(source);
-        bool ok = windows::copy_streams(calls, source, system_name(work), st) && windows::copy_basic_info(calls, st) &&
+        bool ok = windows::copy_streams(calls, source, system_name(work), lost) && windows::copy_basic_info(calls, lost) &&
                   copy_security(old_file, get(to), sacl, lost);
         ::CloseHandle(old_file);
         return ok;
