@@ -179,7 +179,7 @@ TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
     std::map<std::string, long> counts = testing::read_counts(counts_path);
     fs::remove(counts_path);
     std::vector<std::string> at;
-    for (const char* op : {"open", "flock", "write", "fsync", "rename", "close", "unlink", "fchmod"})
+    for (const char* op : {"open", "flock", "write", "main_fsync", "rename", "close", "unlink", "fchmod"})
         for (long n = 1; n <= counts[op]; ++n) at.push_back(std::string(op) + ":" + std::to_string(n));
     ASSERT_GE(at.size(), 20u);
 
