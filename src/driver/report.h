@@ -39,6 +39,9 @@ private:
 // The counts of a file's scan, for -v.
 void report_summary(Console& console, const std::string& path, const ScanCounts& report);
 
+// For -v: the rewritten text was the text the file held, so it was left as it was.
+void report_unchanged(Console& console, const std::string& path);
+
 // A file under 256 bytes, left alone: said when marker lines in it were not replaced, and for -v.
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose);
 

@@ -228,6 +228,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     ScanCounts counts;
+    bool unchanged = false;
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
     RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
@@ -253,7 +254,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        if (read.whole_second_times() || work.checks_content()) in.keep_digest();
+        in.keep_digest();  // whether the new text is the old, and where times cannot tell, whether the file is
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
@@ -261,7 +262,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         in.check_whole();
         in.close();
         out.close();
-        work.commit(in.digest());
+        // a run over a file already signed writes what it read: the file is left as it was
+        unchanged = work.drop_if_same(in.digest(), out.digest());
+        if (!unchanged) work.commit(in.digest());
     }
     if (decks) std::move(dealt).keep(*decks);
 
@@ -269,6 +272,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (options.verbose) {
         lines.flush();
         report_summary(console, message_path, counts);
+        if (unchanged) report_unchanged(console, message_path);
     }
 }
 

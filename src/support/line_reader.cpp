@@ -180,8 +180,11 @@ void LineReader::read_ahead() {
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
-    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_] {
+    // the digest too is taken on the worker's thread, in the order of the reads
+    Digest* const digest = keep_digest_ ? &digest_ : nullptr;
+    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_, digest] {
         a->n = platform->read(h, a->buf, limit, a->st);
+        if (a->n > 0 && digest) digest->add(a->buf, static_cast<std::size_t>(a->n));
         if (a->n > 0 && give_up) {
             a->offset += static_cast<std::uint64_t>(a->n);
             platform->drop_cached(h, a->dropped, a->offset - a->dropped);
@@ -199,7 +202,8 @@ bool LineReader::fill() {
         Status st;
         long long n;
         line_reader_detail::Found found;
-        if (ahead_ && ahead_->buf) {
+        const bool from_ahead = ahead_ && ahead_->buf;
+        if (from_ahead) {
             worker_->wait();
             buf_ = ahead_->buf;
             ahead_->buf = nullptr;
@@ -218,7 +222,7 @@ bool LineReader::fill() {
             pos_ = end_ = whole_end_ = 0;
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
-        if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
+        if (keep_digest_ && n > 0 && !from_ahead) digest_.add(buf_, static_cast<std::size_t>(n));
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
         else at_end_ = true;
         pos_ = 0;
