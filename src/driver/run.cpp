@@ -43,10 +43,13 @@ bool no_such_file(Platform& platform, const FolderName& file) {
     return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
 }
 
-// The message file of an operand, and whether nothing has its name (told when asked for).
+// The message file of an operand, whether nothing has its name (told when asked for), and
+// whether it is another name than the one typed (the name in other letter case, or without its
+// blanks).
 struct MessageFile {
     FolderName file;
     bool missing = false;
+    bool other = false;
 };
 
 // The file the user named, or failing that the entry of its folder that matches the upper-cased
@@ -54,12 +57,13 @@ struct MessageFile {
 MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
                               const RunNames& names, const std::string* entry = nullptr, bool tell_missing = true) {
     MessageFile found;
+    const std::string leaf = typed.substr(names.dir_prefix.size());
     if (entry) {
         found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
         found.missing = tell_missing && no_such_file(platform, found.file);
+        found.other = *entry != leaf;
         return found;
     }
-    const std::string leaf = typed.substr(names.dir_prefix.size());
     found.file = {folder.handle, folder.name(leaf), typed};
     FileIdentity id;
     Status st;
@@ -71,7 +75,15 @@ MessageFile find_message_file(Platform& platform, const Folder& folder, const st
     }
     found.file = {folder.handle, folder.name(other), folder.path(other)};
     found.missing = tell_missing && no_such_file(platform, found.file);
+    found.other = true;
     return found;
+}
+
+// The file used is not the name typed: said, whatever -q, since it is the user's text.
+void say_other_file(Console& console, const std::string& typed, const std::string& used, bool dry_run) {
+    console.write_raw(Stream::err, program_message(format(dry_run ? _("%s: no such file; previewing %s\n")
+                                                                  : _("%s: no such file; rewriting %s\n"),
+                                                          {typed, used})));
 }
 
 // The one line of telka's own for a message file that is not there.
@@ -222,7 +234,10 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
                    out_id.same_file(read))
         output_is_input(file);
-    if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
+    const bool short_file = in.length_units() == 0;
+    if (message_file().other && (options.dry_run || !short_file))
+        say_other_file(console, file, message_path, options.dry_run);
+    if (short_file) return leave_short_file(run, options, tables, in, message);
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;

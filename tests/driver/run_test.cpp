@@ -161,6 +161,37 @@ TEST(DryRun, OutputIntoTheMessageFileIsRefused) {
     }
 }
 
+// A file used in place of the name typed (found in other letter case, or without the blanks
+// typed) is named on one line that -q keeps, for a run and a dry run, to a pipe or to a file (whose
+// check looks for the message file first); a short file left alone is not rewritten, so not said.
+TEST(OtherFile, TheFileUsedInPlaceOfTheNameTypedIsNamed) {
+    struct Case { std::vector<const char*> args; const char* said; };
+    const Case cases[] = {
+        {{"hob.txt"}, "telka: hob.txt: no such file; rewriting HOB.TXT\n"},
+        {{"h o b.TXT"}, "telka: h o b.TXT: no such file; rewriting HOB.TXT\n"},
+        {{"-n", "hob.txt"}, "telka: hob.txt: no such file; previewing HOB.TXT\n"},
+        {{"HOB.TXT"}, ""},
+        {{"short.txt"}, ""},
+        {{"-n", "short.txt"}, "telka: short.txt: no such file; previewing SHORT.TXT\n"},
+    };
+    for (bool to_file : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.args.back()) + (c.args.size() > 1 ? " -n" : "") + (to_file ? " to a file" : ""));
+            MemoryPlatform fs;
+            prepare(fs);
+            fs.put("SHORT.TXT", "DW;CHAT;x\r\n*SIG*\r\n/ES\r\n");
+            fs.put("TELKA.CFG", fs.bytes("TELKA.CFG") + "SHORT\r\nDEF_SIGN\r\n*SIG*\r\nEND\r\n");
+            OutputIntoFile into(fs, 2, 1);
+            std::vector<const char*> args = {"-q", "--seed", "1"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            EXPECT_EQ(run(to_file ? static_cast<Platform&>(into) : fs, false, args), 0) << fs.err;
+            const std::string short_said = "telka: SHORT.TXT: shorter than 256 bytes, so left alone; its 1 marker line "
+                                           "was not replaced\n";
+            EXPECT_EQ(fs.err, c.said + std::string(std::string(c.args.back()) == "short.txt" ? short_said : ""));
+        }
+    }
+}
+
 // The names a run takes from the current folder rather than in a folder it opened.
 class NamesFromHere final : public PlatformWrapper {
 public:
