@@ -339,7 +339,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
     std::map<std::string, std::string> entries;
     if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
-    if (!options.quiet) {
+    // --help begins with its synopsis, as GNU tools give it
+    if (!options.quiet && !options.help) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
         console.write(Stream::out, "\n");
