@@ -202,13 +202,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         throw;
     }
     if (!config.no_profile.empty()) {
-        Fatal missing = missing_profile(config);
-        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (!options.check && message_file().missing) {
-            missing.diagnostic = no_message_file(file);
-            missing.status = kExitFile;
-        }
-        throw missing;
+        // A mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG
+        // holds, with the old program's own line for it rather than its line for a bad profile.
+        if (!options.check && message_file().missing)
+            throw Fatal::file_not_found(message_file().file.path, no_message_file(file));
+        throw missing_profile(config);
     }
     const SignatureTables& tables = config.tables;
     if (options.check) {

@@ -331,21 +331,20 @@ TEST(Console, LinesKeepTheirOrderWhereOutputAndErrorMeet) {
               "telka: NEW.TXT: left unchanged:\n" + numbered +
                   "telka: TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
                   "extension\n"
-                  "telka: NONE.TXT: left unchanged:\n" + numbered +
+                  "telka: NONE.TXT: left unchanged:\n"
+                  "File not found --- NONE.TXT\n"
                   "telka: NONE.TXT: no such message file\n");
 }
 
-// A missing message file is one message and status 1, whether or not TELKA.CFG has its profile;
-// the old program's line stays where it wrote one: the numbered text when the profile is not
-// there (it read TELKA.CFG first), "File not found" when it is.
+// A missing message file is the same two lines and status 1, whether or not TELKA.CFG has its
+// profile: the old program's "File not found", not its text for a bad profile, which would
+// send the user to a TELKA.CFG that may be right.
 TEST(MissingFile, OneMessageAndStatus1WhateverTheProfile) {
-    const std::string numbered = "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5"
-                                 "\x82\xA2\x82\xC5\x82\xB7:1\n";
     MemoryPlatform no_profile;
     prepare(no_profile);
     EXPECT_EQ(run(no_profile, false, {"-q", "NOPE.TXT"}), 1);
-    EXPECT_EQ(no_profile.out, numbered);
-    EXPECT_EQ(no_profile.err, "telka: NOPE.TXT: no such message file\n");
+    EXPECT_EQ(no_profile.out, "");
+    EXPECT_EQ(no_profile.err, "File not found --- NOPE.TXT\ntelka: NOPE.TXT: no such message file\n");
 
     MemoryPlatform profile;
     prepare(profile);
