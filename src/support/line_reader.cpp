@@ -229,7 +229,7 @@ bool LineReader::fill() {
         end_ = z;
         whole_end_ = z;
         // what follows a Ctrl-Z is padding, zeros included
-        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul);
+        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul, static_cast<std::size_t>(n));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
         if (check_utf8_ && judge_encoding_) check_escapes(z, found.esc);
         if (z < static_cast<std::size_t>(n)) {
@@ -284,8 +284,55 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
     cr_pending = !lf_follows && end[-1] == '\r';
 }
 
-// `at` is in the buffer just read, of which no line is handed out yet.
-void LineReader::nul_byte(const char* at) {
+namespace {
+
+// Whether the bytes around the first NUL byte of a buffer (its n bytes begin at the file's offset
+// `offset`) are UTF-16 text: its byte-order mark, or NUL bytes on one side of the code units only, as the ASCII of UTF-16
+// has them, two at least, and a line end among the code units. A file of zeros, a binary, or a
+// Shift-JIS text with a stray NUL byte is not.
+TextProblem::Kind utf16_around(const char* buf, std::size_t n, const char* at, std::uint64_t offset) {
+    if (offset == 0 && n >= 2 && ((buf[0] == '\xFF' && buf[1] == '\xFE') || (buf[0] == '\xFE' && buf[1] == '\xFF')))
+        return TextProblem::Kind::utf16_mark;
+    constexpr std::size_t kLook = 4096;
+    const std::size_t from = static_cast<std::size_t>(at - buf) > kLook ? static_cast<std::size_t>(at - buf) - kLook : 0;
+    const std::size_t to = std::min(n, static_cast<std::size_t>(at - buf) + kLook);
+    std::size_t nuls[2] = {0, 0};  // at even and at odd offsets of the file
+    for (std::size_t i = from; i < to; ++i)
+        if (buf[i] == '\0') ++nuls[(offset + i) % 2];
+    if (nuls[0] && nuls[1]) return TextProblem::Kind::nul_byte;
+    const bool low_first = nuls[1] > 0;  // the NUL is the high byte, after the low one
+    if (nuls[low_first] < 2) return TextProblem::Kind::nul_byte;
+    for (std::size_t i = from; i + 1 < to; ++i) {
+        if ((offset + i) % 2) continue;
+        const char low = low_first ? buf[i] : buf[i + 1], high = low_first ? buf[i + 1] : buf[i];
+        if (high == '\0' && low == '\n')
+            return low_first ? TextProblem::Kind::utf16le : TextProblem::Kind::utf16be;
+    }
+    return TextProblem::Kind::nul_byte;
+}
+
+}  // namespace
+
+// The bytes of the file around `offset`, read again whatever the reads so far were like, so that
+// what is said of them does not depend on where a buffer or a short read ended; empty when the
+// file cannot be read so (a pipe).
+std::string LineReader::bytes_around(std::uint64_t offset, std::uint64_t& from) {
+    constexpr std::size_t kBefore = 2048, kWindow = 4096;
+    from = offset > kBefore ? offset - kBefore : 0;
+    std::string window(kWindow, '\0');
+    std::size_t got = 0;
+    Status st;
+    while (got < kWindow) {
+        const long long n = file_.platform->read_at(file_.h, window.data() + got, kWindow - got, from + got, st);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    window.resize(got);
+    return window;
+}
+
+// `at` is in the buffer just read, n bytes, of which no line is handed out yet.
+void LineReader::nul_byte(const char* at, std::size_t n) {
     // a UTF-16 text with its mark is better named by it
     if (check_utf8_ && lines_done_ == 0) {
         std::string first(spill_.view().substr(0, 3));
@@ -293,7 +340,15 @@ void LineReader::nul_byte(const char* at) {
         refuse_byte_order_mark(first);
     }
     const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
-    refuse({TextProblem::Kind::nul_byte, line});
+    const std::uint64_t offset = got_ - n + static_cast<std::uint64_t>(at - buf_);
+    std::uint64_t from = 0;
+    const std::string around = bytes_around(offset, from);
+    TextProblem::Kind kind = TextProblem::Kind::nul_byte;
+    if (offset >= from && offset - from < around.size())
+        kind = utf16_around(around.data(), around.size(), around.data() + (offset - from), from);
+    else
+        kind = utf16_around(buf_, n, at, got_ - n);
+    refuse({kind, line});
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs

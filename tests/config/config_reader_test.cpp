@@ -243,6 +243,26 @@ TEST_F(ConfigReader, ANulByteIsRefusedPaddingAfterACtrlZIsNot) {
     EXPECT_EQ(load(kExample + "\x1A" + std::string(100, '\0')).marker_line, "*SIG*");
 }
 
+// TELKA.CFG saved as "Unicode" (UTF-16, as Notepad saves it, with its mark or without) is named
+// so, with how to convert it, not as a NUL byte.
+TEST_F(ConfigReader, Utf16IsNamedWithTheWayToConvertIt) {
+    auto wide = [](const std::string& text, bool low_first) {
+        std::string out;
+        for (char c : text) out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
+        return out;
+    };
+    const std::string says = "telka: TELKA.CFG: the file is UTF-16 text (a \"Unicode\" text), and telka reads TELKA.CFG "
+                             "in Shift-JIS or UTF-8; convert the file first, as iconv -f UTF-16";
+    struct Case { std::string text; std::string says; };
+    const Case cases[] = {
+        {"\xFF\xFE" + wide(kExample, true), says + " -t CP932 does\n"},
+        {"\xFE\xFF" + wide(kExample, false), says + " -t CP932 does\n"},
+        {wide(kExample, true), says + "LE -t CP932 does\n"},
+        {wide(kExample, false), says + "BE -t CP932 does\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fails(c.text).text, c.says);
+}
+
 // A file of a hundred thousand profiles: the list is a screenful, and says how many it leaves out.
 TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
     std::string text;

@@ -109,7 +109,8 @@ TEST(Scan, FailuresEndTheRunWithStatus2) {
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf({"DW;CHAT;s", "/ES"}),
          "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n", ""},
         {"a UTF-16 byte-order mark", std::string("\xFF\xFE" "D\0W\0\r\0\n\0", 10),
-         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n", ""},
+         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text), and telka reads Shift-JIS "
+         "text; convert the file first, as iconv -f UTF-16 -t CP932 does\n", ""},
         {"text after a Ctrl-Z", crlf({"a", "b"}) + "\x1A" "DW;CHAT\r\n",
          "telka: HOB.TXT:3: a Ctrl-Z ends the text here, but 9 bytes follow it\n", ""},
     };
