@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ public:
     ReplacementLines(Console& console, const std::string& path);
     ReplacementLines(const ReplacementLines&) = delete;
     ReplacementLines& operator=(const ReplacementLines&) = delete;
-    ~ReplacementLines() { flush(); }
+    // A file whose run fails is left unchanged: the lines still held would tell of markers
+    // that were not replaced, before the line that says so.
+    ~ReplacementLines() {
+        if (std::uncaught_exceptions() == 0) flush();
+    }
 
     void add(const Replacement& r);
     void flush();

@@ -336,6 +336,22 @@ TEST(Console, LinesKeepTheirOrderWhereOutputAndErrorMeet) {
                   "telka: NONE.TXT: no such message file\n");
 }
 
+// With several files, a failing one says "left unchanged:" on a line of its own before its
+// reason, and nothing before it: not the -v lines of markers that its scan met before the end
+// told that it is not Shift-JIS (UTF-8 here, judged at its last line).
+TEST(Console, AFailingFileSaysLeftUnchangedFirst) {
+    MemoryPlatform fs;
+    prepare(fs);
+    fs.put("OLD.TXT", mail(kBody, 300) + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\r\n");  // 日本語の
+    ASSERT_EQ(run(fs, false, {"-q", "-v", "--seed", "1", "OLD.TXT", "HOB.TXT"}), 2);
+    EXPECT_EQ(fs.err.find("telka: OLD.TXT: left unchanged:\ntelka: OLD.TXT:"), 0u) << fs.err;
+    const std::size_t hob = fs.err.find("telka: HOB.TXT:");
+    ASSERT_NE(hob, std::string::npos) << fs.err;
+    EXPECT_EQ(fs.err.substr(0, hob).find(" -> "), std::string::npos) << fs.err;
+    EXPECT_NE(fs.err.find(" -> ", hob), std::string::npos) << fs.err;
+    EXPECT_EQ(fs.bytes("OLD.TXT"), mail(kBody, 300) + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\r\n");
+}
+
 // A missing message file is the same two lines and status 1, whether or not TELKA.CFG has its
 // profile: the old program's "File not found", not its text for a bad profile, which would
 // send the user to a TELKA.CFG that may be right.
