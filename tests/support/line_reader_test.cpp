@@ -225,24 +225,24 @@ TEST_F(MessageText, ANulByteIsRefusedWhereItIs) {
     struct Case { std::string bytes; std::string want; };
     const std::string nul = ": a NUL byte: this is not Shift-JIS text\n";
     const std::string utf16 = "telka: HOB.TXT: the file is UTF-16 text (a \"Unicode\" text without its byte-order mark), "
-                              "and telka reads Shift-JIS text; convert the file first, as iconv -f UTF-16";
+                              "and telka reads Shift-JIS text; ";
     const Case cases[] = {
         {std::string(300, '\0'), "telka: HOB.TXT:1" + nul},
         {std::string("ab\r\ncd\r\ne\0f\r\n", 11), "telka: HOB.TXT:3" + nul},
         {std::string("ab\r\n") + std::string(30, 'x') + std::string("\0", 1), "telka: HOB.TXT:2" + nul},
         {std::string("a\0b\0c\r\n", 7), "telka: HOB.TXT:1" + nul},  // no line end of UTF-16
         {std::string("ab\r\n\0", 5), "telka: HOB.TXT:2" + nul},     // one NUL after a line end
-        {std::string("a\0\r\0\n\0", 6), utf16 + "LE -t CP932 does\n"},
-        {std::string("\0a\0\r\0\n", 6), utf16 + "BE -t CP932 does\n"},
+        {std::string("a\0\r\0\n\0", 6), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
+        {std::string("\0a\0\r\0\n", 6), utf16 + convert_advice(ForeignText::utf16be) + "\n"},
         // 日本 and an LF alone: the first line holds no NUL byte, the second begins with one
-        {std::string("\xE5\x65\x2C\x67\n\0\x9E\x8A\n\0", 10), utf16 + "LE -t CP932 does\n"},
+        {std::string("\xE5\x65\x2C\x67\n\0\x9E\x8A\n\0", 10), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
         {std::string("ab\r\n\x1A\0\0\0", 7), "[ab]"},
     };
     for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
 }
 
 const std::string kUtf16Mark = "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text), and "
-                               "telka reads Shift-JIS text; convert the file first, as iconv -f UTF-16 -t CP932 does\n";
+                               "telka reads Shift-JIS text; " + convert_advice(ForeignText::utf16_marked) + "\n";
 
 // Where iconv is no tool at hand, the advice is Notepad's "ANSI" encoding, or PowerShell for the
 // encodings that Notepad cannot read.
@@ -264,8 +264,8 @@ TEST(ConvertAdvice, WindowsIsToldInItsOwnTerms) {
 }
 
 TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
-    const std::string utf8 = "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file "
-                             "first, as iconv -f UTF-8 -t CP932 does\n";
+    const std::string utf8 = "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; " +
+                             convert_advice(ForeignText::utf8) + "\n";
     auto at = [&](int line) { return std::string(utf8).replace(utf8.find('%'), 1, std::to_string(line)); };
     struct Case { std::string bytes; std::string want; };
     const Case cases[] = {
@@ -292,12 +292,12 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
     using namespace words;
     auto refused = [](const char* what, int line) {
         const std::string texts[] = {
-            "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
-            "UTF-8 -t CP932 does\n",
-            "telka: HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
-            "EUC-JP -t CP932 does\n",
+            "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; " +
+                convert_advice(ForeignText::utf8) + "\n",
+            "telka: HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; " +
+                convert_advice(ForeignText::euc_jp) + "\n",
             "telka: HOB.TXT:%: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
-            "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"};
+            "Shift-JIS text; " + convert_advice(ForeignText::iso2022_jp) + "\n"};
         std::string t = texts[std::string_view(what) == "utf8" ? 0 : std::string_view(what) == "euc" ? 1 : 2];
         return t.replace(t.find('%'), 1, std::to_string(line));
     };
