@@ -267,7 +267,8 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        in.keep_digest();  // whether the new text is the old, and where times cannot tell, whether the file is
+        // to tell whether the new text is the old one, and (where times cannot) whether the file still is
+        in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();

@@ -287,9 +287,9 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
 namespace {
 
 // Whether the bytes around the first NUL byte of a buffer (its n bytes begin at the file's offset
-// `offset`) are UTF-16 text: its byte-order mark, or NUL bytes on one side of the code units only, as the ASCII of UTF-16
-// has them, two at least, and a line end among the code units. A file of zeros, a binary, or a
-// Shift-JIS text with a stray NUL byte is not.
+// `offset`) are UTF-16 text: its byte-order mark, or NUL bytes on one side of the code units
+// only, as the ASCII of UTF-16 has them, two at least, and a line end among the code units. A
+// file of zeros, a binary, or a Shift-JIS text with a stray NUL byte is not.
 TextProblem::Kind utf16_around(const char* buf, std::size_t n, const char* at, std::uint64_t offset) {
     if (offset == 0 && n >= 2 && ((buf[0] == '\xFF' && buf[1] == '\xFE') || (buf[0] == '\xFE' && buf[1] == '\xFF')))
         return TextProblem::Kind::utf16_mark;
@@ -343,12 +343,10 @@ void LineReader::nul_byte(const char* at, std::size_t n) {
     const std::uint64_t offset = got_ - n + static_cast<std::uint64_t>(at - buf_);
     std::uint64_t from = 0;
     const std::string around = bytes_around(offset, from);
-    TextProblem::Kind kind = TextProblem::Kind::nul_byte;
-    if (offset >= from && offset - from < around.size())
-        kind = utf16_around(around.data(), around.size(), around.data() + (offset - from), from);
-    else
-        kind = utf16_around(buf_, n, at, got_ - n);
-    refuse({kind, line});
+    const bool reread = offset >= from && offset - from < around.size();
+    refuse({reread ? utf16_around(around.data(), around.size(), around.data() + (offset - from), from)
+                   : utf16_around(buf_, n, at, got_ - n),
+            line});
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs
