@@ -287,27 +287,31 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
 namespace {
 
 // Whether the bytes around the first NUL byte of a buffer (its n bytes begin at the file's offset
-// `offset`) are UTF-16 text: its byte-order mark, or NUL bytes on one side of the code units
-// only, as the ASCII of UTF-16 has them, two at least, and a line end among the code units. A
-// file of zeros, a binary, or a Shift-JIS text with a stray NUL byte is not.
+// `offset`) are UTF-16 text: its byte-order mark, or code units none of which is 0000, two NUL
+// bytes at least, and a line end among the units. The NUL bytes of UTF-16 are mostly the high
+// bytes of ASCII, which tells which byte comes first; kana and kanji such as U+3000 and U+4E00
+// put some on the other side. A file of zeros, a binary, or a Shift-JIS text with a stray NUL
+// byte is not UTF-16.
 TextProblem::Kind utf16_around(const char* buf, std::size_t n, const char* at, std::uint64_t offset) {
     if (offset == 0 && n >= 2 && ((buf[0] == '\xFF' && buf[1] == '\xFE') || (buf[0] == '\xFE' && buf[1] == '\xFF')))
         return TextProblem::Kind::utf16_mark;
     constexpr std::size_t kLook = 4096;
-    const std::size_t from = static_cast<std::size_t>(at - buf) > kLook ? static_cast<std::size_t>(at - buf) - kLook : 0;
+    std::size_t from = static_cast<std::size_t>(at - buf) > kLook ? static_cast<std::size_t>(at - buf) - kLook : 0;
+    from += (offset + from) % 2;  // from the first byte of a code unit
     const std::size_t to = std::min(n, static_cast<std::size_t>(at - buf) + kLook);
-    std::size_t nuls[2] = {0, 0};  // at even and at odd offsets of the file
-    for (std::size_t i = from; i < to; ++i)
-        if (buf[i] == '\0') ++nuls[(offset + i) % 2];
-    if (nuls[0] && nuls[1]) return TextProblem::Kind::nul_byte;
-    const bool low_first = nuls[1] > 0;  // the NUL is the high byte, after the low one
-    if (nuls[low_first] < 2) return TextProblem::Kind::nul_byte;
-    for (std::size_t i = from; i + 1 < to; ++i) {
-        if ((offset + i) % 2) continue;
-        const char low = low_first ? buf[i] : buf[i + 1], high = low_first ? buf[i + 1] : buf[i];
-        if (high == '\0' && low == '\n')
-            return low_first ? TextProblem::Kind::utf16le : TextProblem::Kind::utf16be;
+    std::size_t nuls[2] = {0, 0};  // first and second bytes of the units
+    bool lf_low_first = false, lf_high_first = false;
+    for (std::size_t i = from; i + 1 < to; i += 2) {
+        const char a = buf[i], b = buf[i + 1];
+        if (a == '\0' && b == '\0') return TextProblem::Kind::nul_byte;
+        nuls[0] += a == '\0';
+        nuls[1] += b == '\0';
+        lf_low_first |= a == '\n' && b == '\0';
+        lf_high_first |= a == '\0' && b == '\n';
     }
+    if (nuls[0] + nuls[1] < 2) return TextProblem::Kind::nul_byte;
+    if (nuls[1] >= nuls[0] && lf_low_first) return TextProblem::Kind::utf16le;
+    if (nuls[0] >= nuls[1] && lf_high_first) return TextProblem::Kind::utf16be;
     return TextProblem::Kind::nul_byte;
 }
 

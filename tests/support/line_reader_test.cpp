@@ -234,6 +234,9 @@ TEST_F(MessageText, ANulByteIsRefusedWhereItIs) {
         {std::string("ab\r\n\0", 5), "telka: HOB.TXT:2" + nul},     // one NUL after a line end
         {std::string("a\0\r\0\n\0", 6), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
         {std::string("\0a\0\r\0\n", 6), utf16 + convert_advice(ForeignText::utf16be) + "\n"},
+        // 日本　語: the ideographic space U+3000 puts a NUL byte on the other side of its unit
+        {std::string("\xE5\x65\x2C\x67\x00\x30\x9E\x8A\r\0\n\0", 12), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
+        {std::string("\x65\xE5\x67\x2C\x30\x00\x8A\x9E\0\r\0\n", 12), utf16 + convert_advice(ForeignText::utf16be) + "\n"},
         // 日本 and an LF alone: the first line holds no NUL byte, the second begins with one
         {std::string("\xE5\x65\x2C\x67\n\0\x9E\x8A\n\0", 10), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
         {std::string("ab\r\n\x1A\0\0\0", 7), "[ab]"},
