@@ -147,7 +147,7 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
             break;
         }
         got_ += static_cast<std::uint64_t>(n);
-        if (keep_digest_) digest_.add(rest.get(), static_cast<std::size_t>(n));
+        if (keep_digest_) digest_->add(rest.get(), static_cast<std::size_t>(n));
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
@@ -181,7 +181,7 @@ void LineReader::read_ahead() {
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
     // the digest too is taken on the worker's thread, in the order of the reads
-    Digest* const digest = keep_digest_ ? &digest_ : nullptr;
+    Digest* const digest = keep_digest_ ? digest_.get() : nullptr;
     worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_, digest] {
         a->n = platform->read(h, a->buf, limit, a->st);
         if (a->n > 0 && digest) digest->add(a->buf, static_cast<std::size_t>(a->n));
@@ -222,7 +222,7 @@ bool LineReader::fill() {
             pos_ = end_ = whole_end_ = 0;
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
-        if (keep_digest_ && n > 0 && !from_ahead) digest_.add(buf_, static_cast<std::size_t>(n));
+        if (keep_digest_ && n > 0 && !from_ahead) digest_->add(buf_, static_cast<std::size_t>(n));
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
         else at_end_ = true;
         pos_ = 0;

@@ -149,7 +149,7 @@ public:
     void give_up_cached_pages() { give_up_pages_ = true; }
     // From now on every byte read is added to digest(), in the order of the file.
     void keep_digest() { keep_digest_ = true; }
-    const Digest& digest() const { return digest_; }
+    const Digest& digest() const { return *digest_; }
 
     // From now on a CR followed by anything but a CR or an LF (a line ended by CR alone) ends the
     // run (lone_cr), where it was dropped. CR LF, LF, CRs before an LF and CRs before the end of
@@ -262,7 +262,7 @@ private:
     std::uint64_t size_at_open_ = 0;
     std::uint64_t got_ = 0;           // bytes read so far, on either thread
     bool at_end_ = false;             // a read has come back with nothing
-    Digest digest_;
+    std::unique_ptr<Digest> digest_ = std::make_unique<Digest>();  // on the heap: the worker's thread adds to it
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
