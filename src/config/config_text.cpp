@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/convert_advice.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
 
@@ -38,8 +39,22 @@ const std::string kHighBytes = [] {
 }  // namespace
 
 Fatal config_text_problem(const std::string& path, const TextProblem& problem) {
-    return Fatal::bad_input(program_message(
-        format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {path, std::to_string(problem.line)})));
+    switch (problem.kind) {
+    case TextProblem::Kind::utf16_mark:
+    case TextProblem::Kind::utf16le:
+    case TextProblem::Kind::utf16be: {
+        const ForeignText text = problem.kind == TextProblem::Kind::utf16_mark ? ForeignText::utf16_marked
+                                 : problem.kind == TextProblem::Kind::utf16le  ? ForeignText::utf16le
+                                                                                : ForeignText::utf16be;
+        return Fatal::bad_input(program_message(
+            format(_("%s: the file is UTF-16 text (a \"Unicode\" text), and telka reads TELKA.CFG in Shift-JIS or "
+                     "UTF-8; %s\n"),
+                   {path, convert_advice(text)})));
+    }
+    default:
+        return Fatal::bad_input(program_message(
+            format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {path, std::to_string(problem.line)})));
+    }
 }
 
 void Utf8Judgement::add(std::string_view line, const std::string& path) {
@@ -50,9 +65,8 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
     }
     if (!bom_ && find_iso2022_escape(line) < line.size())
         refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
-                        "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
-                        "does\n"),
-                      {path, std::to_string(lines_)}));
+                        "telka reads Shift-JIS text; %s\n"),
+                      {path, std::to_string(lines_), convert_advice(ForeignText::iso2022_jp)}));
     if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
         judge_.high_line(line, at, lines_);
     const int kind = utf8_kind(line);
@@ -69,9 +83,8 @@ bool Utf8Judgement::decide(const std::string& path) {
     if (!bom_) {
         switch (judge_.verdict()) {
         case EncodingJudge::Verdict::euc:
-            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file "
-                            "first, as iconv -f EUC-JP -t CP932 does\n"),
-                          {path, std::to_string(judge_.first_high_line())}));
+            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; %s\n"),
+                          {path, std::to_string(judge_.first_high_line()), convert_advice(ForeignText::euc_jp)}));
         case EncodingJudge::Verdict::utf8:
             // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
             text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();

@@ -78,7 +78,7 @@ std::string deck_file_text(const KeptDecks& decks) {
     Digest d;
     d.add(text.data(), text.size());
     text += "END ";
-    text += hex16(d.sum);
+    text += hex16(d.sum());
     text += ' ';
     text += std::to_string(d.bytes);
     text += '\n';
@@ -118,7 +118,7 @@ bool DeckFileParser::line(std::string_view text) {
         std::uint64_t sum = 0, bytes = 0;
         if (!parse_hex16(field(rest, ' '), sum) || !parse_number(rest, kDeckFileMost, bytes))
             return wrong(_("the checksum line is malformed"));
-        if (sum != digest_.sum || bytes != digest_.bytes) return wrong(_("the checksum does not match"));
+        if (sum != digest_.sum() || bytes != digest_.bytes) return wrong(_("the checksum does not match"));
         ended_ = true;
         return true;
     } else {

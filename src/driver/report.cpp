@@ -69,6 +69,13 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
                        {std::to_string(report.messages_excluded)})})));
 }
 
+void report_unchanged(Console& console, const std::string& path) {
+    console.write_raw(Stream::err,
+                      program_message(format(_("%s: unchanged: the rewritten text is the text it holds, byte for byte, "
+                                               "so the file is left as it was\n"),
+                                             {path})));
+}
+
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose) {
     if (markers > 0)
         console.write_raw(Stream::err,

@@ -44,10 +44,13 @@ bool no_such_file(Platform& platform, const FolderName& file) {
     return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
 }
 
-// The message file of an operand, and whether nothing has its name (told when asked for).
+// The message file of an operand, whether nothing has its name (told when asked for), and
+// whether it is another name than the one typed (the name in other letter case, or without its
+// blanks).
 struct MessageFile {
     FolderName file;
     bool missing = false;
+    bool other = false;
 };
 
 // The file the user named, or failing that the entry of its folder that matches the upper-cased
@@ -55,12 +58,13 @@ struct MessageFile {
 MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
                               const RunNames& names, const std::string* entry = nullptr, bool tell_missing = true) {
     MessageFile found;
+    const std::string leaf = typed.substr(names.dir_prefix.size());
     if (entry) {
         found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
         found.missing = tell_missing && no_such_file(platform, found.file);
+        found.other = *entry != leaf;
         return found;
     }
-    const std::string leaf = typed.substr(names.dir_prefix.size());
     found.file = {folder.handle, folder.name(leaf), typed};
     FileIdentity id;
     Status st;
@@ -72,7 +76,15 @@ MessageFile find_message_file(Platform& platform, const Folder& folder, const st
     }
     found.file = {folder.handle, folder.name(other), folder.path(other)};
     found.missing = tell_missing && no_such_file(platform, found.file);
+    found.other = true;
     return found;
+}
+
+// The file used is not the name typed: said, whatever -q, since it is the user's text.
+void say_other_file(Console& console, const std::string& typed, const std::string& used, bool dry_run) {
+    console.write_raw(Stream::err, program_message(format(dry_run ? _("%s: no such file; previewing %s\n")
+                                                                  : _("%s: no such file; rewriting %s\n"),
+                                                          {typed, used})));
 }
 
 // The one line of telka's own for a message file that is not there.
@@ -234,13 +246,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         throw;
     }
     if (!config.no_profile.empty()) {
-        Fatal missing = missing_profile(config);
-        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (!options.check && message_file().missing) {
-            missing.diagnostic = no_message_file(file);
-            missing.status = kExitFile;
-        }
-        throw missing;
+        // A mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG
+        // holds, with the old program's own line for it rather than its line for a bad profile.
+        if (!options.check && message_file().missing)
+            throw Fatal::file_not_found(message_file().file.path, no_message_file(file));
+        throw missing_profile(config);
     }
     const SignatureTables& tables = config.tables;
     if (options.check) {
@@ -268,7 +278,10 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, status_text(st)}));
     // and the file as the reader has it, should a link or the file have changed since the look
     refuse_streams_into(console, StreamFiles(platform), read, file);
-    if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
+    const bool short_file = in.length_units() == 0;
+    if (message_file().other && (options.dry_run || !short_file))
+        say_other_file(console, file, message_path, options.dry_run);
+    if (short_file) return leave_short_file(run, options, tables, in, message);
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
@@ -281,6 +294,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         keeping.emplace(platform, folder, here, config, !options.dry_run, warnings);
         decks->set_kept(keeping->kept());
     }
+    bool unchanged = false;
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
     RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
@@ -306,7 +320,8 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        if (read.whole_second_times() || work.checks_content()) in.keep_digest();
+        // to tell whether the new text is the old one, and (where times cannot) whether the file still is
+        in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
@@ -314,7 +329,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         in.check_whole();
         in.close();
         out.close();
-        work.commit(in.digest());
+        // a run over a file already signed writes what it read: the file is left as it was
+        unchanged = work.drop_if_same(in.digest(), out.digest());
+        if (!unchanged) work.commit(in.digest());
     }
     if (decks) std::move(dealt).keep(*decks);
     if (keeping) keeping->keep(*decks, tables);
@@ -323,6 +340,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (options.verbose) {
         lines.flush();
         report_summary(console, message_path, counts);
+        if (unchanged) report_unchanged(console, message_path);
     }
 }
 
@@ -374,7 +392,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
     std::map<std::string, std::string> entries;
     if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
-    if (!options.quiet) {
+    // --help begins with its synopsis, as GNU tools give it
+    if (!options.quiet && !options.help) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
         console.write(Stream::out, "\n");

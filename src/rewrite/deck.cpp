@@ -46,7 +46,7 @@ std::string RunDecks::key(std::string_view board, const PreparedSignatures::Entr
 std::uint64_t RunDecks::digest(const std::string& key) {
     Digest d;
     d.add(key.data(), key.size());
-    return d.sum;
+    return d.sum();
 }
 
 std::map<std::uint64_t, Deck> RunDecks::dealt() const {

@@ -147,7 +147,7 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
             break;
         }
         got_ += static_cast<std::uint64_t>(n);
-        if (keep_digest_) digest_.add(rest.get(), static_cast<std::size_t>(n));
+        if (keep_digest_) digest_->add(rest.get(), static_cast<std::size_t>(n));
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
@@ -180,8 +180,11 @@ void LineReader::read_ahead() {
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
-    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_] {
+    // the digest too is taken on the worker's thread, in the order of the reads
+    Digest* const digest = keep_digest_ ? digest_.get() : nullptr;
+    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_, digest] {
         a->n = platform->read(h, a->buf, limit, a->st);
+        if (a->n > 0 && digest) digest->add(a->buf, static_cast<std::size_t>(a->n));
         if (a->n > 0 && give_up) {
             a->offset += static_cast<std::uint64_t>(a->n);
             platform->drop_cached(h, a->dropped, a->offset - a->dropped);
@@ -199,7 +202,8 @@ bool LineReader::fill() {
         Status st;
         long long n;
         line_reader_detail::Found found;
-        if (ahead_ && ahead_->buf) {
+        const bool from_ahead = ahead_ && ahead_->buf;
+        if (from_ahead) {
             worker_->wait();
             buf_ = ahead_->buf;
             ahead_->buf = nullptr;
@@ -218,14 +222,14 @@ bool LineReader::fill() {
             pos_ = end_ = whole_end_ = 0;
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
-        if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
+        if (keep_digest_ && n > 0 && !from_ahead) digest_->add(buf_, static_cast<std::size_t>(n));
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
         else at_end_ = true;
         pos_ = 0;
         end_ = z;
         whole_end_ = z;
         // what follows a Ctrl-Z is padding, zeros included
-        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul);
+        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul, static_cast<std::size_t>(n));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
         if (check_utf8_ && judge_encoding_) check_escapes(z, found.esc);
         if (z < static_cast<std::size_t>(n)) {
@@ -280,8 +284,59 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
     cr_pending = !lf_follows && end[-1] == '\r';
 }
 
-// `at` is in the buffer just read, of which no line is handed out yet.
-void LineReader::nul_byte(const char* at) {
+namespace {
+
+// Whether the bytes around the first NUL byte of a buffer (its n bytes begin at the file's offset
+// `offset`) are UTF-16 text: its byte-order mark, or code units none of which is 0000, two NUL
+// bytes at least, and a line end among the units. The NUL bytes of UTF-16 are mostly the high
+// bytes of ASCII, which tells which byte comes first; kana and kanji such as U+3000 and U+4E00
+// put some on the other side. A file of zeros, a binary, or a Shift-JIS text with a stray NUL
+// byte is not UTF-16.
+TextProblem::Kind utf16_around(const char* buf, std::size_t n, const char* at, std::uint64_t offset) {
+    if (offset == 0 && n >= 2 && ((buf[0] == '\xFF' && buf[1] == '\xFE') || (buf[0] == '\xFE' && buf[1] == '\xFF')))
+        return TextProblem::Kind::utf16_mark;
+    constexpr std::size_t kLook = 4096;
+    std::size_t from = static_cast<std::size_t>(at - buf) > kLook ? static_cast<std::size_t>(at - buf) - kLook : 0;
+    from += (offset + from) % 2;  // from the first byte of a code unit
+    const std::size_t to = std::min(n, static_cast<std::size_t>(at - buf) + kLook);
+    std::size_t nuls[2] = {0, 0};  // first and second bytes of the units
+    bool lf_low_first = false, lf_high_first = false;
+    for (std::size_t i = from; i + 1 < to; i += 2) {
+        const char a = buf[i], b = buf[i + 1];
+        if (a == '\0' && b == '\0') return TextProblem::Kind::nul_byte;
+        nuls[0] += a == '\0';
+        nuls[1] += b == '\0';
+        lf_low_first |= a == '\n' && b == '\0';
+        lf_high_first |= a == '\0' && b == '\n';
+    }
+    if (nuls[0] + nuls[1] < 2) return TextProblem::Kind::nul_byte;
+    if (nuls[1] >= nuls[0] && lf_low_first) return TextProblem::Kind::utf16le;
+    if (nuls[0] >= nuls[1] && lf_high_first) return TextProblem::Kind::utf16be;
+    return TextProblem::Kind::nul_byte;
+}
+
+}  // namespace
+
+// The bytes of the file around `offset`, read again whatever the reads so far were like, so that
+// what is said of them does not depend on where a buffer or a short read ended; empty when the
+// file cannot be read so (a pipe).
+std::string LineReader::bytes_around(std::uint64_t offset, std::uint64_t& from) {
+    constexpr std::size_t kBefore = 2048, kWindow = 4096;
+    from = offset > kBefore ? offset - kBefore : 0;
+    std::string window(kWindow, '\0');
+    std::size_t got = 0;
+    Status st;
+    while (got < kWindow) {
+        const long long n = file_.platform->read_at(file_.h, window.data() + got, kWindow - got, from + got, st);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    window.resize(got);
+    return window;
+}
+
+// `at` is in the buffer just read, n bytes, of which no line is handed out yet.
+void LineReader::nul_byte(const char* at, std::size_t n) {
     // a UTF-16 text with its mark is better named by it
     if (check_utf8_ && lines_done_ == 0) {
         std::string first(spill_.view().substr(0, 3));
@@ -289,7 +344,13 @@ void LineReader::nul_byte(const char* at) {
         refuse_byte_order_mark(first);
     }
     const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
-    refuse({TextProblem::Kind::nul_byte, line});
+    const std::uint64_t offset = got_ - n + static_cast<std::uint64_t>(at - buf_);
+    std::uint64_t from = 0;
+    const std::string around = bytes_around(offset, from);
+    const bool reread = offset >= from && offset - from < around.size();
+    refuse({reread ? utf16_around(around.data(), around.size(), around.data() + (offset - from), from)
+                   : utf16_around(buf_, n, at, got_ - n),
+            line});
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs

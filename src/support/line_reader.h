@@ -62,6 +62,8 @@ struct TextProblem {
         utf8_mark,          // the file begins with a UTF-8 byte-order mark
         lone_cr,            // a line ends with CR alone
         nul_byte,
+        utf16le,            // NUL bytes as UTF-16 text without its mark has them, low byte first
+        utf16be,            // the same, high byte first
         utf8,               // the text is UTF-8
         euc_jp,             // the text is EUC-JP
         iso2022_jp,         // the line holds an escape sequence of ISO-2022-JP
@@ -147,7 +149,7 @@ public:
     void give_up_cached_pages() { give_up_pages_ = true; }
     // From now on every byte read is added to digest(), in the order of the file.
     void keep_digest() { keep_digest_ = true; }
-    const Digest& digest() const { return digest_; }
+    const Digest& digest() const { return *digest_; }
 
     // From now on a CR followed by anything but a CR or an LF (a line ended by CR alone) ends the
     // run (lone_cr), where it was dropped. CR LF, LF, CRs before an LF and CRs before the end of
@@ -162,9 +164,9 @@ public:
         only_count_lone_crs_ = true;
     }
     std::uint64_t lone_crs() const { return lone_crs_; }
-    // From now on a NUL byte before the end of the text ends the run (nul_byte): no Shift-JIS
-    // text holds one, and a file of zeros, a UTF-16 text or a binary would otherwise be
-    // rewritten to almost nothing.
+    // From now on a NUL byte before the end of the text ends the run (nul_byte, or utf16le or
+    // utf16be where the bytes around it are UTF-16 text): no Shift-JIS text holds one, and a
+    // file of zeros, a UTF-16 text or a binary would otherwise be rewritten to almost nothing.
     void refuse_nul_bytes(WordTextProblem word) {
         check_nul_ = true;
         word_ = word;
@@ -227,7 +229,8 @@ private:
     void read_ahead();
     char* free_buffer(const char* besides);
     void check_after_ctrl_z(std::size_t z, std::size_t got);
-    [[noreturn]] void nul_byte(const char* at);
+    [[noreturn]] void nul_byte(const char* at, std::size_t n);
+    std::string bytes_around(std::uint64_t offset, std::uint64_t& from);
     [[noreturn]] void refuse(TextProblem problem) const { throw word_(name_, problem); }
 
     OpenFile file_;
@@ -259,7 +262,7 @@ private:
     std::uint64_t size_at_open_ = 0;
     std::uint64_t got_ = 0;           // bytes read so far, on either thread
     bool at_end_ = false;             // a read has come back with nothing
-    Digest digest_;
+    std::unique_ptr<Digest> digest_ = std::make_unique<Digest>();  // on the heap: the worker's thread adds to it
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began

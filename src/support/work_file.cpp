@@ -424,6 +424,24 @@ std::string WorkFile::renamed_in_place(Platform& p, const Digest& written) {
                   {message_.path, name_.path, message_.path, std::to_string(named.size), p.user_name(named.uid)});
 }
 
+bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
+    if (!(written == content)) return false;
+    Platform& p = *platform_;
+    Status st;
+    FileIdentity now;
+    // an edit since the scan is kept, but the run did not see it: said, as commit() says it
+    if (!p.identity_of_name(message_.folder, message_.name, now, st)) not_replaced(message_.path, status_text(st));
+    if (!unchanged(now)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
+    if (read_.whole_second_times() || network_) {
+        Digest again;
+        if (!digest_of(p, message_, again, st))
+            not_replaced(message_.path, format(_("cannot read it again: %s"), {status_text(st)}));
+        if (!(again == content)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
+    }
+    remove();
+    return true;
+}
+
 void WorkFile::commit(const Digest& content) {
     if (own_) return commit_own();
     Platform& p = *platform_;

@@ -100,6 +100,12 @@ public:
     // file unchanged; what fails after it is a warning, since the new text is in place.
     void commit(const Digest& content);
 
+    // When the complete work file holds the very bytes that were read (`written` == `content`),
+    // nothing is replaced: the message file keeps its number and times, and the work file goes
+    // as a failed run's does, unsynced. True then; false, and nothing done, when they differ.
+    // A message file changed meanwhile ends the run as commit() does.
+    bool drop_if_same(const Digest& content, const Digest& written);
+
 private:
     void create(const FolderName& work);
     void install(std::vector<std::string>& warnings);

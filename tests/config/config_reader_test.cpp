@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/convert_advice.h"
 #include "support/platform_memory.h"
 #include "support/random.h"
 #include "japanese_texts.h"
@@ -243,6 +244,26 @@ TEST_F(ConfigReader, ANulByteIsRefusedPaddingAfterACtrlZIsNot) {
     EXPECT_EQ(load(kExample + "\x1A" + std::string(100, '\0')).marker_line, "*SIG*");
 }
 
+// TELKA.CFG saved as "Unicode" (UTF-16, as Notepad saves it, with its mark or without) is named
+// so, with how to convert it, not as a NUL byte.
+TEST_F(ConfigReader, Utf16IsNamedWithTheWayToConvertIt) {
+    auto wide = [](const std::string& text, bool low_first) {
+        std::string out;
+        for (char c : text) out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
+        return out;
+    };
+    const std::string says = "telka: TELKA.CFG: the file is UTF-16 text (a \"Unicode\" text), and telka reads TELKA.CFG "
+                             "in Shift-JIS or UTF-8; ";
+    struct Case { std::string text; std::string says; };
+    const Case cases[] = {
+        {"\xFF\xFE" + wide(kExample, true), says + convert_advice(ForeignText::utf16_marked) + "\n"},
+        {"\xFE\xFF" + wide(kExample, false), says + convert_advice(ForeignText::utf16_marked) + "\n"},
+        {wide(kExample, true), says + convert_advice(ForeignText::utf16le) + "\n"},
+        {wide(kExample, false), says + convert_advice(ForeignText::utf16be) + "\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fails(c.text).text, c.says);
+}
+
 // A file of a hundred thousand profiles: the list is a screenful, and says how many it leaves out.
 TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
     std::string text;
@@ -415,14 +436,14 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
     EXPECT_EQ(read(kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end)
                   .tables.sign_table[1][1],
               "\x81\x60\x8E\x52\x93\x63\x81\x60");
-    struct Refusal { const char* what; std::string text; const char* says; };
+    struct Refusal { const char* what; std::string text; std::string says; };
     const Refusal refused[] = {
         {"EUC-JP", with_signature({kEuc1, kEuc2}),
-         "telka: TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
-         "EUC-JP -t CP932 does\n"},
+         "telka: TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; " +
+             convert_advice(ForeignText::euc_jp) + "\n"},
         {"ISO-2022-JP", with_signature({kJis1, kJis2}),
          "telka: TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
-         "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"},
+         "Shift-JIS text; " + convert_advice(ForeignText::iso2022_jp) + "\n"},
         // a line that is plainly UTF-8 among Shift-JIS ones
         {"UTF-8 among Shift-JIS", kSjisProfile + crlf({"RAN", "DEF_SIGN", kUtf8Prose1, "END"}),
          "telka: TELKA.CFG:18: this line is UTF-8 text, but line 3 is not UTF-8"},

@@ -34,7 +34,7 @@ std::string checksummed(const std::string& lines) {
     Digest d;
     d.add(text.data(), text.size());
     char sum[17];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(d.sum));
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(d.sum()));
     return text + "END " + sum + " " + std::to_string(d.bytes) + "\n";
 }
 

@@ -201,6 +201,37 @@ TEST(Output, IntoTheMessageFileInAnotherLetterCaseNothingIsWritten) {
     }
 }
 
+// A file used in place of the name typed (found in other letter case, or without the blanks
+// typed) is named on one line that -q keeps, for a run and a dry run, to a pipe or to a file (whose
+// check looks for the message file first); a short file left alone is not rewritten, so not said.
+TEST(OtherFile, TheFileUsedInPlaceOfTheNameTypedIsNamed) {
+    struct Case { std::vector<const char*> args; const char* said; };
+    const Case cases[] = {
+        {{"hob.txt"}, "telka: hob.txt: no such file; rewriting HOB.TXT\n"},
+        {{"h o b.TXT"}, "telka: h o b.TXT: no such file; rewriting HOB.TXT\n"},
+        {{"-n", "hob.txt"}, "telka: hob.txt: no such file; previewing HOB.TXT\n"},
+        {{"HOB.TXT"}, ""},
+        {{"short.txt"}, ""},
+        {{"-n", "short.txt"}, "telka: short.txt: no such file; previewing SHORT.TXT\n"},
+    };
+    for (bool to_file : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.args.back()) + (c.args.size() > 1 ? " -n" : "") + (to_file ? " to a file" : ""));
+            MemoryPlatform fs;
+            prepare(fs);
+            fs.put("SHORT.TXT", "DW;CHAT;x\r\n*SIG*\r\n/ES\r\n");
+            fs.put("TELKA.CFG", fs.bytes("TELKA.CFG") + "SHORT\r\nDEF_SIGN\r\n*SIG*\r\nEND\r\n");
+            OutputIntoFile into(fs, 2, 1);
+            std::vector<const char*> args = {"-q", "--seed", "1"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            EXPECT_EQ(run(to_file ? static_cast<Platform&>(into) : fs, false, args), 0) << fs.err;
+            const std::string short_said = "telka: SHORT.TXT: shorter than 256 bytes, so left alone; its 1 marker line "
+                                           "was not replaced\n";
+            EXPECT_EQ(fs.err, c.said + std::string(std::string(c.args.back()) == "short.txt" ? short_said : ""));
+        }
+    }
+}
+
 // The names a run takes from the current folder rather than in a folder it opened.
 class NamesFromHere final : public PlatformWrapper {
 public:
@@ -340,21 +371,36 @@ TEST(Console, LinesKeepTheirOrderWhereOutputAndErrorMeet) {
               "telka: NEW.TXT: left unchanged:\n" + numbered +
                   "telka: TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
                   "extension\n"
-                  "telka: NONE.TXT: left unchanged:\n" + numbered +
+                  "telka: NONE.TXT: left unchanged:\n"
+                  "File not found --- NONE.TXT\n"
                   "telka: NONE.TXT: no such message file\n");
 }
 
-// A missing message file is one message and status 1, whether or not TELKA.CFG has its profile;
-// the old program's line stays where it wrote one: the numbered text when the profile is not
-// there (it read TELKA.CFG first), "File not found" when it is.
+// With several files, a failing one says "left unchanged:" on a line of its own before its
+// reason, and nothing before it: not the -v lines of markers that its scan met before the end
+// told that it is not Shift-JIS (UTF-8 here, judged at its last line).
+TEST(Console, AFailingFileSaysLeftUnchangedFirst) {
+    MemoryPlatform fs;
+    prepare(fs);
+    fs.put("OLD.TXT", mail(kBody, 300) + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\r\n");  // 日本語の
+    ASSERT_EQ(run(fs, false, {"-q", "-v", "--seed", "1", "OLD.TXT", "HOB.TXT"}), 2);
+    EXPECT_EQ(fs.err.find("telka: OLD.TXT: left unchanged:\ntelka: OLD.TXT:"), 0u) << fs.err;
+    const std::size_t hob = fs.err.find("telka: HOB.TXT:");
+    ASSERT_NE(hob, std::string::npos) << fs.err;
+    EXPECT_EQ(fs.err.substr(0, hob).find(" -> "), std::string::npos) << fs.err;
+    EXPECT_NE(fs.err.find(" -> ", hob), std::string::npos) << fs.err;
+    EXPECT_EQ(fs.bytes("OLD.TXT"), mail(kBody, 300) + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\r\n");
+}
+
+// A missing message file is the same two lines and status 1, whether or not TELKA.CFG has its
+// profile: the old program's "File not found", not its text for a bad profile, which would
+// send the user to a TELKA.CFG that may be right.
 TEST(MissingFile, OneMessageAndStatus1WhateverTheProfile) {
-    const std::string numbered = "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5"
-                                 "\x82\xA2\x82\xC5\x82\xB7:1\n";
     MemoryPlatform no_profile;
     prepare(no_profile);
     EXPECT_EQ(run(no_profile, false, {"-q", "NOPE.TXT"}), 1);
-    EXPECT_EQ(no_profile.out, numbered);
-    EXPECT_EQ(no_profile.err, "telka: NOPE.TXT: no such message file\n");
+    EXPECT_EQ(no_profile.out, "");
+    EXPECT_EQ(no_profile.err, "File not found --- NOPE.TXT\ntelka: NOPE.TXT: no such message file\n");
 
     MemoryPlatform profile;
     prepare(profile);
