@@ -32,7 +32,7 @@ void ReplacementLines::add(const Replacement& r) {
     if (r.target != target_) {  // the encoding of the board's name, once per run of markers
         target_ = r.target;
         // a mail's target is the scanner's own name for it
-        shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.encode(shown(target_), true);
+        shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.shown(target_);
     }
     line_ = path_;
     line_ += ':';
