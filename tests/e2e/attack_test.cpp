@@ -398,12 +398,16 @@ void write_in_pieces(const std::string& path, const std::string& head, const std
 
 TEST_F(Attack, MemoryStaysFlat) {
     if (!kPlainBuild) GTEST_SKIP() << "peak memory is measured on the plain build";
-    // a line of 64 MiB is held once, not twice
+    // a line of 64 MiB is read in pieces, and so is one of blanks but for its end
     const long mib = 64;
     write_in_pieces(msg_path, "DW;CHAT;x\r\n", std::string(1 << 20, 'y'), mib, "\r\n*SIG*\r\n/ES\r\n");
     long kib = peak_kib(*this, args);
     EXPECT_GT(kib, 0);
-    EXPECT_LT(kib, mib * 1024 * 13 / 10) << "KiB for a line of " << mib << " MiB";
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB";
+    write_in_pieces(msg_path, "DW;CHAT;x\r\n", std::string(1 << 20, ' '), mib, "x \r\n*SIG*\r\n/ES\r\n");
+    kib = peak_kib(*this, args);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB of blanks";
 
     // a million replaced markers reported with -v
     write_in_pieces(msg_path, "DW;CHAT;x\r\n", "*SIG*\r\n", 1000000, "/ES\r\n");

@@ -2,7 +2,11 @@
 // left alone, too little memory, standard output that is the message file, files that may not
 // be replaced. Each ends with the new text in place and status 0, or the old text, no work file
 // of this run's and status 1 or 2.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -134,28 +138,71 @@ TEST_F(Endings, AFolderThatCannotBeListedIsStillTheRunsFolder) {
     EXPECT_FALSE(fs::exists(work_path));
 }
 
+// Bytes made `count` bytes at a time by `make(offset, buffer, n)`, written to or compared with
+// a file a block at a time: a file larger than the test may hold.
+using MakeBytes = std::function<void(std::uint64_t, char*, std::size_t)>;
+void write_made(const std::string& path, std::uint64_t size, const MakeBytes& make) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
+        make(at, block.data(), n);
+        ASSERT_EQ(::write(fd, block.data(), n), static_cast<ssize_t>(n));
+        at += n;
+    }
+    ::close(fd);
+}
+// Empty when the file holds exactly the bytes made; else where it differs first.
+std::string differs_from_made(const std::string& path, std::uint64_t size, const MakeBytes& make) {
+    if (fs::file_size(path) != size) return "size " + std::to_string(fs::file_size(path)) + ", not " + std::to_string(size);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> want(1 << 20), got(1 << 20);
+    std::string diff;
+    for (std::uint64_t at = 0; at < size && diff.empty();) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want.size(), size - at));
+        make(at, want.data(), n);
+        std::size_t read = 0;
+        while (read < n) {
+            const ssize_t r = ::read(fd, got.data() + read, n - read);
+            if (r <= 0) break;
+            read += static_cast<std::size_t>(r);
+        }
+        if (read != n || std::memcmp(want.data(), got.data(), n) != 0) diff = "at block " + std::to_string(at);
+        at += n;
+    }
+    ::close(fd);
+    return diff;
+}
+
+// A piece of a made text: `head`, then `middle` repeated up to `middle_end`, then `tail`.
+struct MadeText {
+    std::string head, middle, tail;
+    std::uint64_t middle_end;
+    std::uint64_t size() const { return middle_end + tail.size(); }
+    void operator()(std::uint64_t at, char* out, std::size_t n) const {
+        for (std::size_t i = 0; i < n; ++i, ++at)
+            out[i] = at < head.size() ? head[at] : at < middle_end ? middle[(at - head.size()) % middle.size()]
+                                                                   : tail[at - middle_end];
+    }
+};
+
 TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
-    // one line longer than the process may hold: its spill buffer cannot grow (of text: a file
-    // of zeros is refused at its first byte)
-    {
-        write_file(msg_path, "");
-        int fd = ::open(msg_path.c_str(), O_WRONLY);
-        const std::string block(1 << 20, 'x');
-        for (int i = 0; i < 192; ++i) ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-        ::close(fd);
-    }
+    // one line longer than the process may hold is read in pieces, and copied exactly
+    const MadeText line{"", "x", "", 192u << 20};
+    write_made(msg_path, line.size(), line);
     auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{128L << 20, 128L << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
-    EXPECT_EQ(fs::file_size(msg_path), 192u << 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const MadeText copied{"", "x", "\r\n", 192u << 20};
+    EXPECT_EQ(differs_from_made(msg_path, copied.size(), copied), "");
     EXPECT_FALSE(fs::exists(work_path));
 
     // the same line in TELKA.CFG: the file named is the one being read
-    fs::rename(msg_path, dir.file("TELKA.CFG"));
+    write_made(dir.file("TELKA.CFG"), line.size(), line);
     write_file(msg_path, original);
     r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{128L << 20, 128L << 20};
@@ -164,6 +211,29 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "telka: TELKA.CFG: out of memory while reading it\n");
     expect_untouched();
+}
+
+// A body line of 512 MiB, under an address-space limit of 256 MiB, made and checked a block at a
+// time: copied exactly in pieces, its blanks inside kept and its trailing blanks, which span
+// many pieces and buffers, removed. (Slow: labelled so by the build, and run on its own.)
+TEST_F(Endings, HugeLineUnderAMemoryLimitIsCopiedExactly) {
+    if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
+    const std::string head = "DW;CHAT;a huge line \x93\xFA\x96\x7B\r\n";
+    const std::string middle = "Shift-JIS \x93\xFA\x96\x7B and blanks \t  inside ";
+    const std::uint64_t text_end = head.size() + (512u << 20) - (512u << 20) % middle.size();
+    const MadeText in{head, middle, std::string(3u << 20, ' ') + "\t \r\n*SIG*\r\n/ES\r\n", text_end};
+    write_made(msg_path, in.size(), in);
+    auto r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{256L << 20, 256L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    // the line's last bytes are blanks of the pattern too, and go with the rest
+    std::uint64_t trimmed = text_end;
+    while (static_cast<unsigned char>(middle[(trimmed - 1 - head.size()) % middle.size()]) <= 0x20) --trimmed;
+    const MadeText out{head, middle, "\r\n-- sig --\r\n/ES\r\n", trimmed};
+    EXPECT_EQ(differs_from_made(msg_path, out.size(), out), "");
+    EXPECT_FALSE(fs::exists(work_path));
 }
 
 TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {
