@@ -15,7 +15,8 @@ bool changed_the_run(Warning::Kind kind, const ScanCounts& counts) {
     case ConfigWarning::no_marker:
     case ConfigWarning::spoiled_board:
     case ConfigWarning::keyword_as_line:
-    case ConfigWarning::config_names: return true;
+    case ConfigWarning::config_names:
+    case ConfigWarning::long_line: return true;
     case ConfigWarning::no_general:
     case ConfigWarning::blank_in_name: return counts.markers_general > 0;
     case ConfigWarning::not_a_keyword:

@@ -201,11 +201,54 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     EXPECT_EQ(differs_from_made(msg_path, copied.size(), copied), "");
     EXPECT_FALSE(fs::exists(work_path));
 
-    // the same line in TELKA.CFG: the file named is the one being read
-    write_made(dir.file("TELKA.CFG"), line.size(), line);
-    write_file(msg_path, original);
+    // a line of bytes of 0x80 and above before the file's encoding is settled is still judged
+    // as a whole, and its memory can run out: the run fails as on any other shortage
+    const MadeText high{"DW;CHAT;x\r\n", "\xC3\xA9", "\r\n", 192u << 20};
+    write_made(msg_path, high.size(), high);
     r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{128L << 20, 128L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(msg_path), high.size());
+    EXPECT_FALSE(fs::exists(work_path));
+
+    // the long line as a signature line of TELKA.CFG: only its first 64 KiB are kept, with a word
+    const MadeText config{"HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n", "x", "\r\nSIGN_END\r\nEND\r\n",
+                          40 + (192u << 20)};
+    write_made(dir.file("TELKA.CFG"), config.size(), config);
+    write_file(msg_path, original);
+    r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{128L << 20, 128L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "telka: TELKA.CFG:5: warning: this line is longer than 65536 bytes, more than a signature, a "
+                     "name or a marker can use; only its first 65536 bytes are read\n");
+    std::string signed_text = new_text;
+    for (std::size_t at; (at = signed_text.find("-- sig --")) != std::string::npos;)
+        signed_text.replace(at, 9, std::string(65536, 'x'));
+    EXPECT_TRUE(read_file(msg_path) == signed_text);
+
+    // a profile whose tables (of 1200 lines of 64 KiB) take more than the process may hold: the file
+    // named is the one being read
+    std::string profile = "HOB\r\nDEF_SIGN\r\n*SIG*\r\n";
+    const std::string line64k(65536, 's');
+    for (int b = 1; b <= 20; ++b) {
+        profile += "BOARD_" + std::string(b < 10 ? "0" : "") + std::to_string(b) + "\r\n";
+        for (int e = 1; e <= 20; ++e)
+            profile += std::string(e < 10 ? "0" : "") + std::to_string(e) + "CHAT\r\n" + line64k + "\r\n" + line64k +
+                       "\r\n" + line64k + "\r\n";
+        profile += "BOARD_END\r\n";
+    }
+    profile += "END\r\n";
+    write_file(dir.file("TELKA.CFG"), profile);
+    profile.clear();
+    profile.shrink_to_fit();
+    write_file(msg_path, original);
+    r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{64L << 20, 64L << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
     EXPECT_EQ(r.status, 1) << r.err;
