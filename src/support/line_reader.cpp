@@ -220,6 +220,7 @@ bool LineReader::fill() {
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
         if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
+        buf_offset_ = got_;
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
         else at_end_ = true;
         pos_ = 0;
@@ -259,13 +260,13 @@ std::string_view LineReader::read_text_slow() {
             std::size_t text = seg;  // up to the segment's last byte that is no blank
             while (text > 0 && static_cast<unsigned char>(start[text - 1]) <= 0x20) --text;
             // blanks held back before more text: given back first, a piece at a time
-            if (text > 0 && blanks_at_ < blanks_.size()) {
+            if (text > 0 && blanks_held()) {
                 give_back_blanks(longest_ > spill_.view().size() ? longest_ - spill_.view().size() : 0);
-                if (blanks_at_ < blanks_.size()) return piece_of_line(spill_.view().size());
+                if (blanks_held()) return piece_of_line(spill_.view().size());
             }
             if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending_);
             append_without_cr(spill_, start, text);
-            hold_blanks(start + text, seg - text);
+            hold_blanks(start + text, seg - text, buf_offset_ + pos_ + text);
             if (lf) {
                 pos_ += seg + 1;
                 const std::string_view last = end_of_line();
@@ -277,6 +278,20 @@ std::string_view LineReader::read_text_slow() {
             if (!fill()) return end_of_line();
             continue;
         }
+        if (longest_ && spill_.view().size() + seg > longest_) {
+            // Longer than any line that counts: from now on its trailing blanks are held back,
+            // and what it holds is handed out once that is longer too. The segment is taken so.
+            const std::string_view so_far = spill_.view();
+            std::size_t text = so_far.size();
+            while (text > 0 && static_cast<unsigned char>(so_far[text - 1]) <= 0x20) --text;
+            long_line_ = true;
+            pieces_ = 0;
+            blanks_.clear();
+            blanks_at_ = 0;
+            hold_blanks(so_far.data() + text, so_far.size() - text, kNoOffset);
+            spill_.truncate(text);
+            continue;
+        }
         if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending_);
         append_without_cr(spill_, start, seg);
         if (lf) {
@@ -286,20 +301,6 @@ std::string_view LineReader::read_text_slow() {
             return spill_.view();
         }
         pos_ = end_;
-        if (longest_ && spill_.view().size() > longest_) {
-            // longer than any line that counts: what it holds so far is handed out, but for its
-            // trailing blanks, once that is longer too
-            const std::string_view so_far = spill_.view();
-            std::size_t text = so_far.size();
-            while (text > 0 && static_cast<unsigned char>(so_far[text - 1]) <= 0x20) --text;
-            long_line_ = true;
-            pieces_ = 0;
-            blanks_.clear();
-            blanks_at_ = 0;
-            hold_blanks(so_far.data() + text, so_far.size() - text);
-            spill_.truncate(text);
-            if (text > longest_) return piece_of_line(text);
-        }
         if (!fill()) break;  // a CR just before the end of the text ends the last line
     }
     if (check_utf8_) check_line(spill_.view().data(), spill_.view().size());
@@ -319,6 +320,7 @@ std::string_view LineReader::piece_of_line(std::size_t size) {
 std::string_view LineReader::end_of_line() {
     blanks_.clear();
     blanks_at_ = 0;
+    blanks_in_file_ = 0;
     judge_piece(spill_.view());
     if (judging_ && judge_encoding_ && (lines_done_ == 0 || judge_.wants(judged_.view(), 0))) {
         judge_.high_line(judged_.view(), 0, lines_done_ + 1);
@@ -351,12 +353,23 @@ void LineReader::judge_piece(std::string_view piece) {
     judged_.append(piece.data() + at, piece.size() - at);
 }
 
-// Blanks of a long line, CRs left out, held back as runs.
-void LineReader::hold_blanks(const char* p, std::size_t n) {
+// Blanks of a long line, CRs left out, held back as runs; `offset`, where p is in the file. A
+// line may hold any number of blanks between its text, and runs of one byte each would take
+// more memory than the line: beyond kHeldRuns runs, those of a regular file are only counted,
+// and read again from where they began when text follows them.
+void LineReader::hold_blanks(const char* p, std::size_t n, std::uint64_t offset) {
     for (std::size_t i = 0; i < n; ++i) {
         if (p[i] == '\r') continue;
-        if (blanks_at_ < blanks_.size() && blanks_.back().first == p[i]) ++blanks_.back().second;
-        else blanks_.emplace_back(p[i], 1);
+        if (blanks_in_file_) {
+            ++blanks_in_file_;
+        } else if (blanks_at_ < blanks_.size() && blanks_.back().first == p[i]) {
+            ++blanks_.back().second;
+        } else if (blanks_.size() - blanks_at_ >= kHeldRuns && offset != kNoOffset && sized_) {
+            blanks_in_file_ = 1;
+            blanks_from_ = offset + i;
+        } else {
+            blanks_.emplace_back(p[i], 1);
+        }
     }
 }
 
@@ -375,6 +388,20 @@ void LineReader::give_back_blanks(std::size_t most) {
     if (blanks_at_ == blanks_.size()) {
         blanks_.clear();
         blanks_at_ = 0;
+    }
+    while (blanks_.empty() && blanks_in_file_ > 0 && most > 0) {
+        Status st;
+        const long long n = file_.platform->read_at(file_.h, run, sizeof run, blanks_from_, st);
+        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
+        if (n == 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, _("the file became shorter while telka read it")}));
+        std::size_t i = 0;
+        for (; i < static_cast<std::size_t>(n) && blanks_in_file_ > 0 && most > 0; ++i) {
+            if (run[i] == '\r') continue;
+            spill_.append(run + i, 1);
+            --blanks_in_file_;
+            --most;
+        }
+        blanks_from_ += i;
     }
 }
 

@@ -225,7 +225,10 @@ private:
     std::string_view end_of_line();
     std::string_view piece_of_line(std::size_t size);
     void judge_piece(std::string_view piece);
-    void hold_blanks(const char* p, std::size_t n);
+    static constexpr std::uint64_t kNoOffset = ~std::uint64_t{0};
+    static constexpr std::size_t kHeldRuns = 4096;
+    void hold_blanks(const char* p, std::size_t n, std::uint64_t offset);
+    bool blanks_held() const { return blanks_at_ < blanks_.size() || blanks_in_file_ > 0; }
     void give_back_blanks(std::size_t most);
     // Adds the line to the judgement of the encoding (and ends the run if the first line begins
     // with a byte-order mark): a line without a byte of 0x80 or above, the most of them, costs
@@ -296,6 +299,9 @@ private:
     // blanks unless more text follows them.
     std::vector<std::pair<char, std::uint64_t>> blanks_;
     std::size_t blanks_at_ = 0;       // the first run not yet given back
+    std::uint64_t blanks_in_file_ = 0;  // after the runs: that many more, read again from the file
+    std::uint64_t blanks_from_ = 0;     // where the first of them (or a CR before it) is
+    std::uint64_t buf_offset_ = 0;      // where buf_ begins in the file
     bool judging_ = false;            // the line's bytes from its first of 0x80 or above are kept
     bool high_seen_ = false;          // for the judgement of its encoding
     line_reader_detail::SpillBuffer judged_;

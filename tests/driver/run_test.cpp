@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST(Messages, C1BidirectionalAndDelAreQuotedEverywhere) {
                 const std::string terminal = fs.err + (dry && !c.terminal ? "" : fs.out);
                 EXPECT_NE(terminal.find(c.shown), std::string::npos) << terminal;
                 EXPECT_FALSE(raw_terminal_control(terminal)) << terminal;
-                if (c.args[3] != "-v") {
+                if (std::find(c.args.begin(), c.args.end(), "-v") == c.args.end()) {  // -v rewrites it
                     EXPECT_EQ(fs.bytes(file), text);
                 }
             }

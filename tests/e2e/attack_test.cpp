@@ -408,6 +408,12 @@ TEST_F(Attack, MemoryStaysFlat) {
     kib = peak_kib(*this, args);
     EXPECT_GT(kib, 0);
     EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB of blanks";
+    std::string alternating;
+    for (int i = 0; i < (1 << 19); ++i) alternating += " \t";
+    write_in_pieces(msg_path, "DW;CHAT;x\r\na", alternating, mib, "x \t\r\n*SIG*\r\n/ES\r\n");
+    kib = peak_kib(*this, args);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB of blanks of two kinds in turn";
 
     // a million replaced markers reported with -v
     write_in_pieces(msg_path, "DW;CHAT;x\r\n", "*SIG*\r\n", 1000000, "/ES\r\n");

@@ -149,7 +149,7 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
                                                   "y" + std::string(50, ' ') + "\ty" + std::string(70, '\t'), "/ES"})},
         {"a long line of blanks, and blanks then a marker", crlf({"DW;CHAT;s", std::string(80, ' '),
                                                                  "*SIG*" + std::string(80, ' '), "/ES"})},
-        {"a long line ending in CRs and blanks", "DW;CHAT;s\r\n" + std::string(50, 'a') + " \r \r\r\n*SIG*\r\n/ES\r\n"},
+        {"a long line ending in blanks and CRs", "DW;CHAT;s\r\n" + std::string(50, 'a') + " \t \r\r\n*SIG*\r\n/ES\r\n"},
         {"long command lines", crlf({"DW;CHAT;" + std::string(80, 's'), "*SIG*", "/ES",
                                      "dj;" + std::string(70, 'a') + ";b;chat;" + std::string(40, 'c'), "*SIG*", "/ES",
                                      "DW;" + std::string(90, 'N'), "*SIG*", "/ES", "DM;" + std::string(70, 'm'), "*SIG*", "/ES",
@@ -179,6 +179,17 @@ TEST(ScanAgainstReference, LongRunsOfUnchangedLines) {
     for (const BufferTuning& t : {BufferTuning{}, BufferTuning{4096, 0}, BufferTuning{4097, 1000},
                                   BufferTuning{10000, 0}, BufferTuning{65536, 4093}, BufferTuning{300, 7}})
         EXPECT_EQ(compare(tables, file, t), "") << "buffer " << t.buffer_size << ", reads of " << t.read_limit;
+}
+
+// A long line of more runs of blanks than the reader holds: those beyond are read again from
+// the file when text follows them, and dropped when none does.
+TEST(ScanAgainstReference, ALongLineOfManyShortRunsOfBlanks) {
+    const SignatureTables tables = tables_of(kConfig);
+    const std::string file = crlf({"DW;CHAT;s", "a" + repeat(" \t", 5000) + "b" + repeat("\t ", 3000) + "c" +
+                                                    repeat(" \t", 5000), "*SIG*", "/ES"});
+    for (std::size_t size : {4, 5, 7, 16, 64, 4096})
+        for (std::size_t limit : {0, 1, 3})
+            EXPECT_EQ(compare(tables, file, {size, limit, kSyncBehind, 8}), "") << "buffer " << size << ", reads of " << limit;
 }
 
 TEST(ScanAgainstReference, EmptyMarkerAndAnEndLineForMarker) {
