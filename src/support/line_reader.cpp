@@ -389,6 +389,8 @@ void LineReader::give_back_blanks(std::size_t most) {
         blanks_.clear();
         blanks_at_ = 0;
     }
+    // a read ahead under way ends first: on Windows a positioned read moves the handle's position
+    if (blanks_.empty() && blanks_in_file_ > 0 && most > 0 && worker_) worker_->wait();
     while (blanks_.empty() && blanks_in_file_ > 0 && most > 0) {
         Status st;
         const long long n = file_.platform->read_at(file_.h, run, sizeof run, blanks_from_, st);

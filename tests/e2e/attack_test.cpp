@@ -414,6 +414,10 @@ TEST_F(Attack, MemoryStaysFlat) {
     kib = peak_kib(*this, args);
     EXPECT_GT(kib, 0);
     EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB of blanks of two kinds in turn";
+    // read again from the file while the next buffer is read ahead: the line comes out whole
+    std::string line = "a";
+    for (long i = 0; i < mib; ++i) line += alternating;
+    EXPECT_TRUE(testing::read_file(msg_path) == "DW;CHAT;x\r\n" + line + "x\r\n-- sig --\r\n/ES\r\n");
 
     // a million replaced markers reported with -v
     write_in_pieces(msg_path, "DW;CHAT;x\r\n", "*SIG*\r\n", 1000000, "/ES\r\n");
