@@ -96,6 +96,7 @@ private:
     void next_line() {
         current_.assign(text_rtrim_view(in_.read_text()));  // one copy of a long line
         ++line_no_;
+        if (in_.cut()) cut_line(current_.size());
         if (current_.size() <= kLongestEnd) {
             upper_ = current_;
             text_upper(upper_);
@@ -125,6 +126,14 @@ private:
     }
     void warn(ConfigWarning::Kind kind, int line, const std::string& what) {
         found_.push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
+    }
+    // A line of the profile too long to keep whole.
+    void cut_line(std::size_t kept) {
+        if (!profile_line_) return;  // only the profile's own lines count
+        warn(ConfigWarning::long_line, line_no_,
+             format(_("this line is longer than %s bytes, more than a signature, a name or a marker can use; only "
+                      "its first %s bytes are read"),
+                    {std::to_string(kLongestConfigLine), std::to_string(kept)}));
     }
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
     void check_sign_line(int nn, int j);
@@ -322,6 +331,7 @@ void ConfigReader::config_parse_profile() {
         if (current_ == "DEF_SIGN") {
             t_.marker_line.assign(text_rtrim_view(in_.read_text()));
             ++line_no_;
+            if (in_.cut()) cut_line(t_.marker_line.size());
             def_sign_ = true;
             marker_line_no_ = line_no_;
         }

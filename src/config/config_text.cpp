@@ -1,6 +1,7 @@
 #include "config/config_text.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "support/convert_advice.h"
 #include "support/fatal.h"
@@ -37,6 +38,34 @@ const std::string kHighBytes = [] {
 }
 
 }  // namespace
+
+std::string_view read_kept_line(LineReader& in, std::string& kept, bool& cut) {
+    in.hand_out_long_lines(kLongestConfigLine);
+    cut = false;
+    std::string_view piece = in.read_text();
+    // a line that the buffer held whole is cut as one that came in pieces
+    if (!in.line_goes_on() && text_rtrim_view(piece).size() <= kLongestConfigLine) return piece;
+    cut = true;
+    const std::string_view start = piece.substr(0, kLongestConfigLine);
+    // the last end of a Shift-JIS character at most that far, and better one where no UTF-8
+    // sequence goes on (a few bytes back in UTF-8 text)
+    std::size_t end = 0;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < start.size();) {
+        i += is_sjis_lead(static_cast<unsigned char>(start[i])) ? 2 : 1;
+        if (i <= start.size()) end = i;
+        if (i + 8 >= start.size() && i <= start.size()) ends.push_back(i);
+    }
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        if ((static_cast<unsigned char>(piece[*it]) & 0xC0) != 0x80) {
+            end = *it;
+            break;
+        }
+    }
+    kept.assign(piece.substr(0, end));
+    while (in.line_goes_on()) in.read_text();  // the rest of the line is of no use
+    return kept;
+}
 
 Fatal config_text_problem(const std::string& path, const TextProblem& problem) {
     switch (problem.kind) {

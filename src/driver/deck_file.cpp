@@ -14,7 +14,7 @@ namespace telka {
 namespace {
 
 constexpr std::string_view kVersionLine = "TELKA DECKS 1";
-constexpr std::size_t kLongestLine = 160;  // a deck of 20 cards takes about 80
+constexpr std::size_t kLongestDeckLine = 160;  // a deck of 20 cards takes about 80
 
 std::string hex16(std::uint64_t v) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -95,7 +95,7 @@ bool DeckFileParser::add(std::string_view bytes) {
     while (!failed_ && !bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         const std::string_view piece = bytes.substr(0, end);
-        if (partial_.size() + piece.size() > kLongestLine) {
+        if (partial_.size() + piece.size() > kLongestDeckLine) {
             ++lines_;
             return wrong(_("the line is too long"));
         }

@@ -126,9 +126,10 @@ std::string profile_to_search(Platform& platform, const std::string& file, const
     return run_derive_names(sjis).profile_name;
 }
 
-// A dry run to a UTF-8 terminal is shown in UTF-8; to a pipe or a file it is the exact bytes.
+// A dry run to a terminal is shown with its controls quoted, and in UTF-8 on a UTF-8 terminal;
+// to a pipe or a file it is the exact bytes.
 bool previewing(const RunContext& run, const Options& options) {
-    return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
+    return options.dry_run && run.platform.is_terminal(StdStream::out);
 }
 
 [[noreturn]] void output_is_input(const std::string& file) {
@@ -179,7 +180,8 @@ void leave_short_file(const RunContext& run, const Options& options, const Signa
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
-        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options));
+        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options),
+                            console.utf8);
         output_closes(run.platform);
     }
     report_short_file(console, in.name(), markers, options.verbose);
@@ -311,7 +313,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         if (options.assume_shift_jis) again.take_as_shift_jis();
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
-        PreviewWriter shown(out, platform.encoding());
+        PreviewWriter shown(out, platform.encoding(), console.utf8);
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
         counts = msg_scan(tables, again, to, replay, sink, deal);
         again.check_whole();

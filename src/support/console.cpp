@@ -41,6 +41,8 @@ std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
     return utf8 && !ascii && platform_ ? platform_->encoding().sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
 }
 
+std::string Console::shown(std::string_view sjis) const { return telka::shown(encode(sjis, true), utf8); }
+
 void Console::write_raw(Stream stream, std::string_view text) {
     if (!platform_ || silent) return;
     std::string lines;

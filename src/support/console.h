@@ -39,6 +39,9 @@ struct Console {
 
     // Shift-JIS text as the terminal wants it. ASCII is the same in both, and needs no converter.
     std::string encode(std::string_view sjis, bool escape_invalid = false) const;
+    // A Shift-JIS text of a file as a message shows it: encoded, its invalid bytes as \xNN, and
+    // its controls quoted as shown() quotes them.
+    std::string shown(std::string_view sjis) const;
 
     void write(Stream stream, std::string_view sjis) { write_raw(stream, encode(sjis)); }
     // A fixed text whose UTF-8 form is known beforehand.

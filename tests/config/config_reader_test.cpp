@@ -587,3 +587,47 @@ TEST_F(ConfigSlips, ABlankAtTheEdgeOfABoardName) {
 
 }  // namespace
 }  // namespace telka
+
+namespace telka {
+namespace {
+
+// A line longer than any a profile can use keeps its first 64 KiB, cut where a character ends
+// (of Shift-JIS, and of UTF-8 in a UTF-8 file), with a warning for each line of the profile;
+// the lines after it are read as before, and a long line of another profile says nothing.
+TEST_F(ConfigSlips, ALineLongerThanAProfileCanUseKeepsItsStart) {
+    std::string hiragana;  // あ: its first byte 0x82 is never where a UTF-8 character ends
+    for (int i = 0; i < 40000; ++i) hiragana += "\x82\xA0";
+    std::string utf8;  // あ in UTF-8
+    for (int i = 0; i < 30000; ++i) utf8 += "\xE3\x81\x82";
+    const struct Case {
+        std::string text;
+        std::string marker, sign;
+    } cases[] = {
+        {"OTHER\r\n" + std::string(70000, 'o') + "\r\nEND\r\nHOB\r\nDEF_SIGN\r\na" + hiragana + "  \r\nSIGN_01\r\n" +
+             std::string(70000, 'b') + "\r\nSIGN_END\r\nEND\r\n",
+         "a" + hiragana.substr(0, 65534), std::string(65536, 'b')},
+        {"HOB\r\nDEF_SIGN\r\n" + utf8 + "\r\nSIGN_01\r\n" + std::string(70000, 'b') + "\r\nSIGN_END\r\nEND\r\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        fs.put("TELKA.CFG", c.text);
+        Collected w;
+        ConfigRead r;
+        config_read(fs, rng, "", "HOB", r, nullptr, &w);
+        const std::string& marker = r.tables.marker_line;
+        const std::string& sign = r.tables.sign_table[1][1];
+        if (c.marker.empty()) {  // UTF-8: cut at the end of a character, and read as Shift-JIS
+            EXPECT_TRUE(r.utf8);
+            EXPECT_EQ(marker, hiragana.substr(0, 65532 / 3 * 2));  // 65532 ends a character in both readings
+        } else {
+            EXPECT_EQ(marker, c.marker);
+            EXPECT_EQ(sign, c.sign);
+        }
+        std::vector<int> lines;
+        for (const Warning& x : w.all)
+            if (x.kind == ConfigWarning::long_line) lines.push_back(x.line);
+        EXPECT_EQ(lines, (c.marker.empty() ? std::vector<int>{3, 5} : std::vector<int>{6, 8}));
+    }
+}
+
+}  // namespace
+}  // namespace telka

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,90 @@ TEST(Messages, NamesAndTextsShowTheirControlBytesQuoted) {
             EXPECT_EQ(fs.out, rewritten) << "-n to a pipe writes the exact bytes";
         } else if (!check) {
             EXPECT_EQ(fs.bytes("HOB.TXT"), c.args.back() == std::string("HOB.TXT") ? rewritten : text);
+        }
+    }
+}
+
+// Whether a text holds what a terminal acts on, or shows as another text: a C0 control but LF,
+// DEL, a C1 control or a bidirectional one in UTF-8, or a stray CSI byte before its parameters.
+// A Shift-JIS console is given CR LF line ends.
+bool raw_terminal_control(const std::string& text) {
+    if (raw_control(lf_line_ends(text))) return true;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto b = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        if (b(0) == 0xC2 && b(1) >= 0x80 && b(1) <= 0x9F) return true;
+        if (b(0) == 0xD8 && b(1) == 0x9C) return true;
+        if (b(0) == 0xE2 && b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE))) return true;
+        if (b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) return true;
+        if (b(0) == 0x9B && b(1) >= '0' && b(1) <= '9' && (i == 0 || b(-1) < 0x80)) return true;
+    }
+    return false;
+}
+
+// C1 controls (as characters and as stray bytes), DEL and bidirectional controls in a folder's
+// name, an option, a board's name and a message's text, through every output that shows them,
+// on a UTF-8 console and a Shift-JIS one: quoted, and the exact bytes where a file or a pipe
+// takes the text.
+TEST(Messages, C1BidirectionalAndDelAreQuotedEverywhere) {
+    const struct Dir {
+        std::string name;
+        const char* quoted;
+    } dirs[] = {
+        {"A\xC2\x9B" "31m", "A\\302\\23331m"},
+        {"TXT.\xE2\x80\xAE" "EXE", "TXT.\\342\\200\\256EXE"},
+        {"I\xE2\x81\xA6" "J\xE2\x80\x8F", "I\\342\\201\\246J\\342\\200\\217"},
+        {"A\x9B" "31m", "A\\23331m"},
+        {"D\x7F" "L", "D\\177L"},
+    };
+    const std::string board = " B\xC2\x9B" "1m\x7F";  // a blank before it: a warning quotes it
+    const std::string config = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nBOARD_01\r\n01" + board +
+                               "\r\nchat\r\nEND\r\nBOARD_END\r\nEND\r\n";
+    const std::string body = "text\x1B]0;PWNED\x07 \x81\x7F \x9B" "1m\r\n";
+    const std::string text = "DW;" + board + ";s\r\n" + std::string(300, 'p') + "\r\n" + body + "*SIG*\r\n/ES\r\n";
+    for (const bool utf8 : {true, false}) {
+        for (const Dir& d : dirs) {
+            SCOPED_TRACE(::testing::PrintToString(d.name) + (utf8 ? " UTF-8" : " Shift-JIS"));
+            const std::string dir = d.name + "/", file = dir + "HOB.TXT", missing = dir + "NONE.TXT";
+            const std::string q(d.quoted);
+            const struct Case {
+                std::vector<std::string> args;
+                std::string shown;
+                bool terminal = false;
+            } cases[] = {
+                {{"-q", missing}, q + "/NONE.TXT: no such message file\n"},
+                {{"-q", "--check", missing}, q + "/TELKA.CFG"},
+                {{"-q", "--check", file}, utf8 ? "\" B\xEF\xBE\x82\\x9B1m\\177\"" : "\" B\\302\\2331m\\177\""},
+                {{"-q", "--check", file}, q + "/TELKA.CFG:5: warning: BOARD_01: the board name"},
+                {{"-q", "--seed", "1", "-v", file}, q + "/HOB.TXT:4: " + (utf8 ? " B\xEF\xBE\x82\\x9B1M\\177" : " B\\302\\2331M\\177")},
+                {{"-q", "-n", "--seed", "1", file, file}, "==> " + q + "/HOB.TXT <==\n", true},
+                {{"-q", "-n", "--seed", "1", file}, utf8 ? "text\\x1B]0;PWNED\\x07 \\x81\\x7F \\x9B1m\n"
+                                                         : "text\\x1B]0;PWNED\\x07 \\x81\\x7F \\x9B1m\r\n", true},
+                {{"-q", "--seed", std::string("1") + d.name}, std::string("'1") + q + "'"},
+                {{"-q", "--x" + d.name}, "unrecognized option '--x" + q + "'"},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.args[1]);
+                MemoryPlatform fs;
+                fs.stdout_terminal = c.terminal;
+                fs.put(dir + "TELKA.CFG", config);
+                fs.put(file, text);
+                std::vector<const char*> args;
+                for (const std::string& a : c.args) args.push_back(a.c_str());
+                run(fs, utf8, args);
+                const bool dry = c.args[1] == "-n";
+                const std::string terminal = fs.err + (dry && !c.terminal ? "" : fs.out);
+                EXPECT_NE(terminal.find(c.shown), std::string::npos) << terminal;
+                EXPECT_FALSE(raw_terminal_control(terminal)) << terminal;
+                if (std::find(c.args.begin(), c.args.end(), "-v") == c.args.end()) {  // -v rewrites it
+                    EXPECT_EQ(fs.bytes(file), text);
+                }
+            }
+            // a pipe gets the exact bytes
+            MemoryPlatform pipe;
+            pipe.put(dir + "TELKA.CFG", config);
+            pipe.put(file, text);
+            ASSERT_EQ(run(pipe, utf8, {"-q", "-n", "--seed", "1", file.c_str()}), 0) << pipe.err;
+            EXPECT_NE(pipe.out.find(body), std::string::npos);
         }
     }
 }

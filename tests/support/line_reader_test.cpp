@@ -8,6 +8,7 @@
 #include "support/convert_advice.h"
 #include "support/platform_fault.h"
 #include "support/platform_memory.h"
+#include "support/sjis.h"
 #include "japanese_texts.h"
 #include "test_util.h"
 
@@ -73,6 +74,53 @@ TEST_F(LineReading, LongLinesComeWhole) {
     std::string want;
     for (int i = 0; i < 40000; ++i) want += "abcd";
     EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want, false}, {"end", true}}));
+}
+
+// Asked to, the reader hands out a line longer than the longest that counts in pieces of about
+// that size, through buffers of every size and reads of a few bytes: the pieces make the line
+// without its CRs and its trailing blanks, whichever pieces those span; every other line is
+// read as before, and no piece is larger than the longest line and a buffer.
+TEST_F(LineReading, LongLinesComeInPiecesWithoutTheirTrailingBlanks) {
+    const std::string blanks = " \t \x01  \t";
+    const std::vector<std::string> lines = {
+        "DW;CHAT;s",
+        std::string(40, 'x') + blanks + blanks,           // trailing blanks after a long line
+        "ab" + std::string(45, ' ') + "cd" + blanks,      // blanks inside it, held back, then given back
+        std::string(50, ' '),                             // nothing but blanks
+        "*SIG*" + std::string(60, ' '),                   // short once trimmed
+        "e\rf" + std::string(30, 'g') + "\r \r" + blanks,  // CRs inside it and among its blanks
+        "tail" + std::string(30, 'h') + "  ",             // the last line, without its end
+    };
+    std::string file;
+    for (std::size_t i = 0; i < lines.size(); ++i) file += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    fs.put("in.txt", file);
+    auto without_cr = [](std::string s) {
+        std::erase(s, '\r');
+        return s;
+    };
+    const std::size_t longest = 8;
+    bool pieces_seen = false;
+    for (std::size_t size = 4; size <= 40; ++size) {
+        for (std::size_t limit : {0, 1, 2, 3, 5}) {
+            SCOPED_TRACE("buffer " + std::to_string(size) + ", reads of " + std::to_string(limit));
+            LineReader in = LineReader::open(faults, "in.txt", {size, limit, kSyncBehind, longest});
+            in.hand_out_long_lines(0);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                std::string line;
+                for (;;) {
+                    const std::string_view piece = in.read_text();
+                    EXPECT_LE(piece.size(), longest + std::max<std::size_t>(size, 4096)) << i;
+                    line += piece;
+                    if (!in.line_goes_on()) break;
+                    pieces_seen = true;
+                    EXPECT_FALSE(piece.empty()) << i;
+                }
+                EXPECT_EQ(text_rtrim_view(line), text_rtrim_view(without_cr(lines[i]))) << i;
+                EXPECT_EQ(in.eof(), i + 1 == lines.size()) << i;
+            }
+        }
+    }
+    EXPECT_TRUE(pieces_seen);
 }
 
 TEST_F(LineReading, TextViewsSurviveTheLookAhead) {

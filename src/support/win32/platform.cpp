@@ -414,7 +414,7 @@ public:
         DWORD mode = 0;
         if (h <= 2 && ::GetConsoleMode(handle, &mode)) {
             // a console window shows the text rightly whatever its code page
-            std::wstring w = wide(std::string_view(data, n));
+            std::wstring w = console_safe(wide(std::string_view(data, n)));
             DWORD done = 0;
             return ::WriteConsoleW(handle, w.data(), static_cast<DWORD>(w.size()), &done, nullptr) || failed(st);
         }
@@ -475,6 +475,10 @@ public:
 
     bool names_escape_unicode() const override { return true; }
 
+    bool is_terminal(StdStream s) override {
+        DWORD mode = 0;
+        return ::GetConsoleMode(get(standard(s)), &mode) != 0;
+    }
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
     bool identity_of_name(Handle folder, const std::string& leaf, FileIdentity& id, Status& st) override {
