@@ -45,7 +45,31 @@ void ReplacementLines::add(const Replacement& r) {
     if (r.dealt)
         line_ += format(_(" (dealt %s of %s)"), {std::to_string(r.dealt), std::to_string(r.round)});
     if (r.empty) line_ += _(" (empty)");
+    else line_ += " \"" + console_.encode(shown(r.first_line), true) + "\"";
     out_ += program_message(line_);
+    if (out_.size() >= kFlushAt) flush();
+}
+
+void ReplacementLines::add_near_miss(const NearMiss& miss, std::string_view marker) {
+    std::string how;
+    auto also = [&how](const std::string& what) { how += (how.empty() ? "" : _("; ")) + what; };
+    const unsigned d = miss.differences;
+    if (d & NearMiss::letter_case) also(_("its letter case differs"));
+    if ((d & NearMiss::full_width) && (d & NearMiss::half_width)) also(_("its full-width and half-width forms differ"));
+    else if (d & NearMiss::full_width) also(_("it is written in full-width characters"));
+    else if (d & NearMiss::half_width) also(_("it is written in half-width characters"));
+    if (d & NearMiss::blanks_before)
+        also(format(P_("a blank comes before it", "%s blanks come before it", static_cast<unsigned long>(miss.before)),
+                    {std::to_string(miss.before)}));
+    if (d & NearMiss::other_blanks_before) also(_("the blanks before it differ"));
+    if (d & NearMiss::spaces_after)
+        also(format(P_("an ideographic space follows it", "%s ideographic spaces follow it",
+                       static_cast<unsigned long>(miss.after)),
+                    {std::to_string(miss.after)}));
+    if (d & NearMiss::other_blanks_after) also(_("the blanks after it differ"));
+    out_ += program_message(format(_("%s:%s: warning: \"%s\" is not the marker \"%s\" (%s); it is left as it is"),
+                                   {path_, std::to_string(miss.line), console_.encode(shown(miss.text), true),
+                                    console_.encode(shown(marker), true), how}));
     if (out_.size() >= kFlushAt) flush();
 }
 
@@ -67,6 +91,12 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
                 format(P_("%s excluded message passed over", "%s excluded messages passed over",
                           n(report.messages_excluded)),
                        {std::to_string(report.messages_excluded)})})));
+}
+
+void report_nothing_replaced(Console& console, const std::string& path, const std::string& marker) {
+    console.write_raw(Stream::err, program_message(format(_("%s: no message body holds the marker line \"%s\"; nothing "
+                                                            "was replaced"),
+                                                          {path, console.encode(shown(marker), true)})));
 }
 
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rewrite/scanner.h"
@@ -24,6 +25,8 @@ public:
     ~ReplacementLines() { flush(); }
 
     void add(const Replacement& r);
+    // A body line that is almost the marker, told as a warning in its place among the lines.
+    void add_near_miss(const NearMiss& miss, std::string_view marker);
     void flush();
 
 private:
@@ -38,6 +41,9 @@ private:
 
 // The counts of a file's scan, for -v.
 void report_summary(Console& console, const std::string& path, const ScanCounts& report);
+
+// A file whose scan replaced no marker line says so.
+void report_nothing_replaced(Console& console, const std::string& path, const std::string& marker);
 
 // A file under 256 bytes, left alone: said when marker lines in it were not replaced, and for -v.
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose);

@@ -227,6 +227,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
+    const NearMissSink near = [&lines, &tables](const NearMiss& miss) { lines.add_near_miss(miss, tables.marker_line); };
     ScanCounts counts;
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
@@ -246,7 +247,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
-        counts = msg_scan(tables, again, to, replay, sink, deal);
+        counts = msg_scan(tables, again, to, replay, sink, deal, near);
         again.check_whole();
         again.close();
         to.close();
@@ -257,7 +258,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
-        counts = msg_scan(tables, in, out, rng, sink, deal);
+        counts = msg_scan(tables, in, out, rng, sink, deal, near);
         in.check_whole();
         in.close();
         out.close();
@@ -266,10 +267,9 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (decks) std::move(dealt).keep(*decks);
 
     warnings.show_config(false, counts);
-    if (options.verbose) {
-        lines.flush();
-        report_summary(console, message_path, counts);
-    }
+    lines.flush();
+    if (counts.markers_replaced == 0) report_nothing_replaced(console, message_path, tables.marker_line);
+    if (options.verbose) report_summary(console, message_path, counts);
 }
 
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed

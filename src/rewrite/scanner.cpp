@@ -1,5 +1,6 @@
 #include "rewrite/scanner.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -99,11 +100,11 @@ static_assert(byte_search::kWholeLinesSlack >= LineWriter::kPadding, "a padded c
 class Scan {
 public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
-         const ReplacementSink& sink, RunDecks::ForFile* decks)
+         const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near)
         : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
           excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
-          out_(out), rng_(rng), sink_(sink), decks_(decks) {}
+          out_(out), rng_(rng), sink_(sink), decks_(decks), near_(near), near_marker_(near ? marker_ : std::string_view()) {}
 
     const ScanCounts& counts() const { return counts_; }
     std::uint64_t line_count() const { return line_no_; }
@@ -131,8 +132,12 @@ public:
             return !ended;
         }
         if (ended) unended_body(message_path_, command_line_, target());
-        if (text == marker_) replace();
-        else out_.write_text(text);
+        if (text == marker_) {
+            replace();
+            return true;
+        }
+        if (!text.empty() && near_marker_.may_begin(static_cast<unsigned char>(text[0]))) near_miss(text);
+        out_.write_text(text);
         return true;
     }
 
@@ -181,6 +186,9 @@ public:
                 replace();
                 unwritten = p = next;
                 continue;
+            } else if (near_marker_.may_begin(static_cast<unsigned char>(p[0])) && n > 0) {
+                line_no_ = line_before + taken;
+                near_miss({p, n});
             }
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
                 out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
@@ -222,9 +230,19 @@ private:
         board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
         target_.assign(field);
         target_raw_ = !mail;
+        general_noted_ = false;
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
+    }
+
+    // A body line that cannot be the marker: told when it is almost.
+    void near_miss(std::string_view text) {
+        NearMiss miss;
+        if (!near_marker_.check(text, miss)) return;
+        miss.line = line_no_;
+        ++counts_.near_misses;
+        near_(miss);
     }
 
     const std::string& target() {
@@ -242,11 +260,24 @@ private:
                                   : msg_emit_general_signature(signatures_, out_, rng_);
         ++counts_.markers_replaced;
         counts_.markers_general += board == 0;
+        const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
+                                           : signatures_.general[static_cast<std::size_t>(entry)];
+        if (written.empty() && !counts_.markers_empty++) counts_.first_empty_line = line_no_;
+        if (board == 0 && !general_noted_) note_general();
         if (sink_) {
-            const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
-                                               : signatures_.general[static_cast<std::size_t>(entry)];
-            sink_({line_no_, target(), board, entry, written.empty(), dealt.place, dealt.size});
+            Replacement r{line_no_, target(), board, entry, written.empty(), {}, dealt.place, dealt.size};
+            r.first_line = std::string_view(written).substr(0, written.find("\r\n"));
+            sink_(r);
         }
+    }
+
+    // The board of this body, among those whose messages took general signatures.
+    void note_general() {
+        general_noted_ = true;
+        std::vector<std::string>& noted = counts_.general_targets;
+        const std::string& name = target();
+        if (noted.size() < ScanCounts::kNoted && std::find(noted.begin(), noted.end(), name) == noted.end())
+            noted.push_back(name);
     }
 
     // The next card of the board's deck (0: the general signatures'), written.
@@ -270,10 +301,13 @@ private:
     Random& rng_;
     const ReplacementSink& sink_;
     RunDecks::ForFile* const decks_;
+    const NearMissSink& near_;
+    const NearMarker near_marker_;  // of an empty marker without a sink: nothing is near
     std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
     ScanCounts counts_;
     std::string target_;  // of the body being read, upper-cased
     bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
+    bool general_noted_ = false;  // the body's board is among the general targets
     int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;
@@ -283,14 +317,14 @@ private:
 }  // namespace
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink, RunDecks::ForFile* decks) {
+                    const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near) {
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z(message_text_problem);
     in.refuse_lone_cr(message_text_problem);
     in.refuse_nul_bytes(message_text_problem);
     in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
-    Scan scan(tables, in.name(), out, rng, sink, decks);
+    Scan scan(tables, in.name(), out, rng, sink, decks, near);
     for (;;) {
         // the first line goes through read_text(), where a byte-order mark is looked for
         if (scan.line_count() > 0) {
