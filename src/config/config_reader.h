@@ -15,6 +15,14 @@
 
 namespace telka {
 
+// A board whose block a slip lost: its messages take the general signatures, or another
+// board's.
+struct LostBoard {
+    std::string name;  // upper-cased, as a message's board is compared
+    int line = 0;      // the slip's line
+    std::string what;  // what became of it ("board CHAT was read as line 3 of entry 03 of BOARD_01")
+};
+
 // What reading TELKA.CFG gave.
 struct ConfigRead {
     std::string path;                     // the file read
@@ -22,6 +30,7 @@ struct ConfigRead {
     int profile_line = 0;                 // the line that begins the profile; 0: none was found
     std::string no_profile;               // the file holds no such profile: why, in whole lines; else empty
     SignatureTables tables;               // on a failure, what was read before it
+    std::vector<LostBoard> lost_boards;   // in the order of their lines
 };
 
 // Reads the profile named profile_name (upper-cased, as derived from the message file's name)

@@ -15,6 +15,7 @@ struct ConfigWarning {
         no_general,       // no general signature with a line: a marker that falls back to them goes
         blank_in_name,    // a board name that begins or ends with a blank
         config_names,     // TELKA.CFG under two names that differ only in letter case
+        entry_zero,       // an entry 00, never drawn
     };
 };
 

@@ -1,5 +1,6 @@
 #include "driver/report.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/config_warnings.h"
@@ -9,19 +10,31 @@ namespace telka {
 
 namespace {
 
-bool changed_the_run(Warning::Kind kind, const ScanCounts& counts) {
+// `effects`: the run's closing line tells what slips did, and a keyword that was not one may
+// be their cause.
+bool changed_the_run(Warning::Kind kind, const ScanCounts& counts, bool effects) {
     if (kind == Warning::file) return false;
     switch (static_cast<ConfigWarning::Kind>(kind)) {
     case ConfigWarning::no_marker:
     case ConfigWarning::spoiled_board:
     case ConfigWarning::keyword_as_line:
+    case ConfigWarning::entry_zero:
     case ConfigWarning::config_names: return true;
     case ConfigWarning::no_general:
     case ConfigWarning::blank_in_name: return counts.markers_general > 0;
-    case ConfigWarning::not_a_keyword:
+    case ConfigWarning::not_a_keyword: return effects;
     case ConfigWarning::dropped_line: return false;
     }
     return false;
+}
+
+// The boards that slips lost, among those whose markers took general signatures here.
+std::vector<const LostBoard*> lost_here(const std::vector<LostBoard>& lost, const ScanCounts& counts) {
+    std::vector<const LostBoard*> here;
+    for (const LostBoard& b : lost)
+        if (std::find(counts.general_targets.begin(), counts.general_targets.end(), b.name) != counts.general_targets.end())
+            here.push_back(&b);
+    return here;
 }
 
 }  // namespace
@@ -120,10 +133,26 @@ void RunWarnings::add(Warning warning) noexcept {
     }
 }
 
-void RunWarnings::show_config(bool all, const ScanCounts& counts) const {
+void RunWarnings::show_config(bool all, const ScanCounts& counts, const std::vector<LostBoard>& lost) const {
     if (!all && counts.markers_replaced == 0) return;
+    const bool effects = counts.markers_empty > 0 || !lost_here(lost, counts).empty();
     for (const Warning& w : config_)
-        if (all || changed_the_run(w.kind, counts)) console_.write_raw(Stream::err, program_message(w.text));
+        if (all || changed_the_run(w.kind, counts, effects)) console_.write_raw(Stream::err, program_message(w.text));
+}
+
+void report_slip_effects(Console& console, const std::string& path, const ScanCounts& counts,
+                         const std::vector<LostBoard>& lost) {
+    std::string said;
+    auto also = [&said](const std::string& what) { said += (said.empty() ? "" : _("; ")) + what; };
+    if (counts.markers_empty)
+        also(format(P_("%s marker got an empty signature and was deleted (line %s)",
+                       "%s markers got an empty signature and were deleted (the first on line %s)",
+                       static_cast<unsigned long>(counts.markers_empty)),
+                    {std::to_string(counts.markers_empty), std::to_string(counts.first_empty_line)}));
+    for (const LostBoard* b : lost_here(lost, counts))
+        also(format(_("%s, so its markers got general signatures"), {b->what}));
+    if (said.empty()) return;
+    console.write_raw(Stream::err, program_message(format(_("%s: warning: what TELKA.CFG did to this file: %s"), {path, said})));
 }
 
 void report_fatal(Console& console, const Fatal& fatal) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_reader.h"
 #include "rewrite/scanner.h"
 #include "support/console.h"
 #include "support/fatal.h"
@@ -57,13 +58,18 @@ public:
     // All of TELKA.CFG's (--check), or those that changed what this run wrote: a slip that
     // bears on every marker where markers were replaced, one that bears on the markers that fell
     // back to the general signatures where some did.
-    void show_config(bool all, const ScanCounts& counts) const;
+    void show_config(bool all, const ScanCounts& counts, const std::vector<LostBoard>& lost = {}) const;
     bool any_config() const { return !config_.empty(); }
 
 private:
     Console& console_;
     std::vector<Warning> config_;
 };
+
+// After a run, one line of what TELKA.CFG's slips did to this file: markers deleted by an empty
+// signature, boards lost whose markers took the general signatures. Nothing when they did nothing.
+void report_slip_effects(Console& console, const std::string& path, const ScanCounts& counts,
+                         const std::vector<LostBoard>& lost);
 
 // A fatal ending's message, on the stream it names.
 void report_fatal(Console& console, const Fatal& fatal);

@@ -154,8 +154,8 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
 // `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
-// it has been looked for before.
-void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
+// it has been looked for before. True when --check warned.
+bool run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
               RunDecks* decks, const std::string* entry) {
     Console& console = run.console;
     Platform& platform = run.platform;
@@ -201,11 +201,10 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     const SignatureTables& tables = config.tables;
     if (options.check) {
         console.write_raw(Stream::out, config_listing(tables, config.path, names.profile_name, console, config.utf8));
-        if (warnings.any_config()) {
-            console.flush_out();
-            warnings.show_config(true, {});
-        }
-        return;
+        if (!warnings.any_config()) return false;
+        console.flush_out();
+        warnings.show_config(true, {});
+        return true;
     }
 
     const FolderName& message = message_file().file;
@@ -222,7 +221,10 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
                    out_id.same_file(read))
         output_is_input(file);
-    if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
+    if (in.length_units() == 0) {
+        leave_short_file(run, options, tables, in, message);
+        return false;
+    }
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
@@ -266,10 +268,12 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
     if (decks) std::move(dealt).keep(*decks);
 
-    warnings.show_config(false, counts);
+    warnings.show_config(false, counts, config.lost_boards);
     lines.flush();
+    report_slip_effects(console, message_path, counts, config.lost_boards);
     if (counts.markers_replaced == 0) report_nothing_replaced(console, message_path, tables.marker_line);
     if (options.verbose) report_summary(console, message_path, counts);
+    return false;
 }
 
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
@@ -343,6 +347,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     // (but for the decks of --spread, which are meant to go on).
     const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
     int status = kExitOk;
+    bool warned = false;  // by --check: a status of its own, where nothing failed
     RunDecks decks;  // with --spread, kept from one file to the next
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
@@ -353,8 +358,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         }
         try {
             const auto entry = entries.find(file);
-            run_file(run, file, options, seed, options.spread ? &decks : nullptr,
-                     entry == entries.end() ? nullptr : &entry->second);
+            warned |= run_file(run, file, options, seed, options.spread ? &decks : nullptr,
+                               entry == entries.end() ? nullptr : &entry->second);
         } catch (const Fatal& fatal) {
             report_file_fatal(console, fatal, file, files.size() > 1, options.check);
             status = std::max(status, fatal.status);
@@ -364,7 +369,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             status = std::max(status, kExitFile);
         }
     }
-    return status;
+    return status == kExitOk && warned ? kExitWarned : status;
 }
 
 int run_guarded(int argc, const char* const* argv, const RunContext& run) {
@@ -380,12 +385,12 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
         console.write_raw(Stream::err, program_message(_("out of memory\n")));
         status = kExitFile;
     }
-    if (std::string failure = console.flush_out(); !failure.empty() && status == kExitOk) {
+    if (std::string failure = console.flush_out(); !failure.empty() && (status == kExitOk || status == kExitWarned)) {
         console.write_raw(Stream::err, program_message(format(_("standard output: write failed: %s\n"), {failure})));
         status = kExitFile;
     }
     // what --check or --help wrote may fail only as it is closed (NFS, SMB, FUSE)
-    if (Status st; status == kExitOk && console.out_is_all &&
+    if (Status st; (status == kExitOk || status == kExitWarned) && console.out_is_all &&
                    !run.platform.flush_close(run.platform.standard(StdStream::out), st)) {
         console.write_raw(Stream::err, program_message(format(_("standard output: close failed: %s\n"), {status_text(st)})));
         status = kExitFile;
