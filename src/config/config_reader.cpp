@@ -59,8 +59,9 @@ bool looks_like_keyword(std::string_view upper) {
 }
 
 // The keyword that a line meant as one stands for, as looks_like_keyword() sees them: SIGN_1 is
-// SIGN_01, SIGNEND is SIGN_END, DEF SIGN is DEF_SIGN; empty for none (SIGN_25).
-std::string resembled_keyword(std::string_view upper) {
+// SIGN_01, SIGNEND is SIGN_END, DEF SIGN is DEF_SIGN; empty for none (SIGN_25). `text`: the
+// line stands where text may, so an end needs all three letters of END ("SIGNED" is a word).
+std::string resembled_keyword(std::string_view upper, bool text = false) {
     while (!upper.empty() && (upper.front() == ' ' || upper.front() == '\t')) upper.remove_prefix(1);
     for (std::string_view stem : {"DEF_SIGN", "DEFSIGN", "DEF SIGN", "SIGN", "BOARD", "LINE"}) {
         if (!upper.starts_with(stem)) continue;
@@ -76,7 +77,9 @@ std::string resembled_keyword(std::string_view upper) {
             if (value < 1 || value > most) return "";
             return std::string(stem) + "_" + two_digits(value);
         }
-        if (!rest.empty() && rest.size() <= 3 && rest.find_first_not_of("END") == std::string_view::npos)
+        if (!rest.empty() && rest.size() <= 3 && rest.find_first_not_of("END") == std::string_view::npos &&
+            (!text || (rest.size() == 3 && rest.find('E') != rest.npos && rest.find('N') != rest.npos &&
+                       rest.find('D') != rest.npos)))
             return std::string(stem) + "_END";
     }
     return "";
@@ -312,7 +315,7 @@ void ConfigReader::lost_board() {
 void ConfigReader::check_like_keyword(const std::string& block) {
     // "Line 2" is text: a slip is one word
     if (upper_.size() > 12 || upper_.find_first_of(" \t") != std::string::npos) return;
-    const std::string meant = resembled_keyword(upper_);
+    const std::string meant = resembled_keyword(upper_, true);
     if (meant.empty()) return;
     slip(format(_("\"%s\" is read as a signature line of %s; did you mean %s?"), {shown(current_), block, meant}));
 }

@@ -1,6 +1,5 @@
 #include "driver/report.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "config/config_warnings.h"
@@ -28,12 +27,13 @@ bool changed_the_run(Warning::Kind kind, const ScanCounts& counts, bool effects)
     return false;
 }
 
-// The boards that slips lost, among those whose markers took general signatures here.
-std::vector<const LostBoard*> lost_here(const std::vector<LostBoard>& lost, const ScanCounts& counts) {
-    std::vector<const LostBoard*> here;
-    for (const LostBoard& b : lost)
-        if (std::find(counts.general_targets.begin(), counts.general_targets.end(), b.name) != counts.general_targets.end())
-            here.push_back(&b);
+// The boards that slips lost (watched by the scan in this order) whose markers took general
+// signatures here, with how many.
+std::vector<std::pair<const LostBoard*, std::uint64_t>> lost_here(const std::vector<LostBoard>& lost,
+                                                                 const ScanCounts& counts) {
+    std::vector<std::pair<const LostBoard*, std::uint64_t>> here;
+    for (std::size_t i = 0; i < lost.size() && i < counts.watched_general.size(); ++i)
+        if (counts.watched_general[i]) here.emplace_back(&lost[i], counts.watched_general[i]);
     return here;
 }
 
@@ -149,8 +149,10 @@ void report_slip_effects(Console& console, const std::string& path, const ScanCo
                        "%s markers got an empty signature and were deleted (the first on line %s)",
                        static_cast<unsigned long>(counts.markers_empty)),
                     {std::to_string(counts.markers_empty), std::to_string(counts.first_empty_line)}));
-    for (const LostBoard* b : lost_here(lost, counts))
-        also(format(_("%s, so its markers got general signatures"), {b->what}));
+    for (const auto& [board, markers] : lost_here(lost, counts))
+        also(format(P_("%s, so its %s marker got a general signature", "%s, so its %s markers got general signatures",
+                       static_cast<unsigned long>(markers)),
+                    {board->what, std::to_string(markers)}));
     if (said.empty()) return;
     console.write_raw(Stream::err, program_message(format(_("%s: warning: what TELKA.CFG did to this file: %s"), {path, said})));
 }

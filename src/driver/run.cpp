@@ -230,6 +230,8 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     const NearMissSink near = [&lines, &tables](const NearMiss& miss) { lines.add_near_miss(miss, tables.marker_line); };
+    std::vector<std::string> lost_boards;  // for the closing line of what slips did
+    for (const LostBoard& b : config.lost_boards) lost_boards.push_back(b.name);
     ScanCounts counts;
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
@@ -249,7 +251,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding());
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
-        counts = msg_scan(tables, again, to, replay, sink, deal, near);
+        counts = msg_scan(tables, again, to, replay, sink, deal, near, lost_boards);
         again.check_whole();
         again.close();
         to.close();
@@ -260,7 +262,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
-        counts = msg_scan(tables, in, out, rng, sink, deal, near);
+        counts = msg_scan(tables, in, out, rng, sink, deal, near, lost_boards);
         in.check_whole();
         in.close();
         out.close();

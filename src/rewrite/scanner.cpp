@@ -100,11 +100,15 @@ static_assert(byte_search::kWholeLinesSlack >= LineWriter::kPadding, "a padded c
 class Scan {
 public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
-         const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near)
+         const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
+         const std::vector<std::string>& watched)
         : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
-          excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
+          excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)), watched_(watched.size() + 1),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
-          out_(out), rng_(rng), sink_(sink), decks_(decks), near_(near), near_marker_(near ? marker_ : std::string_view()) {}
+          out_(out), rng_(rng), sink_(sink), decks_(decks), near_(near), near_marker_(near ? marker_ : std::string_view()) {
+        std::copy(watched.begin(), watched.end(), watched_.begin() + 1);
+        counts_.watched_general.resize(watched.size());
+    }
 
     const ScanCounts& counts() const { return counts_; }
     std::uint64_t line_count() const { return line_no_; }
@@ -230,7 +234,7 @@ private:
         board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
         target_.assign(field);
         target_raw_ = !mail;
-        general_noted_ = false;
+        watching_ = board_ || mail || watched_.size() == 1 ? 0 : find_upper(watched_, field);
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
@@ -263,7 +267,7 @@ private:
         const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
                                            : signatures_.general[static_cast<std::size_t>(entry)];
         if (written.empty() && !counts_.markers_empty++) counts_.first_empty_line = line_no_;
-        if (board == 0 && !general_noted_) note_general();
+        if (watching_) ++counts_.watched_general[static_cast<std::size_t>(watching_ - 1)];
         if (sink_) {
             Replacement r{line_no_, target(), board, entry, written.empty(), {}, dealt.place, dealt.size};
             r.first_line = std::string_view(written).substr(0, written.find("\r\n"));
@@ -271,14 +275,6 @@ private:
         }
     }
 
-    // The board of this body, among those whose messages took general signatures.
-    void note_general() {
-        general_noted_ = true;
-        std::vector<std::string>& noted = counts_.general_targets;
-        const std::string& name = target();
-        if (noted.size() < ScanCounts::kNoted && std::find(noted.begin(), noted.end(), name) == noted.end())
-            noted.push_back(name);
-    }
 
     // The next card of the board's deck (0: the general signatures'), written.
     Dealt deal(int board) {
@@ -294,6 +290,7 @@ private:
 
     const std::vector<std::string> boards_;
     const std::vector<std::string> excluded_;
+    std::vector<std::string> watched_;  // [1..]
     const std::string_view marker_;
     const PreparedSignatures signatures_;
     const std::string& message_path_;
@@ -307,7 +304,7 @@ private:
     ScanCounts counts_;
     std::string target_;  // of the body being read, upper-cased
     bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
-    bool general_noted_ = false;  // the body's board is among the general targets
+    int watching_ = 0;     // the body's board among the watched ones, from 1; 0 for none
     int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;
@@ -317,14 +314,15 @@ private:
 }  // namespace
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near) {
+                    const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
+                    const std::vector<std::string>& watched) {
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z(message_text_problem);
     in.refuse_lone_cr(message_text_problem);
     in.refuse_nul_bytes(message_text_problem);
     in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
-    Scan scan(tables, in.name(), out, rng, sink, decks, near);
+    Scan scan(tables, in.name(), out, rng, sink, decks, near, watched);
     for (;;) {
         // the first line goes through read_text(), where a byte-order mark is looked for
         if (scan.line_count() > 0) {

@@ -36,9 +36,8 @@ struct ScanCounts {
     std::uint64_t markers_empty = 0;     // replaced by a signature without a line: deleted
     std::uint64_t first_empty_line = 0;  // the first of them, 0 for none
     std::uint64_t near_misses = 0;       // body lines that are the marker but for its form
-    // the boards, upper-cased, whose messages took general signatures, each once, up to kNoted
-    static constexpr std::size_t kNoted = 20;
-    std::vector<std::string> general_targets;
+    // for each of the boards watched, the markers of its messages that took general signatures
+    std::vector<std::uint64_t> watched_general;
 };
 
 // Told of each replaced marker as the scan goes, so that nothing piles up.
@@ -49,10 +48,11 @@ using NearMissSink = std::function<void(const NearMiss&)>;
 // Reads every line of `in` and writes the new text to `out`; neither is closed. A body without
 // its end line, a byte-order mark or text after a Ctrl-Z ends the run with status 2. With
 // `decks` (--spread) the signatures are dealt from them instead of picked; with `near`, body
-// lines that are almost the marker are told there.
+// lines that are almost the marker are told there; the markers of messages to the `watched`
+// boards (upper-cased) that took general signatures are counted.
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
                     const ReplacementSink& sink = {}, RunDecks::ForFile* decks = nullptr,
-                    const NearMissSink& near = {});
+                    const NearMissSink& near = {}, const std::vector<std::string>& watched = {});
 
 // The marker lines that `in` holds, read to its end: of a file that is left alone.
 std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in);
