@@ -108,6 +108,15 @@ public:
     // `begun` is set to the line that begins the profile as soon as it is found. False: the
     // file holds no such profile, and `missing` says so, with the profiles it holds.
     bool search(int& begun, std::string& missing);
+    // Every profile name of the file, for a listing: searched for one that no line can name.
+    std::vector<ProfileName> all_profiles() {
+        all_ = true;
+        profile_ = "\n";
+        int begun = 0;
+        std::string missing;
+        search(begun, missing);
+        return std::move(all_names_);
+    }
 
 private:
     void config_parse_profile();
@@ -185,6 +194,8 @@ private:
     int line_no_ = 0;
     int profile_line_ = 0;
     std::vector<std::string> profiles_;  // the names that profiles of the file begin with
+    bool all_ = false;                   // all of them, with their lines
+    std::vector<ProfileName> all_names_;
     static constexpr std::size_t kListBytes = 1500;  // of them: about a screenful
     std::size_t listed_bytes_ = 0;
     std::uint64_t profiles_more_ = 0;  // the names beyond those
@@ -212,7 +223,9 @@ bool ConfigReader::search(int& begun, std::string& missing) {
         if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
         if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
             // a screenful of them is kept for the list, and the rest only counted
-            if (listed_bytes_ < kListBytes) {
+            if (all_) {
+                all_names_.push_back({current_, line_no_});
+            } else if (listed_bytes_ < kListBytes) {
                 listed_bytes_ += current_.size() + 2;
                 profiles_.push_back(current_);
             } else {
@@ -572,6 +585,24 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
 }
 
 }  // namespace
+
+std::vector<ProfileName> config_profiles(Platform& platform, const Folder& folder, std::string& path,
+                                         const Console* console) {
+    path = folder.path(config_name(platform, folder));
+    Random rng;  // drawn from as a run's reading draws, for nothing
+    std::vector<Warning> found;
+    bool utf8 = false;
+    try {
+        ConfigLines source = config_open(platform, rng, folder, path, utf8, found);
+        SignatureTables tables;
+        std::vector<LostBoard> lost;
+        std::vector<ProfileName> names = ConfigReader(source, path, "", tables, console, found, lost).all_profiles();
+        source.close();
+        return names;
+    } catch (const std::bad_alloc&) {
+        throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {path})));
+    }
+}
 
 SignatureTables config_load(Platform& platform, Random& rng, const Folder& folder,
                             const std::string& profile_name, const Console* console,

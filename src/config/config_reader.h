@@ -42,6 +42,17 @@ struct ConfigRead {
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console = nullptr, Warnings* warnings = nullptr);
 
+// A profile's name in TELKA.CFG, upper-cased as it is looked for, and the line it stands on.
+struct ProfileName {
+    std::string name;
+    int line = 0;
+};
+
+// The profiles of the TELKA.CFG of `folder` (whose path is set in `path`), in the order of the
+// file; its refusals end the run as a reading for a run does.
+std::vector<ProfileName> config_profiles(Platform& platform, const Folder& folder, std::string& path,
+                                         const Console* console = nullptr);
+
 // The ending of a run for a missing profile: the numbered message, status 2.
 Fatal missing_profile(const ConfigRead& read);
 

@@ -278,6 +278,34 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
     return false;
 }
 
+// --list: the profiles of the TELKA.CFG of each operand's folder (an operand may be the folder,
+// ending in a separator), or of the current folder; with several, each list after its file's
+// name, as ls(1) lists folders.
+int run_list(const RunContext& run, const std::vector<std::string>& operands) {
+    Console& console = run.console;
+    int status = kExitOk;
+    const std::vector<std::string> files = operands.empty() ? std::vector<std::string>{""} : operands;
+    for (const std::string& file : files) {
+        try {
+            const RunNames names = run_derive_names(file);
+            const RunFolder folder(run.platform, file.empty() ? std::string("TELKA.CFG") : file, true);  // a name in the folder
+            const Folder here = folder.folder(names.dir_prefix);
+            std::string path;
+            const std::vector<ProfileName> profiles = config_profiles(run.platform, here, path, &console);
+            std::string out;
+            if (files.size() > 1) out += (&file == &files.front() ? "" : "\n") + console.encode(shown(path), true) + ":\n";
+            for (const ProfileName& p : profiles) out += console.encode(shown(p.name), true) + "\n";
+            console.write_raw(Stream::out, out);
+            if (profiles.empty())
+                console.write_raw(Stream::err, program_message(format(_("%s: holds no profile"), {path})));
+        } catch (const Fatal& fatal) {
+            report_file_fatal(console, fatal, file, files.size() > 1, true);
+            status = std::max(status, fatal.status);
+        }
+    }
+    return status;
+}
+
 // Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
 // the run its own output: refused, as cat does, before the banner is written there. The file is
 // looked at as the run opens it, through any symbolic link. Gives each operand's message file, by
@@ -312,10 +340,10 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     console.attach(run.platform);
     Options options = parse_options(argc, argv, run.posixly_correct);
     console.out_to_err = options.dry_run;
-    console.out_is_all = options.version || options.help || options.check;
+    console.out_is_all = options.version || options.help || options.check || options.list;
     // these runs make nothing but their standard output; /dev/null in place of a closed one
     // would swallow it
-    if (run.output_closed && (options.version || options.help || options.check))
+    if (run.output_closed && (options.version || options.help || options.check || options.list))
         throw Fatal::file_failure(program_message(_("standard output is closed; there is nowhere to write what was asked for\n")));
     if (options.version) {
         console.write_raw(Stream::out, usage_version_text());
@@ -325,7 +353,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     if (options.dry_run && !options.help && !options.check && run.output_closed)
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
     std::map<std::string, std::string> entries;
-    if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
+    if (!options.help && !options.check && !options.list) entries = refuse_output_into_input(run, options);
     if (!options.quiet) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
@@ -341,6 +369,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     std::vector<std::string> files;
     for (const std::string& f : options.files)
         if (!f.empty()) files.push_back(f);
+    if (options.list) return run_list(run, files);
     if (files.empty()) {
         usage_show(console);
         return kExitOk;

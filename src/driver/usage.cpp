@@ -15,6 +15,7 @@ std::string options_help() {
            _("usage: telka [options] FILE...\n"
              "  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
              "      --check     list what the profile of FILE holds in TELKA.CFG, with warnings\n"
+             "      --list      name the profiles of TELKA.CFG in FILE's folder (or this one)\n"
              "  -q, --quiet     no banner\n"
              "  -v, --verbose   report each replaced marker on standard error\n"
              "      --seed N    start the random sequence from N (0 to 65535)\n"
@@ -40,8 +41,8 @@ std::string options_help() {
            "\n" +
            _("Exit status: 0 done (a file under 256 bytes is left alone); 1 a file could not be\n"
              "read, written or replaced, or another run was using it; 2 a bad command line,\n"
-             "profile or message file. On 1 and 2 the message file is unchanged; with several\n"
-             "files, the highest status of them.\n") +
+             "profile or message file; 3 --check warned, and nothing failed. On 1 and 2 the\n"
+             "message file is unchanged; with several files, the highest status of them.\n") +
            "\n" + _("See man telka for the configuration file and the message file.\n") +
            format(_("Report bugs to: %s\n"), {TELKA_BUGS});
 }
