@@ -88,17 +88,18 @@ NearMarker::NearMarker(std::string_view marker) {
     if (core_.empty()) return;
     first_[' '] = first_['\t'] = first_[0x81] = true;
     const int key = core_.front().key;
-    for (int b = 0; b < 256; ++b) {
-        const char one[2] = {static_cast<char>(b), 0};
-        if (!is_sjis_lead(static_cast<unsigned char>(b))) {
-            first_[b] = first_[b] || char_at({one, 1}, 0).key == key;
-            continue;
-        }
-        for (int t = 0x40; t <= 0xFC && !first_[b]; ++t) {
-            const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
-            first_[b] = char_at({two, 2}, 0).key == key;
-        }
+    if (key & 0x10000) {  // a double-byte character with no ASCII form: its own first byte
+        first_[(key >> 8) & 0xFF] = true;
+        return;
     }
+    first_[static_cast<std::size_t>(key)] = true;
+    if (key >= 'A' && key <= 'Z') first_[static_cast<std::size_t>(key + 0x20)] = true;
+    // the first bytes of the full-width forms of ASCII
+    for (const unsigned char lead : {0x81, 0x82, 0xFA})
+        for (int t = 0x40; t <= 0xFC && !first_[lead]; ++t) {
+            const char two[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            first_[lead] = char_at({two, 2}, 0).key == key;
+        }
 }
 
 bool NearMarker::check(std::string_view line, NearMiss& miss) const {

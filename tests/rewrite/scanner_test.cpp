@@ -204,6 +204,10 @@ TEST(NearMisses, Table) {
         {"*SIG*" + ideographic, "*SIG*", "other after"},
         {"--", "\x81\x7C\x81\x7C", "full"},              // －－
         {"SIG", "sig", "case"},
+        {"SIG", "\x82\x72\x82\x68\x82\x66", "full"},      // ＳＩＧ
+        {"sig", "\x82\x72\x82\x68\x82\x66", "case,full"},
+        {"\x8F\x90\x96\xBC", "\x8F\x90\x96\xBC\x81\x40", "after 1"},  // 署名　
+        {"\x8F\x90\x96\xBC", "\x81\x40\x8F\x90\x96\xBC", "before 1"},
         // not near-misses: another text, one more character, the marker inside a line
         {"*SIG*", "*SIGN*", ""},
         {"*SIG*", "*SIG", ""},
