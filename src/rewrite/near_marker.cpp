@@ -86,19 +86,26 @@ NearMarker::NearMarker(std::string_view marker) {
     after_ = marker.substr(core_end);
     for (i = before_.size(); i < core_end; i += core_.back().size) core_.push_back(char_at(marker, i));
     if (core_.empty()) return;
-    first_[' '] = first_['\t'] = first_[0x81] = true;
+    auto allow_all = [this](unsigned first) {
+        for (unsigned second = 0; second < 256; ++second) allow(first, second);
+    };
+    // blanks, for may_begin(); may_be() looks past them
+    allow_all(' ');
+    allow_all('\t');
+    allow(0x81, 0x40);
     const int key = core_.front().key;
-    if (key & 0x10000) {  // a double-byte character with no ASCII form: its own first byte
-        first_[(key >> 8) & 0xFF] = true;
+    if (key & 0x10000) {  // a double-byte character with no ASCII form: itself
+        allow((key >> 8) & 0xFF, key & 0xFF);
         return;
     }
-    first_[static_cast<std::size_t>(key)] = true;
-    if (key >= 'A' && key <= 'Z') first_[static_cast<std::size_t>(key + 0x20)] = true;
-    // the first bytes of the full-width forms of ASCII
-    for (const unsigned char lead : {0x81, 0x82, 0xFA})
-        for (int t = 0x40; t <= 0xFC && !first_[lead]; ++t) {
+    if (!is_sjis_lead(static_cast<unsigned char>(key))) allow_all(static_cast<unsigned>(key));
+    else allow(static_cast<unsigned>(key), 0);  // a first byte that ends its line
+    if (key >= 'A' && key <= 'Z') allow_all(static_cast<unsigned>(key + 0x20));
+    // the full-width forms of ASCII
+    for (const unsigned lead : {0x81u, 0x82u, 0xFAu})
+        for (unsigned t = 0x40; t <= 0xFC; ++t) {
             const char two[2] = {static_cast<char>(lead), static_cast<char>(t)};
-            first_[lead] = char_at({two, 2}, 0).key == key;
+            if (char_at({two, 2}, 0).key == key) allow(lead, t);
         }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,19 @@ public:
     // An empty marker (or one of blanks only) has no near-misses.
     explicit NearMarker(std::string_view marker);
 
-    // Whether a line that begins with this byte can be a near-miss: the one test that most
-    // lines pay.
-    bool may_begin(unsigned char b) const { return first_[b]; }
+    // Whether a line (of `n` bytes, trimmed) may be a near-miss by its first character or a
+    // blank: the one test that most body lines pay, a look at their first two bytes.
+    bool may_begin(const char* line, std::size_t n) const {
+        return n > 0 && allowed(static_cast<unsigned char>(line[0]), n > 1 ? static_cast<unsigned char>(line[1]) : 0u);
+    }
+    // For a line that may (of `n` bytes, trimmed): whether its first character after any blanks
+    // may stand for the marker's first.
+    bool may_be(const char* line, std::size_t n) const {
+        std::size_t i = 0;
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || (line[i] == '\x81' && i + 1 < n && line[i + 1] == '\x40')))
+            i += line[i] == '\x81' ? 2 : 1;
+        return i < n && allowed(static_cast<unsigned char>(line[i]), i + 1 < n ? static_cast<unsigned char>(line[i + 1]) : 0u);
+    }
 
     // True when `line` (trimmed, not the marker) is a near-miss; `miss` then says how.
     bool check(std::string_view line, NearMiss& miss) const;
@@ -52,7 +63,14 @@ private:
     std::vector<Char> core_;     // the marker between its blanks
     std::string_view before_;   // the marker's own blanks before it
     std::string_view after_;    // and after it
-    std::array<bool, 256> first_{};
+    bool allowed(unsigned first, unsigned second) const {
+        const unsigned pair = first << 8 | second;
+        return (first_[pair >> 6] >> (pair & 63)) & 1;
+    }
+    void allow(unsigned first, unsigned second) {
+        first_[(first << 8 | second) >> 6] |= std::uint64_t{1} << ((first << 8 | second) & 63);
+    }
+    std::array<std::uint64_t, 65536 / 64> first_{};  // a bit for each two first bytes of a character
 };
 
 }  // namespace telka

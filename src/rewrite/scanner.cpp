@@ -140,7 +140,7 @@ public:
             replace();
             return true;
         }
-        if (!text.empty() && near_marker_.may_begin(static_cast<unsigned char>(text[0]))) near_miss(text);
+        if (near_marker_.may_begin(text.data(), text.size())) near_miss(text);
         out_.write_text(text);
         return true;
     }
@@ -190,7 +190,7 @@ public:
                 replace();
                 unwritten = p = next;
                 continue;
-            } else if (near_marker_.may_begin(static_cast<unsigned char>(p[0])) && n > 0) {
+            } else if (near_marker_.may_begin(p, n)) [[unlikely]] {
                 line_no_ = line_before + taken;
                 near_miss({p, n});
             }
@@ -240,10 +240,12 @@ private:
         command_line_ = line_no_;
     }
 
-    // A body line that cannot be the marker: told when it is almost.
-    void near_miss(std::string_view text) {
+    // A body line that is not the marker, but may begin like it: told when it is almost. Out of
+    // line, so that the walk over the lines stays small.
+    [[gnu::noinline]] void near_miss(std::string_view text) {
         NearMiss miss;
-        if (!near_marker_.check(text, miss)) return;
+        // past the blanks of an indent, most lines that begin with one are not
+        if (!near_marker_.may_be(text.data(), text.size()) || !near_marker_.check(text, miss)) return;
         miss.line = line_no_;
         ++counts_.near_misses;
         near_(miss);
