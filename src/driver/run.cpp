@@ -293,7 +293,11 @@ int run_list(const RunContext& run, const std::vector<std::string>& operands) {
             std::string path;
             const std::vector<ProfileName> profiles = config_profiles(run.platform, here, path, &console);
             std::string out;
-            if (files.size() > 1) out += (&file == &files.front() ? "" : "\n") + console.encode(shown(path), true) + ":\n";
+            if (files.size() > 1) {  // in steps: GCC 12 sees a false overlap in a "+" chain
+                if (&file != &files.front()) out += '\n';
+                out += console.encode(shown(path), true);
+                out += ":\n";
+            }
             for (const ProfileName& p : profiles) out += console.encode(shown(p.name), true) + "\n";
             console.write_raw(Stream::out, out);
             if (profiles.empty())
