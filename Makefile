@@ -34,7 +34,10 @@ test:
 update-po: build
 	cmake --build $(BUILD_DIR) --target update-po
 
-demo: build
+# Only what the demo runs: telka and its catalogues, not the tests that GoogleTest would bring.
+demo: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target telka translations
 	@scripts/demo $(BUILD_DIR)/telka
 
 # The whole suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.

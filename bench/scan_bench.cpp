@@ -158,16 +158,20 @@ void BM_ReadLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLines)->Arg(45)->Arg(15)->Unit(benchmark::kMillisecond);
 
-// The whole scan, read from memory, written into the writer's buffer and no further.
+// The whole scan, read from memory, written into the writer's buffer and no further; told of
+// near-miss markers, as a run is.
 void scan_each_iteration(benchmark::State& state, Mix& m) {
     Random rng;
+    std::uint64_t near = 0;
+    const NearMissSink count_near = [&near](const NearMiss&) { ++near; };
     for (auto _ : state) {
         rnd_seed(rng, 1);
         LineReader in = LineReader::open(m.fs, "HOB.TXT");
         MemoryWriter out;
-        ScanCounts r = msg_scan(m.tables, in, out, rng);
+        ScanCounts r = msg_scan(m.tables, in, out, rng, {}, nullptr, count_near);
         benchmark::DoNotOptimize(r.markers_replaced);
     }
+    benchmark::DoNotOptimize(near);
     report(state, m);
 }
 
@@ -185,6 +189,30 @@ void BM_Matrix(benchmark::State& state) {
     scan_each_iteration(state, *cell);
 }
 BENCHMARK(BM_Matrix)->ArgsProduct({{15, 45, 200}, {0, 200, 18, 4}})->Unit(benchmark::kMillisecond);
+
+// Japanese bodies whose lines begin with a double-byte character that a near-miss of "*SIG*"
+// may begin with, ideographic space indents (0), or may not, opening brackets (1): 16 lines
+// and a marker in each message.
+void BM_Japanese(benchmark::State& state) {
+    static std::map<int64_t, std::unique_ptr<Mix>> cells;
+    auto& cell = cells[state.range(0)];
+    if (!cell) {
+        const std::string line = state.range(0) == 0 ? "\201\100\202\261\202\352\202\315\216\232\211\272\202\260\202\265\202\275\226\173\225\266\202\305\202\267\201\102"
+                                                     : "\201\165\211\357\230\142\225\266\202\305\202\267\201\101\212\207\202\305\216\156\202\334\202\351\201\166";
+        std::string m;
+        while (m.size() < 8 * 1024 * 1024) {
+            m += "DW;CHAT;subject\r\n";
+            for (int i = 0; i < 16; ++i) {
+                m += line;
+                m += "\r\n";
+            }
+            m += "*SIG*\r\n/ES\r\n";
+        }
+        cell = std::make_unique<Mix>(std::move(m));
+    }
+    scan_each_iteration(state, *cell);
+}
+BENCHMARK(BM_Japanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same, with the file read ahead on a worker thread as a run on Linux reads it: the copy
 // into the read buffers and their searches are then the worker's, and what is timed is the

@@ -23,6 +23,7 @@ complete -c telka -a '(__telka_message_files)'
 complete -c telka -f
 complete -c telka -s n -l dry-run -d 'Write the rewritten text to standard output; change nothing'
 complete -c telka -l check -d 'List what the profile holds in TELKA.CFG, with warnings'
+complete -c telka -l list -d 'Name the profiles of TELKA.CFG in the folder'
 complete -c telka -s q -l quiet -d 'No banner'
 complete -c telka -s v -l verbose -d 'Report each replaced marker on standard error'
 complete -c telka -l seed -x -d 'Start the random sequence from N (0 to 65535)'

@@ -58,6 +58,33 @@ bool looks_like_keyword(std::string_view upper) {
     return false;
 }
 
+// The keyword that a line meant as one stands for, as looks_like_keyword() sees them: SIGN_1 is
+// SIGN_01, SIGNEND is SIGN_END, DEF SIGN is DEF_SIGN; empty for none (SIGN_25). `text`: the
+// line stands where text may, so an end needs all three letters of END ("SIGNED" is a word).
+std::string resembled_keyword(std::string_view upper, bool text = false) {
+    while (!upper.empty() && (upper.front() == ' ' || upper.front() == '\t')) upper.remove_prefix(1);
+    for (std::string_view stem : {"DEF_SIGN", "DEFSIGN", "DEF SIGN", "SIGN", "BOARD", "LINE"}) {
+        if (!upper.starts_with(stem)) continue;
+        std::string_view rest = upper.substr(stem.size());
+        if (!rest.empty() && (rest.front() == '_' || rest.front() == ' ')) rest.remove_prefix(1);
+        const bool def = stem.starts_with("DEF");
+        if (def) return rest.empty() ? "DEF_SIGN" : "";
+        if (!rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos) {
+            const std::size_t digits = rest.find_first_not_of('0') == std::string_view::npos ? 1 : rest.size() - rest.find_first_not_of('0');
+            if (digits > 2) return "";
+            const int value = std::stoi(std::string(rest));
+            const int most = stem == "LINE" ? SignatureTables::kExcludes : SignatureTables::kSigns;
+            if (value < 1 || value > most) return "";
+            return std::string(stem) + "_" + two_digits(value);
+        }
+        if (!rest.empty() && rest.size() <= 3 && rest.find_first_not_of("END") == std::string_view::npos &&
+            (!text || (rest.size() == 3 && rest.find('E') != rest.npos && rest.find('N') != rest.npos &&
+                       rest.find('D') != rest.npos)))
+            return std::string(stem) + "_END";
+    }
+    return "";
+}
+
 // Where a Shift-JIS name has a blank at its edge: -1 at its start, 1 at its end (a full-width
 // one: trailing ASCII blanks are trimmed before a name is stored), 0 nowhere.
 int blank_at_edge(std::string_view name) {
@@ -74,15 +101,24 @@ int blank_at_edge(std::string_view name) {
 class ConfigReader {
 public:
     ConfigReader(ConfigLines& in, std::string path, std::string profile_name, SignatureTables& tables,
-                 const Console* console, std::vector<Warning>& found)
+                 const Console* console, std::vector<Warning>& found, std::vector<LostBoard>& lost)
         : in_(in), path_(std::move(path)), profile_(std::move(profile_name)), t_(tables), console_(console),
-          found_(found) {}
+          found_(found), lost_(lost) {}
 
     // `begun` is set to the line that begins the profile as soon as it is found. False: the
     // file holds no such profile, and `missing` says so, with the profiles it holds.
     bool search(int& begun, std::string& missing);
     // Each profile in turn, as the names that search() lists begin them.
     void each(const std::function<void(const SignatureTables&)>& fn);
+    // Every profile name of the file, for a listing: searched for one that no line can name.
+    std::vector<ProfileName> all_profiles() {
+        all_ = true;
+        profile_ = "\n";
+        int begun = 0;
+        std::string missing;
+        search(begun, missing);
+        return std::move(all_names_);
+    }
 
 private:
     void config_parse_profile();
@@ -97,6 +133,7 @@ private:
         current_.assign(text_rtrim_view(in_.read_text()));  // one copy of a long line
         ++line_no_;
         if (in_.cut()) cut_line(current_.size());
+        if (lost_what_) lost_board();
         if (current_.size() <= kLongestEnd) {
             upper_ = current_;
             text_upper(upper_);
@@ -136,8 +173,19 @@ private:
                     {std::to_string(kLongestConfigLine), std::to_string(kept)}));
     }
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
+    void check_like_keyword(const std::string& block);
+    // A BOARD_nn header that does not begin its block: the board it meant is named by the
+    // entry header after it, if one follows.
+    void lose_board(int line, std::string (*what)(const std::string& name, const std::string& how),
+                    std::string how) {
+        lost_line_ = line;
+        lost_what_ = what;
+        lost_how_ = std::move(how);
+    }
+    void lost_board();
     void check_sign_line(int nn, int j);
     void check_board_name(int nn, int line);
+    void check_entry_zero(int nn, int line);
     void check_entry_line(int nn, int e, int j);
     void slip(const std::string& what);
     void finish_warnings();
@@ -148,11 +196,17 @@ private:
     SignatureTables& t_;
     const Console* console_;
     std::vector<Warning>& found_;
+    std::vector<LostBoard>& lost_;
+    int lost_line_ = 0;
+    std::string (*lost_what_)(const std::string&, const std::string&) = nullptr;
+    std::string lost_how_;
     std::string current_;
     std::string upper_;
     int line_no_ = 0;
     int profile_line_ = 0;
     std::vector<std::string> profiles_;  // the names that profiles of the file begin with
+    bool all_ = false;                   // all of them, with their lines
+    std::vector<ProfileName> all_names_;
     static constexpr std::size_t kListBytes = 1500;  // of them: about a screenful
     std::size_t listed_bytes_ = 0;
     std::uint64_t profiles_more_ = 0;  // the names beyond those
@@ -180,7 +234,9 @@ bool ConfigReader::search(int& begun, std::string& missing) {
         if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
         if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
             // a screenful of them is kept for the list, and the rest only counted
-            if (listed_bytes_ < kListBytes) {
+            if (all_) {
+                all_names_.push_back({current_, line_no_});
+            } else if (listed_bytes_ < kListBytes) {
                 listed_bytes_ += current_.size() + 2;
                 profiles_.push_back(current_);
             } else {
@@ -281,10 +337,47 @@ void ConfigReader::slip(const std::string& what) {
     warn(ConfigWarning::keyword_as_line, line_no_, what);
 }
 
+namespace {
+
+std::string read_as_line(const std::string& name, const std::string& how) {
+    return format(_("board %s was read as %s"), {name, how});
+}
+
+std::string passed_over(const std::string& name, const std::string& how) {
+    return format(_("board %s was passed over, as \"%s\" is not a keyword"), {name, how});
+}
+
+}  // namespace
+
+// A board that a slip lost: the name after the number of the header that follows it.
+void ConfigReader::lost_board() {
+    auto digit = [&](std::size_t i) { return current_.size() > i && current_[i] >= '0' && current_[i] <= '9'; };
+    if (digit(0) && digit(1) && current_.size() > 2) {
+        std::string name = current_.substr(2), upper = name;
+        text_upper(upper);
+        lost_.push_back({upper, lost_line_, lost_what_(shown(name), lost_how_)});
+    }
+    lost_what_ = nullptr;
+}
+
+// A signature line that is almost a keyword: the block before it lacks its end line, or the
+// keyword is misspelt; either way it is text now.
+void ConfigReader::check_like_keyword(const std::string& block) {
+    // "Line 2" is text: a slip is one word
+    if (upper_.size() > 12 || upper_.find_first_of(" \t") != std::string::npos) return;
+    const std::string meant = resembled_keyword(upper_, true);
+    if (meant.empty()) return;
+    slip(format(_("\"%s\" is read as a signature line of %s; did you mean %s?"), {shown(current_), block, meant}));
+}
+
 void ConfigReader::check_sign_line(int nn, int j) {
-    if (!is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "LINE_END") return;
+    const std::string& block = sign_headers_[static_cast<std::size_t>(nn)];
+    if (!is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "LINE_END") return check_like_keyword(block);
+    // only as a block's last line, and written in upper case, does it begin its block
+    if (upper_.starts_with("BOARD_") && upper_ != "BOARD_END" && (j < SignatureTables::kLines || current_ != upper_))
+        lose_board(line_no_, read_as_line, format(_("line %s of %s"), {std::to_string(j), block}));
     slip(format(_("%s is read as line %s of %s; a signature of fewer than three lines ends with SIGN_END"),
-                {shown(current_), std::to_string(j), sign_headers_[static_cast<std::size_t>(nn)]}));
+                {shown(current_), std::to_string(j), block}));
 }
 
 void ConfigReader::check_entry_line(int nn, int e, int j) {
@@ -296,7 +389,12 @@ void ConfigReader::check_entry_line(int nn, int e, int j) {
         text_upper(board);
         header = name == board;
     }
-    if (!header && !is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "SIGN_END" && upper_ != "LINE_END") return;
+    if (!header && !is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "SIGN_END" && upper_ != "LINE_END")
+        return check_like_keyword(format(_("entry %s of %s"), {two_digits(e), board_headers_[static_cast<std::size_t>(nn)]}));
+    if (is_keyword(upper_) && upper_.starts_with("BOARD_"))
+        lose_board(line_no_, read_as_line,
+                   format(_("line %s of entry %s of %s"),
+                          {std::to_string(j), two_digits(e), board_headers_[static_cast<std::size_t>(nn)]}));
     slip(format(_("%s is read as line %s of entry %s of %s; an entry of fewer than three lines ends with END"),
                 {shown(current_), std::to_string(j), two_digits(e), board_headers_[static_cast<std::size_t>(nn)]}));
 }
@@ -318,11 +416,18 @@ void ConfigReader::config_parse_profile() {
         }
         if (block_end && !(sign_without_end_ && current_ == "SIGN_END"))
             warn(ConfigWarning::not_a_keyword, line_no_, format(_("%s here ends no block, and is ignored"), {current_}));
-        else if (!block_end && !is_keyword(current_) && looks_like_keyword(current_))
-            warn(ConfigWarning::not_a_keyword, line_no_,
-                 format(_("\"%s\" looks like a keyword but is not one, and is ignored (the keywords are DEF_SIGN, "
-                          "SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)"),
-                        {shown(current_)}));
+        else if (!block_end && !is_keyword(current_) && looks_like_keyword(current_)) {
+            const std::string meant = resembled_keyword(current_);
+            if (meant.empty())
+                warn(ConfigWarning::not_a_keyword, line_no_,
+                     format(_("\"%s\" looks like a keyword but is not one, and is ignored (the keywords are DEF_SIGN, "
+                              "SIGN_01 to SIGN_20, BOARD_01 to BOARD_20 and LINE_01 to LINE_10, with two-digit numbers)"),
+                            {shown(current_)}));
+            else
+                warn(ConfigWarning::not_a_keyword, line_no_,
+                     format(_("\"%s\" is not a keyword, and is ignored; did you mean %s?"), {shown(current_), meant}));
+            if (meant.starts_with("BOARD_") && meant != "BOARD_END") lose_board(line_no_, passed_over, current_);
+        }
         dropping_ = false;
         sign_without_end_ = 0;
         if (current_ == "END") return;
@@ -369,21 +474,32 @@ void ConfigReader::parse_board(int nn) {
     t_.board_count = nn;
     int previous_entry = -1, previous_lines = 0;  // the entry before, and its lines without END
     int name_line = 0;                            // the header that gave the board its name
+    int zero_line = 0;                            // the last header of entry 00
     for (;;) {
         next_line();  // an entry header or BOARD_END; the end of the file is found one line later
         if (upper_ == "BOARD_END") {
             if (name_line) check_board_name(nn, name_line);
+            if (zero_line) check_entry_zero(nn, zero_line);
             return;
         }
         int entry_line = line_no_;
         name_line = line_no_;
-        t_.board_name[static_cast<std::size_t>(nn)] = text_mid(current_, 3, -1);
+        std::string& name = t_.board_name[static_cast<std::size_t>(nn)];
+        std::string before = name, after = text_mid(current_, 3, -1);
+        text_upper(before);
+        std::string after_upper = after;
+        text_upper(after_upper);
+        if (!before.empty() && before != after_upper)  // its messages lose the board
+            lost_.push_back({before, line_no_,
+                             format(_("board %s was renamed %s by line %s"), {shown(name), shown(after), std::to_string(line_no_)})});
+        name = std::move(after);
         std::string number = text_left(current_, 2);
         text_upper(number);
         int e = text_val(number);
         if (e < 0 || e > SignatureTables::kEntries)
             error(4, entry_line, format(_("entry number %s of %s is outside 0 to 20"), {std::to_string(e), header}));
         check_header(nn, e, previous_entry, previous_lines);
+        if (number == "00") zero_line = line_no_;
         t_.board_entry_count[static_cast<std::size_t>(nn)] = e;
         previous_entry = e;
         previous_lines = 0;
@@ -424,6 +540,20 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
                       "one; it is read as the header of entry %s with the board name \"%s\", which spoils the "
                       "board's entries (a board block has no room for comments or blank lines)"),
                     {header, number, name}));
+}
+
+// Entries are drawn from 01 on: an entry 00 is stored for nothing, and as the last one it
+// leaves the board a count of 0, so that only entry 01 is drawn.
+void ConfigReader::check_entry_zero(int nn, int line) {
+    const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
+    if (t_.board_entry_count[static_cast<std::size_t>(nn)] == 0)
+        warn(ConfigWarning::entry_zero, line,
+             format(_("%s: entry 00 is never drawn (entries are numbered from 01), and as the board's last entry it "
+                      "makes the count 0, so that only entry 01 is ever drawn"),
+                    {header}));
+    else
+        warn(ConfigWarning::entry_zero, line,
+             format(_("%s: entry 00 is never drawn: entries are numbered from 01"), {header}));
 }
 
 // Only a command line with the same blank in its board field matches such a name.
@@ -482,7 +612,7 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
         for (Warning& w : found) warnings->add(std::move(w));
     };
     try {
-        ConfigReader(source, into.path, profile_name, into.tables, console, found)
+        ConfigReader(source, into.path, profile_name, into.tables, console, found, into.lost_boards)
             .search(into.profile_line, into.no_profile);
     } catch (const Fatal&) {
         tell();  // what was found before the failure, for a check to list
@@ -502,13 +632,32 @@ bool config_each_profile(Platform& platform, const Folder& folder, const std::st
         std::vector<Warning> found;
         ConfigLines source = config_open(platform, unused, folder, path, utf8, found);
         SignatureTables tables;
-        ConfigReader(source, path, "", tables, nullptr, found).each(each);
+        std::vector<LostBoard> lost;
+        ConfigReader(source, path, "", tables, nullptr, found, lost).each(each);
         source.close();
         return true;
     } catch (const Fatal&) {
         return false;
     } catch (const std::bad_alloc&) {
         return false;
+    }
+}
+
+std::vector<ProfileName> config_profiles(Platform& platform, const Folder& folder, std::string& path,
+                                         const Console* console) {
+    path = folder.path(config_name(platform, folder));
+    Random rng;  // drawn from as a run's reading draws, for nothing
+    std::vector<Warning> found;
+    bool utf8 = false;
+    try {
+        ConfigLines source = config_open(platform, rng, folder, path, utf8, found);
+        SignatureTables tables;
+        std::vector<LostBoard> lost;
+        std::vector<ProfileName> names = ConfigReader(source, path, "", tables, console, found, lost).all_profiles();
+        source.close();
+        return names;
+    } catch (const std::bad_alloc&) {
+        throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {path})));
     }
 }
 

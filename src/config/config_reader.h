@@ -17,6 +17,14 @@
 
 namespace telka {
 
+// A board whose block a slip lost: its messages take the general signatures, or another
+// board's.
+struct LostBoard {
+    std::string name;  // upper-cased, as a message's board is compared
+    int line = 0;      // the slip's line
+    std::string what;  // what became of it ("board CHAT was read as line 3 of entry 03 of BOARD_01")
+};
+
 // What reading TELKA.CFG gave.
 struct ConfigRead {
     std::string path;                     // the file read
@@ -24,6 +32,7 @@ struct ConfigRead {
     int profile_line = 0;                 // the line that begins the profile; 0: none was found
     std::string no_profile;               // the file holds no such profile: why, in whole lines; else empty
     SignatureTables tables;               // on a failure, what was read before it
+    std::vector<LostBoard> lost_boards;   // in the order of their lines
 };
 
 // Reads the profile named profile_name (upper-cased, as derived from the message file's name)
@@ -43,6 +52,17 @@ void config_read(Platform& platform, Random& rng, const Folder& folder, const st
 // `each` has not seen them all.
 bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path,
                          const std::function<void(const SignatureTables&)>& each);
+
+// A profile's name in TELKA.CFG, upper-cased as it is looked for, and the line it stands on.
+struct ProfileName {
+    std::string name;
+    int line = 0;
+};
+
+// The profiles of the TELKA.CFG of `folder` (whose path is set in `path`), in the order of the
+// file; its refusals end the run as a reading for a run does.
+std::vector<ProfileName> config_profiles(Platform& platform, const Folder& folder, std::string& path,
+                                         const Console* console = nullptr);
 
 // The ending of a run for a missing profile: the numbered message, status 2.
 Fatal missing_profile(const ConfigRead& read);

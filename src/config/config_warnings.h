@@ -16,6 +16,7 @@ struct ConfigWarning {
         blank_in_name,    // a board name that begins or ends with a blank
         config_names,     // TELKA.CFG under two names that differ only in letter case
         long_line,        // a line longer than a profile can use, of which only the start is kept
+        entry_zero,       // an entry 00, never drawn
     };
 };
 

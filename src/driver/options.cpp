@@ -32,6 +32,7 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {"assume-shift-jis", &Options::assume_shift_jis},
     {"check", &Options::check},     {"dry-run", &Options::dry_run}, {"help", &Options::help},
+    {"list", &Options::list},
     {"quiet", &Options::quiet},     {"seed", nullptr},              {"verbose", &Options::verbose},
     {"version", &Options::version},
     {"spread", &Options::spread},
@@ -106,6 +107,8 @@ Options parse_options(int argc, const char* const* argv, bool posixly_correct) {
             }
         }
     }
+    if (options.list && (options.check || options.dry_run) && !options.help && !options.version)
+        usage_error(_("--list cannot be used with --check or --dry-run: it only names the profiles"));
     if (options.check && options.dry_run && !options.help && !options.version)
         usage_error(_("--check and --dry-run cannot be used together: --check changes nothing"));
     return options;

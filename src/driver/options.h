@@ -17,6 +17,7 @@ struct Options {
     std::optional<std::uint16_t> seed;
     bool dry_run = false;
     bool check = false;
+    bool list = false;  // name the profiles of TELKA.CFG
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "config/config_reader.h"
 #include "rewrite/scanner.h"
 #include "support/console.h"
 #include "support/fatal.h"
@@ -29,6 +31,8 @@ public:
     }
 
     void add(const Replacement& r);
+    // A body line that is almost the marker, told as a warning in its place among the lines.
+    void add_near_miss(const NearMiss& miss, std::string_view marker);
     void flush();
 
 private:
@@ -46,6 +50,8 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
 
 // For -v: the rewritten text was the text the file held, so it was left as it was.
 void report_unchanged(Console& console, const std::string& path);
+// A file whose scan replaced no marker line says so.
+void report_nothing_replaced(Console& console, const std::string& path, const std::string& marker);
 
 // A file under 256 bytes, left alone: said when marker lines in it were not replaced, and for -v.
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose);
@@ -59,13 +65,18 @@ public:
     // All of TELKA.CFG's (--check), or those that changed what this run wrote: a slip that
     // bears on every marker where markers were replaced, one that bears on the markers that fell
     // back to the general signatures where some did.
-    void show_config(bool all, const ScanCounts& counts) const;
+    void show_config(bool all, const ScanCounts& counts, const std::vector<LostBoard>& lost = {}) const;
     bool any_config() const { return !config_.empty(); }
 
 private:
     Console& console_;
     std::vector<Warning> config_;
 };
+
+// After a run, one line of what TELKA.CFG's slips did to this file: markers deleted by an empty
+// signature, boards lost whose markers took the general signatures. Nothing when they did nothing.
+void report_slip_effects(Console& console, const std::string& path, const ScanCounts& counts,
+                         const std::vector<LostBoard>& lost);
 
 // A fatal ending's message, on the stream it names.
 void report_fatal(Console& console, const Fatal& fatal);

@@ -205,8 +205,8 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
 // `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
-// it has been looked for before.
-void run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
+// it has been looked for before. True when --check warned.
+bool run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
               RunDecks* decks, const std::string* entry) {
     Console& console = run.console;
     Platform& platform = run.platform;
@@ -257,7 +257,8 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     const SignatureTables& tables = config.tables;
     if (options.check) {
         console.write_raw(Stream::out, config_listing(tables, config.path, names.profile_name, console, config.utf8));
-        if (warnings.any_config()) {
+        const bool warned = warnings.any_config();
+        if (warned) {
             console.flush_out();
             warnings.show_config(true, {});
         }
@@ -266,7 +267,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
             console.flush_out();
             DeckKeeping(platform, folder, here, config, false, warnings);
         }
-        return;
+        return warned;
     }
 
     const FolderName& message = message_file().file;
@@ -283,11 +284,17 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     const bool short_file = in.length_units() == 0;
     if (message_file().other && (options.dry_run || !short_file))
         say_other_file(console, file, message_path, options.dry_run);
-    if (short_file) return leave_short_file(run, options, tables, in, message);
+    if (short_file) {
+        leave_short_file(run, options, tables, in, message);
+        return false;
+    }
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
+    const NearMissSink near = [&lines, &tables](const NearMiss& miss) { lines.add_near_miss(miss, tables.marker_line); };
+    std::vector<std::string> lost_boards;  // for the closing line of what slips did
+    for (const LostBoard& b : config.lost_boards) lost_boards.push_back(b.name);
     ScanCounts counts;
     // --spread=keep: the decks go on from the folder's decks file, locked before the message
     // file is touched, and written once it is in place
@@ -315,7 +322,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
         PreviewWriter shown(out, platform.encoding(), console.utf8);
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
-        counts = msg_scan(tables, again, to, replay, sink, deal);
+        counts = msg_scan(tables, again, to, replay, sink, deal, near, lost_boards);
         again.check_whole();
         again.close();
         to.close();
@@ -327,7 +334,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
-        counts = msg_scan(tables, in, out, rng, sink, deal);
+        counts = msg_scan(tables, in, out, rng, sink, deal, near, lost_boards);
         in.check_whole();
         in.close();
         out.close();
@@ -338,12 +345,47 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (decks) std::move(dealt).keep(*decks);
     if (keeping) keeping->keep(*decks, tables);
 
-    warnings.show_config(false, counts);
+    warnings.show_config(false, counts, config.lost_boards);
+    lines.flush();
+    report_slip_effects(console, message_path, counts, config.lost_boards);
+    if (counts.markers_replaced == 0) report_nothing_replaced(console, message_path, tables.marker_line);
     if (options.verbose) {
-        lines.flush();
         report_summary(console, message_path, counts);
         if (unchanged) report_unchanged(console, message_path);
     }
+    return false;
+}
+
+// --list: the profiles of the TELKA.CFG of each operand's folder (an operand may be the folder,
+// ending in a separator), or of the current folder; with several, each list after its file's
+// name, as ls(1) lists folders.
+int run_list(const RunContext& run, const std::vector<std::string>& operands) {
+    Console& console = run.console;
+    int status = kExitOk;
+    const std::vector<std::string> files = operands.empty() ? std::vector<std::string>{""} : operands;
+    for (const std::string& file : files) {
+        try {
+            const RunNames names = run_derive_names(file);
+            const RunFolder folder(run.platform, file.empty() ? std::string("TELKA.CFG") : file, true);  // a name in the folder
+            const Folder here = folder.folder(names.dir_prefix);
+            std::string path;
+            const std::vector<ProfileName> profiles = config_profiles(run.platform, here, path, &console);
+            std::string out;
+            if (files.size() > 1) {  // in steps: GCC 12 sees a false overlap in a "+" chain
+                if (&file != &files.front()) out += '\n';
+                out += shown(path);
+                out += ":\n";
+            }
+            for (const ProfileName& p : profiles) out += console.shown(p.name) + "\n";
+            console.write_raw(Stream::out, out);
+            if (profiles.empty())
+                console.write_raw(Stream::err, program_message(format(_("%s: holds no profile"), {path})));
+        } catch (const Fatal& fatal) {
+            report_file_fatal(console, fatal, file, files.size() > 1, true);
+            status = std::max(status, fatal.status);
+        }
+    }
+    return status;
 }
 
 // Standard output or error that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`,
@@ -380,10 +422,10 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     console.attach(run.platform);
     Options options = parse_options(argc, argv, run.posixly_correct);
     console.out_to_err = options.dry_run;
-    console.out_is_all = options.version || options.help || options.check;
+    console.out_is_all = options.version || options.help || options.check || options.list;
     // these runs make nothing but their standard output; /dev/null in place of a closed one
     // would swallow it
-    if (run.output_closed && (options.version || options.help || options.check))
+    if (run.output_closed && (options.version || options.help || options.check || options.list))
         throw Fatal::file_failure(program_message(_("standard output is closed; there is nowhere to write what was asked for\n")));
     if (options.version) {
         console.write_raw(Stream::out, usage_version_text());
@@ -393,7 +435,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     if (options.dry_run && !options.help && !options.check && run.output_closed)
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
     std::map<std::string, std::string> entries;
-    if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
+    if (!options.help && !options.check && !options.list) entries = refuse_output_into_input(run, options);
     // --help begins with its synopsis, as GNU tools give it
     if (!options.quiet && !options.help) {
         console.write(Stream::out, "\n");
@@ -410,6 +452,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     std::vector<std::string> files;
     for (const std::string& f : options.files)
         if (!f.empty()) files.push_back(f);
+    if (options.list) return run_list(run, files);
     if (files.empty()) {
         usage_show(console);
         return kExitOk;
@@ -418,6 +461,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     // (but for the decks of --spread, which are meant to go on).
     const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(run_clock_text(run.platform));
     int status = kExitOk;
+    bool warned = false;  // by --check: a status of its own, where nothing failed
     RunDecks decks;  // with --spread, kept from one file to the next
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
@@ -428,8 +472,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         }
         try {
             const auto entry = entries.find(file);
-            run_file(run, file, options, seed, options.spread ? &decks : nullptr,
-                     entry == entries.end() ? nullptr : &entry->second);
+            warned |= run_file(run, file, options, seed, options.spread ? &decks : nullptr,
+                               entry == entries.end() ? nullptr : &entry->second);
         } catch (const Fatal& fatal) {
             report_file_fatal(console, fatal, file, files.size() > 1, options.check);
             status = std::max(status, fatal.status);
@@ -439,7 +483,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             status = std::max(status, kExitFile);
         }
     }
-    return status;
+    return status == kExitOk && warned ? kExitWarned : status;
 }
 
 int run_guarded(int argc, const char* const* argv, const RunContext& run) {
@@ -455,12 +499,12 @@ int run_guarded(int argc, const char* const* argv, const RunContext& run) {
         console.write_raw(Stream::err, program_message(_("out of memory\n")));
         status = kExitFile;
     }
-    if (std::string failure = console.flush_out(); !failure.empty() && status == kExitOk) {
+    if (std::string failure = console.flush_out(); !failure.empty() && (status == kExitOk || status == kExitWarned)) {
         console.write_raw(Stream::err, program_message(format(_("standard output: write failed: %s\n"), {failure})));
         status = kExitFile;
     }
     // what --check or --help wrote may fail only as it is closed (NFS, SMB, FUSE)
-    if (Status st; status == kExitOk && console.out_is_all &&
+    if (Status st; (status == kExitOk || status == kExitWarned) && console.out_is_all &&
                    !run.platform.flush_close(run.platform.standard(StdStream::out), st)) {
         console.write_raw(Stream::err, program_message(format(_("standard output: close failed: %s\n"), {status_text(st)})));
         status = kExitFile;

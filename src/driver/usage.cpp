@@ -21,10 +21,12 @@ std::string help_text() {
            "\n" +
            _("  -n, --dry-run   write the rewritten text to standard output; change nothing\n"
              "      --check     list what the profile of FILE holds in TELKA.CFG, with warnings\n"
+             "      --list      name the profiles of TELKA.CFG in FILE's folder (or this one)\n"
              "  -q, --quiet     no banner\n"
              "  -v, --verbose   report each replaced marker on standard error\n"
              "      --seed N    start the random sequence from N (0 to 65535)\n"
-             "      --spread    deal each board's signatures like a shuffled deck (see below)\n"
+             "      --spread[=keep]\n"
+             "                  deal each board's signatures like a shuffled deck (see below)\n"
              "      --assume-shift-jis\n"
              "                  read the message files as Shift-JIS, whatever they look like\n"
              "                  (for one that telka takes for UTF-8, EUC-JP or ISO-2022-JP)\n"
@@ -54,6 +56,7 @@ std::string help_text() {
              "  0  done (a file under 256 bytes is left alone)\n"
              "  1  a file could not be read, written or replaced, or another run was using it\n"
              "  2  a bad command line, profile or message file\n"
+             "  3  --check warned, and nothing failed\n"
              "On 1 and 2 the message file is unchanged; with several files, the highest status of them.\n") +
            "\n" + _("Run without a file, telka shows the banner and usage lines of the old program.\n") +
            _("See man telka for the configuration file and the message file.\n");

@@ -101,11 +101,14 @@ static_assert(byte_search::kWholeLinesSlack >= LineWriter::kPadding, "a padded c
 class Scan {
 public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
-         const ReplacementSink& sink, RunDecks::ForFile* decks)
+         const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
+         const std::vector<std::string>& watched)
         : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
-          excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
+          excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)), watched_(watched.size() + 1),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
-          out_(out), rng_(rng), sink_(sink), decks_(decks) {
+          out_(out), rng_(rng), sink_(sink), decks_(decks), near_(near), near_marker_(near ? marker_ : std::string_view()) {
+        std::copy(watched.begin(), watched.end(), watched_.begin() + 1);
+        counts_.watched_general.resize(watched.size());
         for (const std::vector<std::string>* names : {&boards_, &excluded_})
             for (const std::string& name : *names) longest_name_ = std::max(longest_name_, name.size());
         longest_name_ = std::max(longest_name_, marker_.size());
@@ -141,8 +144,12 @@ public:
             return !ended;
         }
         if (ended) unended_body(message_path_, command_line_, target());
-        if (text == marker_) replace();
-        else out_.write_text(text);
+        if (text == marker_) {
+            replace();
+            return true;
+        }
+        if (near_marker_.may_begin(text.data(), text.size())) near_miss(text);
+        out_.write_text(text);
         return true;
     }
 
@@ -191,6 +198,9 @@ public:
                 replace();
                 unwritten = p = next;
                 continue;
+            } else if (near_marker_.may_begin(p, n)) [[unlikely]] {
+                line_no_ = line_before + taken;
+                near_miss({p, n});
             }
             if (n != len || !e.cr) {  // trailing blanks, or an LF alone
                 out_.write_padded_with_line_end({unwritten, static_cast<std::size_t>(p + n - unwritten)});
@@ -278,9 +288,21 @@ private:
         board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
         target_.assign(field);
         target_raw_ = !mail;
+        watching_ = board_ || mail || watched_.size() == 1 ? 0 : find_upper(watched_, field);
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
+    }
+
+    // A body line that is not the marker, but may begin like it: told when it is almost. Out of
+    // line, so that the walk over the lines stays small.
+    [[gnu::noinline]] void near_miss(std::string_view text) {
+        NearMiss miss;
+        // past the blanks of an indent, most lines that begin with one are not
+        if (!near_marker_.may_be(text.data(), text.size()) || !near_marker_.check(text, miss)) return;
+        miss.line = line_no_;
+        ++counts_.near_misses;
+        near_(miss);
     }
 
     const std::string& target() {
@@ -298,12 +320,17 @@ private:
                                   : msg_emit_general_signature(signatures_, out_, rng_);
         ++counts_.markers_replaced;
         counts_.markers_general += board == 0;
+        const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
+                                           : signatures_.general[static_cast<std::size_t>(entry)];
+        if (written.empty() && !counts_.markers_empty++) counts_.first_empty_line = line_no_;
+        if (watching_) ++counts_.watched_general[static_cast<std::size_t>(watching_ - 1)];
         if (sink_) {
-            const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
-                                               : signatures_.general[static_cast<std::size_t>(entry)];
-            sink_({line_no_, target(), board, entry, written.empty(), dealt.place, dealt.size});
+            Replacement r{line_no_, target(), board, entry, written.empty(), {}, dealt.place, dealt.size};
+            r.first_line = std::string_view(written).substr(0, written.find("\r\n"));
+            sink_(r);
         }
     }
+
 
     // The next card of the board's deck (0: the general signatures'), written.
     Dealt deal(int board) {
@@ -319,6 +346,7 @@ private:
 
     const std::vector<std::string> boards_;
     const std::vector<std::string> excluded_;
+    std::vector<std::string> watched_;  // [1..]
     const std::string_view marker_;
     const PreparedSignatures signatures_;
     const std::string& message_path_;
@@ -326,10 +354,13 @@ private:
     Random& rng_;
     const ReplacementSink& sink_;
     RunDecks::ForFile* const decks_;
+    const NearMissSink& near_;
+    const NearMarker near_marker_;  // of an empty marker without a sink: nothing is near
     std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
     ScanCounts counts_;
     std::string target_;  // of the body being read, upper-cased
     bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
+    int watching_ = 0;     // the body's board among the watched ones, from 1; 0 for none
     int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;
@@ -341,14 +372,15 @@ private:
 }  // namespace
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink, RunDecks::ForFile* decks) {
+                    const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
+                    const std::vector<std::string>& watched) {
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z(message_text_problem);
     in.refuse_lone_cr(message_text_problem);
     in.refuse_nul_bytes(message_text_problem);
     in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
-    Scan scan(tables, in.name(), out, rng, sink, decks);
+    Scan scan(tables, in.name(), out, rng, sink, decks, near, watched);
     // a line longer than any that counts comes in pieces: the memory a line takes is bounded
     in.hand_out_long_lines(std::max<std::size_t>(scan.longest_name(), 3));
     for (;;) {

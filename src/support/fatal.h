@@ -13,6 +13,7 @@ enum class Stream { out, err };
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFile = 1;   // a file could not be opened, read, written or replaced
 inline constexpr int kExitInput = 2;  // bad command line, configuration or message file
+inline constexpr int kExitWarned = 3;  // --check warned of mistakes in a profile that loads
 
 struct Fatal : std::exception {
     std::string text;          // what the console shows

@@ -629,5 +629,68 @@ TEST_F(ConfigSlips, ALineLongerThanAProfileCanUseKeepsItsStart) {
     }
 }
 
+// Each slip is warned about on the line that is wrong, naming the keyword it resembles; the
+// boards a slip loses are kept for the run's closing line.
+TEST(ConfigSlipTable, TheLineThatIsWrongAndWhatItMeant) {
+    struct Case { std::vector<const char*> profile; int line; const char* says; const char* lost; };  // after three lines
+    const Case cases[] = {
+        {{"SIGN_01", "one", "SIGNEND", "BOARD_01", "01CHAT", "c", "END", "BOARD_END"}, 6,
+         "\"SIGNEND\" is read as a signature line of SIGN_01; did you mean SIGN_END?", ""},
+        {{"SIGN_1", "one", "SIGN_02", "two", "SIGN_END"}, 4, "\"SIGN_1\" is not a keyword, and is ignored; did you mean SIGN_01?", ""},
+        {{"sign_01", "one", "Sign_Edn"}, 6, "\"Sign_Edn\" is read as a signature line of SIGN_01; did you mean SIGN_END?", ""},
+        {{"DEFSIGN", "*SIG*"}, 4, "\"DEFSIGN\" is not a keyword, and is ignored; did you mean DEF_SIGN?", ""},
+        {{"LINE_3", "NOTICE", "LINE_END"}, 4, "did you mean LINE_03?", ""},
+        {{"BOARD_01", "01CHAT", "c", "BOARDEND", "END", "BOARD_END"}, 7,
+         "\"BOARDEND\" is read as a signature line of entry 01 of BOARD_01; did you mean BOARD_END?", ""},
+        {{"SIGN_25", "x", "SIGN_END"}, 4, "\"SIGN_25\" looks like a keyword but is not one", ""},
+        // a board block that the slip loses, and the name it meant
+        {{"BOARD_1", "01CHAT", "c", "END", "BOARD_END"}, 4, "did you mean BOARD_01?",
+         "CHAT 4 board CHAT was passed over, as \"BOARD_1\" is not a keyword"},
+        {{"BOARD_01", "01NEWS", "n", "BOARD_END", "BOARD_02", "01CHAT", "c", "END", "BOARD_END"}, 7,
+         "BOARD_END is read as line 2 of entry 01 of BOARD_01",
+         "CHAT 8 board CHAT was read as line 3 of entry 01 of BOARD_01NEWS 9 board NEWS was renamed CHAT by line 9"},
+        {{"SIGN_01", "one", "board_02", "01CHAT", "c", "END"}, 6, "board_02 is read as line 2 of SIGN_01",
+         "CHAT 6 board CHAT was read as line 2 of SIGN_01"},
+        // entry 00: stored, never drawn
+        {{"BOARD_01", "01CHAT", "a", "END", "00CHAT", "b", "END", "BOARD_END"}, 8,
+         "BOARD_01: entry 00 is never drawn (entries are numbered from 01), and as the board's last entry it makes the "
+         "count 0",
+         ""},
+        {{"BOARD_01", "00CHAT", "b", "END", "01CHAT", "a", "END", "BOARD_END"}, 5,
+         "BOARD_01: entry 00 is never drawn: entries are numbered from 01", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> lines = {"HOB", "DEF_SIGN", "*SIG*"};
+        lines.insert(lines.end(), c.profile.begin(), c.profile.end());
+        lines.push_back("END");
+        std::string text;
+        for (const char* l : lines) text += std::string(l) + "\r\n";
+        MemoryPlatform fs;
+        fs.put("TELKA.CFG", text);
+        Random rng;
+        Collected w;
+        ConfigRead r;
+        try {
+            config_read(fs, rng, "", "HOB", r, nullptr, &w);
+        } catch (const Fatal&) {
+        }
+        auto it = std::find_if(w.all.begin(), w.all.end(), [&](const Warning& x) { return x.text.find(c.says) != std::string::npos; });
+        ASSERT_NE(it, w.all.end()) << c.says;
+        EXPECT_EQ(it->line, c.line) << it->text;
+        EXPECT_EQ(it->text.rfind("TELKA.CFG:" + std::to_string(c.line) + ": warning: ", 0), 0u) << it->text;
+        std::string lost;
+        for (const LostBoard& b : r.lost_boards) lost += b.name + " " + std::to_string(b.line) + " " + b.what;
+        EXPECT_EQ(lost, c.lost) << c.says;
+    }
+    // a signature that only reads like one stays quiet
+    MemoryPlatform fs;
+    fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", "Line 2 of the office", "Signed", "SIGN_END", "SIGN_02",
+                              "Line two", "SIGN_END", "END"}));
+    Random rng;
+    Collected w;
+    config_load(fs, rng, "", "HOB", nullptr, &w);
+    EXPECT_TRUE(w.all.empty()) << w.all.front().text;
+}
+
 }  // namespace
 }  // namespace telka

@@ -21,6 +21,7 @@ options='--assume-shift-jis
 --check
 --dry-run
 --help
+--list
 --quiet
 --seed
 --spread

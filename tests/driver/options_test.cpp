@@ -100,6 +100,8 @@ TEST(Options, RefusalsSayWhatIsWrong) {
         {{"a", "--", "-"}, "telka: '-' names no file"},
         {{"--check", "-n", "a"}, "telka: --check and --dry-run cannot be used together"},
         {{"-n", "--chec", "a"}, "telka: --check and --dry-run cannot be used together"},
+        {{"--list", "--check"}, "telka: --list cannot be used with --check or --dry-run"},
+        {{"-n", "--li"}, "telka: --list cannot be used with --check or --dry-run"},
     };
     for (const auto& c : cases) {
         Fatal f = testing::expect_fatal([&] { parse(c.args); }, kExitInput);

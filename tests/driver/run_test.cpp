@@ -79,10 +79,10 @@ TEST(Messages, NamesAndTextsShowTheirControlBytesQuoted) {
         {{"-q", "X\033]0;PWNED\007\033[2J.TXT"}, "X\\033]0;PWNED\\a\\033[2J.TXT"},
         {{"-q", "two\nlines.TXT"}, "two\\nlines.TXT"},
         {{"-q", "--check", "tab\tname.TXT"}, "no profile TAB\\tNAME"},
-        {{"-q", "--seed", "1", "-v", "HOB.TXT"}, "HOB.TXT:3: A\\033[2J -> board 1 entry 1\n"},
+        {{"-q", "--seed", "1", "-v", "HOB.TXT"}, "HOB.TXT:3: A\\033[2J -> board 1 entry 1 \"chat\\033]0;x\\ay\"\n"},
         {{"-q", "--check", "HOB.TXT"}, "\"A\\033[2J\""},
         {{"-q", "--check", "HOB.TXT"}, "| chat\\033]0;x\\ay\n"},
-        {{"-q", "-n", "--seed", "1", "-v", "HOB.TXT"}, "HOB.TXT:3: A\\033[2J -> board 1 entry 1\n"},
+        {{"-q", "-n", "--seed", "1", "-v", "HOB.TXT"}, "HOB.TXT:3: A\\033[2J -> board 1 entry 1 \"chat\\033]0;x\\ay\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -110,7 +110,7 @@ TEST(Spread, CardsOfARunAsATable) {
             for (std::size_t i = 0; i < dealt.size(); ++i)
                 want.push_back((c.drawn_from == 'c' ? "board 1 entry " : "general ") + std::to_string(dealt[i]) +
                                " (dealt " + std::to_string(i % static_cast<std::size_t>(k) + 1) + " of " +
-                               std::to_string(k) + ")");
+                               std::to_string(k) + ") \"" + numbered(c.drawn_from == 'c' ? "c" : "g", dealt[i]) + "\"");
             std::istringstream err(fs.err);
             for (std::string line; std::getline(err, line);)
                 if (line.find(" -> ") != std::string::npos) said.push_back(line.substr(line.find(" -> ") + 4));

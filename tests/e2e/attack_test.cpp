@@ -367,7 +367,8 @@ TEST_F(Attack, AnotherUsersConfigInASharedFolderIsRefused) {
         }
         // a check lists nothing of it either
         auto check = run_telka(dir.path().string(), {"--check", "HOB.TXT"}, {}, c.as_root ? std::function<void()>{} : testing::become_nobody);
-        EXPECT_EQ(check.status, c.status);
+        // (where it is read, --check warns of the two names that differ only in letter case)
+        EXPECT_EQ(check.status, c.status == 0 ? 3 : c.status) << check.err;
         EXPECT_EQ(check.out.find("attacker.example") == std::string::npos, c.status == 2) << check.out;
     }
     ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);

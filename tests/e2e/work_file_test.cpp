@@ -344,7 +344,8 @@ TEST_F(MessageFolder, ARewriteThatChangesNothingLeavesTheFileAsItWas) {
     auto r = run_telka(dir.path().string(), {"-q", "-v", "--seed", "2", "HOB.TXT"},
                        testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "telka: HOB.TXT: 60000 messages followed, 0 markers replaced, 0 excluded messages passed over\n"
+    EXPECT_EQ(r.err, "telka: HOB.TXT: no message body holds the marker line \"*SIG*\"; nothing was replaced\n"
+                     "telka: HOB.TXT: 60000 messages followed, 0 markers replaced, 0 excluded messages passed over\n"
                      "telka: HOB.TXT: unchanged: the rewritten text is the text it holds, byte for byte, so the file is "
                      "left as it was\n");
     ASSERT_EQ(::stat(msg_path.c_str(), &after), 0);

@@ -138,3 +138,118 @@ TEST(Scan, KeywordsInAnyLetterCase) {
 
 }  // namespace
 }  // namespace telka
+
+namespace telka {
+namespace {
+
+// What a near-miss differs by, in short.
+std::string differences(const NearMiss& m) {
+    std::string s;
+    auto add = [&s](const std::string& what) { s += (s.empty() ? "" : ",") + what; };
+    if (m.differences & NearMiss::letter_case) add("case");
+    if (m.differences & NearMiss::full_width) add("full");
+    if (m.differences & NearMiss::half_width) add("half");
+    if (m.differences & NearMiss::blanks_before) add("before " + std::to_string(m.before));
+    if (m.differences & NearMiss::other_blanks_before) add("other before");
+    if (m.differences & NearMiss::spaces_after) add("after " + std::to_string(m.after));
+    if (m.differences & NearMiss::other_blanks_after) add("other after");
+    return s;
+}
+
+// "line: differences" for each near-miss the scan told of, and the text it wrote.
+std::pair<std::vector<std::string>, std::string> near_misses(const std::string& marker, const std::string& message,
+                                                             const BufferTuning& tuning = {}) {
+    MemoryPlatform fs;
+    fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", marker.c_str(), "SIGN_01", "general", "SIGN_END", "LINE_01", "NOTICE",
+                              "LINE_END", "END"}));
+    Random rng;
+    const SignatureTables tables = config_load(fs, rng, "", "HOB");
+    LineReader in = testing::reader_of(fs, "HOB.TXT", message, tuning);
+    testing::StringWriter out(tuning.buffer_size);
+    std::vector<std::string> told;
+    const ScanCounts counts = msg_scan(tables, in, out, rng, {}, nullptr, [&](const NearMiss& m) {
+        told.push_back(std::to_string(m.line) + ": " + std::string(m.text) + ": " + differences(m));
+    });
+    out.close();
+    EXPECT_EQ(counts.near_misses, told.size());
+    return {told, out.text()};
+}
+
+// A body line that is the marker but for its form is told, and left as it is; the replacement
+// rule is the same as ever.
+TEST(NearMisses, Table) {
+    const std::string ideographic = "\x81\x40";                        // 　
+    const std::string wide_sig = "\x81\x96\x82\x72\x82\x68\x82\x66\x81\x96";  // ＊ＳＩＧ＊
+    const std::string wide_lower = "\x81\x96\x82\x93\x82\x89\x82\x87\x81\x96";  // ＊ｓｉｇ＊
+    const std::string kanji_marker = "\x81\x96\x8F\x90\x96\xBC\x81\x96";       // ＊署名＊
+    struct Case { std::string marker; std::string line; const char* told; };
+    const Case cases[] = {
+        {"*SIG*", "*SIG*" + ideographic, "after 1"},
+        {"*SIG*", "*SIG*" + ideographic + " " + ideographic, "after 2"},
+        {"*SIG*", " *SIG*", "before 1"},
+        {"*SIG*", "\t " + ideographic + "*SIG*", "before 3"},
+        {"*SIG*", "*sig*", "case"},
+        {"*SIG*", "*Sig*", "case"},
+        {"*SIG*", wide_sig, "full"},
+        {"*SIG*", wide_lower, "case,full"},
+        {"*SIG*", "  *sig*" + ideographic, "case,before 2,after 1"},
+        {"*SIG*", "*\x82\x72IG*", "full"},              // one letter full-width
+        {"*sig*", "*SIG*", "case"},
+        {wide_sig, "*SIG*", "half"},
+        {wide_sig, "*\x82\x72\x82\x68\x82\x66*", "half"},  // ＳＩＧ between ASCII stars
+        {"* SIG *", "*" + ideographic + "SIG" + ideographic + "*", "full"},
+        {"*" + ideographic + "SIG" + ideographic + "*", "*" + ideographic + "SIG *", "half"},
+        {kanji_marker, kanji_marker + ideographic, "after 1"},
+        {kanji_marker, " " + kanji_marker, "before 1"},
+        {kanji_marker, "*\x8F\x90\x96\xBC*", "half"},
+        {" *SIG*", "*SIG*", "other before"},
+        {"*SIG*" + ideographic, "*SIG*", "other after"},
+        {"--", "\x81\x7C\x81\x7C", "full"},              // －－
+        {"SIG", "sig", "case"},
+        {"SIG", "\x82\x72\x82\x68\x82\x66", "full"},      // ＳＩＧ
+        {"sig", "\x82\x72\x82\x68\x82\x66", "case,full"},
+        {"\x8F\x90\x96\xBC", "\x8F\x90\x96\xBC\x81\x40", "after 1"},  // 署名　
+        {"\x8F\x90\x96\xBC", "\x81\x40\x8F\x90\x96\xBC", "before 1"},
+        // not near-misses: another text, one more character, the marker inside a line
+        {"*SIG*", "*SIGN*", ""},
+        {"*SIG*", "*SIG", ""},
+        {"*SIG*", "**SIG*", ""},
+        {"*SIG*", "*SIG* x", ""},
+        {"*SIG*", "x *SIG*", ""},
+        {"*SIG*", "*S I G*", ""},
+        {"*SIG*", ideographic, ""},
+        {"*SIG*", "", ""},
+        {kanji_marker, "\x81\x96\x8F\x90\x96\xBD\x81\x96", ""},  // another kanji
+        {"*\x8F\x90*", "*\x8F\x91*", ""},
+        {"*SIG*", "\x82\x72\x82\x68\x82\x66", ""},   // ＳＩＧ without its stars
+        // a blank marker has none
+        {"", ideographic, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string message = crlf({"DW;CHAT;s", c.line.c_str(), "/ES", "last"});
+        for (const BufferTuning& tuning : {BufferTuning{}, BufferTuning{16, 1}, BufferTuning{16, 3}}) {
+            const auto [told, out] = near_misses(c.marker, message, tuning);
+            const std::vector<std::string> want =
+                *c.told ? std::vector<std::string>{"2: " + c.line + ": " + c.told} : std::vector<std::string>{};
+            EXPECT_EQ(told, want) << c.marker << " / " << c.line << ", buffer " << tuning.buffer_size;
+            if (!c.marker.empty()) {
+                EXPECT_EQ(out, message) << c.line;  // left as it is
+            }
+        }
+    }
+}
+
+// Only where the marker would have been replaced: not outside a body, nor in an excluded message.
+TEST(NearMisses, OnlyInFollowedBodies) {
+    const std::string message = crlf({" *SIG*", "DW;NOTICE;s", "*sig*", "/ES", "x", "*sig*", "DW;CHAT;s", "x", "*SIG*",
+                                      "*sig*", "/ES", "DM;x", " *SIG*", "/ES", "last"});
+    for (const BufferTuning& tuning : {BufferTuning{}, BufferTuning{16, 2}}) {
+        const auto [told, out] = near_misses("*SIG*", message, tuning);
+        EXPECT_EQ(told, (std::vector<std::string>{"10: *sig*: case", "13:  *SIG*: before 1"}));
+        EXPECT_EQ(out, crlf({" *SIG*", "DW;NOTICE;s", "*sig*", "/ES", "x", "*sig*", "DW;CHAT;s", "x", "general", "*sig*",
+                             "/ES", "DM;x", " *SIG*", "/ES", "last"}));
+    }
+}
+
+}  // namespace
+}  // namespace telka
