@@ -49,8 +49,8 @@ std::string config_name(Platform& platform, const Folder& folder) {
     return other.empty() ? exact : other;
 }
 
-ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found) {
+ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
+                        bool as_shift_jis, bool& utf8, std::vector<Warning>& found) {
     const std::string name = folder.name(path.substr(folder.prefix.size()));
     LineReader first = LineReader::open(platform, folder.handle, name, path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
@@ -59,6 +59,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     FileIdentity judged;
     const bool known = first.identity(judged);
     Utf8Judgement judgement(platform.encoding());
+    if (as_shift_jis) judgement.take_as_shift_jis();
     do judgement.add(first.read_text(), path);
     while (!first.eof());
     first.close();
@@ -67,6 +68,10 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
         refuse(format(_("%s: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF "
                         "line ends\n"),
                       {path}));
+    // one such line would be joined to the next, and its block end or header lost
+    if (first.lone_crs() > 0)
+        refuse(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
+                      {path, std::to_string(first.first_lone_cr_line())}));
     utf8 = judgement.decide(path);
     LineReader second = LineReader::open(platform, folder.handle, name, path);
     if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))

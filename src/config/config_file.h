@@ -19,10 +19,11 @@ namespace telka {
 std::string config_name(Platform& platform, const Folder& folder);
 
 // Opens TELKA.CFG (`path`, named by config_name in `folder`) for the profile to be read from its
-// lines. A first pass judges its encoding, and sets `utf8`; then the file is opened again, and
+// lines. A first pass judges its encoding (unless `as_shift_jis`: then only a byte-order mark
+// makes it UTF-8), and sets `utf8`; then the file is opened again, and
 // must be the one the first pass read. The refusals of its text end the run; a neighbour whose
 // name differs only in letter case is added to `found`.
-ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found);
+ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
+                        bool as_shift_jis, bool& utf8, std::vector<Warning>& found);
 
 }  // namespace telka

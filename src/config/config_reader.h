@@ -18,6 +18,7 @@ namespace telka {
 // What reading TELKA.CFG gave.
 struct ConfigRead {
     std::string path;                     // the file read
+    bool as_shift_jis = false;            // given: read it as Shift-JIS, unless a byte-order mark says UTF-8
     bool utf8 = false;                    // it was UTF-8 text, read as the Shift-JIS it stands for
     int profile_line = 0;                 // the line that begins the profile; 0: none was found
     std::string no_profile;               // the file holds no such profile: why, in whole lines; else empty

@@ -48,6 +48,7 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
         bom_ = true;
         line.remove_prefix(3);
     }
+    if (!judge_encoding_ && !bom_) return;
     if (!bom_ && find_iso2022_escape(line) < line.size())
         refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
                         "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
@@ -71,6 +72,11 @@ bool Utf8Judgement::decide(const std::string& path) {
         case EncodingJudge::Verdict::euc:
             refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file "
                             "first, as iconv -f EUC-JP -t CP932 does\n"),
+                          {path, std::to_string(judge_.first_high_line())}));
+        case EncodingJudge::Verdict::other:
+            refuse(format(_("%s:%s: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP "
+                            "without kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS "
+                            "(CP932) from the encoding it was saved in first\n"),
                           {path, std::to_string(judge_.first_high_line())}));
         case EncodingJudge::Verdict::utf8:
             // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding

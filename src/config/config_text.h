@@ -28,6 +28,8 @@ public:
     void add(std::string_view line, const std::string& path);
 
     std::size_t lines() const { return lines_; }
+    // The file is Shift-JIS whatever it looks like, unless it begins with a UTF-8 byte-order mark.
+    void take_as_shift_jis() { judge_encoding_ = false; }
 
     // True when the file is UTF-8; a file in two encodings, in EUC-JP, or one whose UTF-8 text
     // Shift-JIS cannot hold, ends the run.
@@ -37,6 +39,7 @@ private:
     Encoding& encoding_;
     EncodingJudge judge_;
     bool bom_ = false;
+    bool judge_encoding_ = true;
     std::size_t lines_ = 0;
     std::size_t other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
     std::string bad_text_;

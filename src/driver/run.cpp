@@ -176,6 +176,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     };
     RunWarnings warnings(console);
     ConfigRead config;
+    config.as_shift_jis = options.assume_shift_jis;
     try {
         config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
                     &warnings);

@@ -38,6 +38,12 @@ Fatal message_text_problem(const std::string& name, const TextProblem& problem) 
                         "iconv -f EUC-JP -t CP932 does\n"),
                       {name, line});
         break;
+    case TextProblem::Kind::not_sjis:
+        said = format(_("%s:%s: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP "
+                        "without kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) "
+                        "from the encoding it was saved in first\n"),
+                      {name, line});
+        break;
     case TextProblem::Kind::iso2022_jp:
         said = format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka "
                         "reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"),

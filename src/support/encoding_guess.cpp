@@ -42,44 +42,38 @@ inline bool pair_assigned(unsigned lead, unsigned trail) {
     return (kPairs[code >> 6] >> (code & 63)) & 1;
 }
 
-// Kana, CJK punctuation and kanji of JIS level 1. Not the full-width letters and digits: the
-// last byte of a UTF-8 character and an ASCII letter after it read as one of them.
-bool sjis_common(unsigned lead, unsigned trail) {
-    const unsigned code = lead << 8 | trail;
-    return (code >= 0x8140 && code <= 0x81AC) || (code >= 0x829F && code <= 0x82F1) ||
-           (code >= 0x8340 && code <= 0x8396) || (code >= 0x889F && code <= 0x9872);
-}
-
-// The weight of a double-byte character in the Shift-JIS reading, as TwoReadings says.
+// The weight of a double-byte character in the Shift-JIS reading, as TwoReadings says. The
+// reading of UTF-8 text makes level-2 kanji of every other pair, and symbols and rare kana of
+// others (≧, ヮ): they count against, or for nothing.
 int sjis_weight(unsigned lead, unsigned trail) {
     const unsigned code = lead << 8 | trail;
-    if ((code >= 0x8140 && code <= 0x81AC) || (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396))
-        return 2;
+    if ((code >= 0x8140 && code <= 0x817E) || (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8394))
+        return code == 0x838E ? 0 : 2;
     if (code >= 0x889F && code <= 0x9872) return 1;
-    if (code >= 0x824F && code <= 0x829A) return 0;  // full-width letters: see sjis_common
-    return -1;
+    if (code >= 0x8180 && code <= 0x82F1) return 0;  // symbols, and the full-width letters: the last byte of a UTF-8 character and an ASCII letter after it read as one
+    if (code >= 0x8395 && code <= 0x8396) return 0;
+    return -2;
 }
 
-// The weight of the UTF-8 character c (U+0080 or above) whose bytes are `bytes`.
+// The weight of the UTF-8 character c (U+0080 or above) whose bytes are `bytes`. Kanji of level
+// 2 and of the extensions (髙, 﨑) are those of names and of words like 珈琲: they count for
+// nothing, not against.
 int utf8_weight(char32_t c, std::string_view bytes, Encoding& encoding, std::string& sjis) {
     if (c >= 0x3000 && c <= 0x30FF) return 2;
     if (c >= 0xFF01 && c <= 0xFF5E) return 1;
     if (!encoding.utf8_to_sjis(bytes, sjis) || sjis.empty()) return -3;
     if (sjis.size() != 2) return 0;  // half-width katakana
-    return sjis_weight(static_cast<unsigned char>(sjis[0]), static_cast<unsigned char>(sjis[1]));
+    const auto lead = static_cast<unsigned char>(sjis[0]);
+    if (lead >= 0xE0 && lead <= 0xFC && lead != 0xEB && lead != 0xEC && lead != 0xEF) return 0;
+    if (lead >= 0x98 && lead <= 0x9F && (lead << 8 | static_cast<unsigned char>(sjis[1])) >= 0x989F) return 0;
+    return sjis_weight(lead, static_cast<unsigned char>(sjis[1]));
 }
 
-// The common characters of the Shift-JIS reading of valid CP932.
-std::uint64_t sjis_common_count(std::string_view text) {
-    std::uint64_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF) || i + 1 == text.size()) continue;
-        n += sjis_common(b, static_cast<unsigned char>(text[i + 1]));
-        ++i;
-    }
-    return n;
-}
+constexpr bool half_width(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
+
+// A run of half-width katakana that no word begins so: punctuation, a small kana, a prolonged
+// sound mark or a voicing mark first.
+constexpr bool odd_start(unsigned b) { return b <= 0xA5 || (b >= 0xA7 && b <= 0xB0) || b >= 0xDE; }
 
 // The code point of the valid UTF-8 sequence at text[i], and its length.
 char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
@@ -128,48 +122,190 @@ std::size_t find_iso2022_escape(std::string_view text) {
 
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r) {
     std::string sjis;
+    // A character of three bytes or more is the form of UTF-8 that Shift-JIS text seldom makes
+    // by accident; when it does, an ASCII byte that was a second byte follows it.
+    int pending = 0;
     bool after_wide = false;
     for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
         const char32_t c = code_point_at(line, at, len);
         if (c < 0x80) {
-            // a Shift-JIS character's second byte is often an ASCII letter
-            if (after_wide && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) --r.utf8;
+            if (after_wide && c >= 0x40 && c <= 0x7E) {
+                // a Shift-JIS character's second byte is often an ASCII letter
+                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '[' || c == '@') --r.utf8;
+                pending = 0;
+            }
+            r.utf8 += pending;
+            pending = 0;
             after_wide = false;
             continue;
         }
+        r.utf8 += pending;
         r.utf8 += utf8_weight(c, line.substr(at, len), encoding, sjis);
+        pending = len >= 3 ? 1 : 0;
+        r.wide += len >= 3;
         after_wide = true;
     }
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    r.utf8 += pending;
+    // Half-width katakana alone between double-byte characters, or a run of them that no word
+    // begins so, next to one: what the bytes of UTF-8 read as, rare kanji broken by kana.
+    bool after_double = false;
+    for (std::size_t i = 0; i < line.size();) {
         const auto b = static_cast<unsigned char>(line[i]);
-        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
-        r.sjis += sjis_weight(b, static_cast<unsigned char>(line[++i]));
+        if (b < 0x80) {
+            after_double = false;
+            ++i;
+        } else if (half_width(b)) {
+            std::size_t end = i;
+            while (end < line.size() && half_width(static_cast<unsigned char>(line[end]))) ++end;
+            const bool before_double = end < line.size() && static_cast<unsigned char>(line[end]) >= 0x80;
+            if ((after_double || before_double) && (end - i == 1 || odd_start(b))) r.sjis -= 2;
+            after_double = false;
+            i = end;
+        } else {
+            r.sjis += i + 1 < line.size() ? sjis_weight(b, static_cast<unsigned char>(line[i + 1])) : -2;
+            after_double = true;
+            i += 2;
+        }
     }
 }
 
-void add_euc(std::string_view line, EucTally& t) {
+namespace {
+
+// The weight of an EUC-JP character of the two bytes b, c (0xA1..0xFE), as EucTally says.
+int euc_weight(unsigned b, std::uint64_t& kana) {
+    if (b == 0xA4 || b == 0xA5) {
+        ++kana;
+        return 3;
+    }
+    if (b == 0xA1 || b == 0xA3 || b == 0xAD || (b >= 0xB0 && b <= 0xCF)) return 1;
+    if (b >= 0xF5 || (b >= 0xA9 && b <= 0xAF)) return -2;  // no JIS X 0208 rows
+    return 0;
+}
+
+// The voicing marks after the kana that take them.
+constexpr bool voiced_ok(unsigned before, unsigned mark) {
+    if (mark == 0xDF) return before >= 0xCA && before <= 0xCE;
+    return before == 0xB3 || (before >= 0xB6 && before <= 0xC4) || (before >= 0xCA && before <= 0xCE);
+}
+
+// How often each half-width katakana (0xA6..0xDD) begins a mora of Japanese words, against the
+// one in 63 of bytes that fall anywhere: the rounded log2 of the ratio (at most 2 either way),
+// from the readings of Japanese manual pages and message catalogues. EUC-JP kanji of bytes 0xA1..0xDF read as such bytes falling anywhere.
+constexpr signed char kKanaWeight[] = {
+    0,  -1, -2, -2, -2, -2, -2, -1, 1,  0,  1,  0,  2,  2,  -1, -1,  //  ｦ..ｵ
+    1,  1,  1,  -1, 1,  0,  2,  1,  1,  -1, 1,  -1, 0,  2,  1,  0,   //  ｶ..ﾅ
+    0,  -2, -2, 1,  1,  -1, 1,  -1, -1, 1,  -2, -2, -1, -1, -2, -2,  //  ﾆ..ﾕ
+    -1, 0,  0,  1,  0,  -2, -2, 2,                                   //  ﾖ..ﾝ
+};
+
+// How much a run of half-width katakana (the bytes 0xA1..0xDF of `run`, `n` of them) looks like
+// words: kana as kKanaWeight has them, and voicing marks after the kana that take them, count
+// for it; punctuation (｡ ､ ･) on every other byte, a voicing mark elsewhere, and a run that
+// begins as no word does, against.
+int kana_run_weight(const unsigned char* run, std::size_t n) {
+    int w = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned c = run[k];
+        auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
+        // on every other byte, with a kana between: EUC-JP's kana and punctuation
+        const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
+        if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
+        else if (c == 0xA2 || c == 0xA3) w += 0;
+        else if (c >= 0xDE) w += k > 0 && voiced_ok(run[k - 1], c) ? 2 : -4;
+        else if (k == 0 && odd_start(c)) w -= 2;
+        else w += kKanaWeight[c - 0xA6];
+    }
+    return w;
+}
+
+// The Shift-JIS reading of a line that is EUC-JP too: of the kanji only those of level 2 are
+// left, which count for nothing (a name may have one), those of first byte 0x8F, and those of
+// first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs of half-width katakana count by kana_run_weight. EUC-JP kana read as half-width
+// katakana broken by ｡ ､ ･ on every other byte. `euc_runs`: the runs between ASCII bytes.
+std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
-    auto in_row = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(line[i]);
-        if (b < 0x80) continue;
-        const auto next = i + 1 < n ? static_cast<unsigned char>(line[i + 1]) : 0;
-        if (b == 0x8E && next >= 0xA1 && next <= 0xDF) {  // a half-width katakana
+    std::int64_t w = 0;
+    bool after_double = false;
+    int eights = 0;  // kanji of first byte 0x8E just before
+    for (std::size_t i = 0; i < n;) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            after_double = false;
+            eights = 0;
             ++i;
-        } else if (b == 0x8F && i + 2 < n && in_row(next) && in_row(static_cast<unsigned char>(line[i + 2]))) {
+            continue;
+        }
+        if (!half_width(b)) {
+            const unsigned t = i + 1 < n ? p[i + 1] : 0;
+            if (!is_sjis_lead(static_cast<unsigned char>(b)) || !pair_assigned(b, t) || (b >= 0xF0 && b <= 0xF9))
+                w -= 4;  // no text has them
+            else if (b == 0x8E) w += eights < 2;  // 自, 時, 実; a word of them all is rare
+            else if (b < 0xE0) w += sjis_weight(b, t);  // 0x8F and three bytes of EUC-JP: 照
+            eights = b == 0x8E ? eights + 1 : 0;
+            after_double = true;
+            i += 2;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && half_width(p[end])) ++end;
+        w += kana_run_weight(p + i, end - i);
+        const bool before_double = end < n && p[end] >= 0x80;
+        // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not
+        if (after_double || before_double) w -= 2;
+        else ++euc_runs;
+        after_double = false;
+        eights = 0;
+        i = end;
+    }
+    return w;
+}
+
+}  // namespace
+
+void add_euc(std::string_view line, EucTally& t) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    auto in_row = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
+    std::int64_t euc = 0;
+    unsigned char kana[64];  // a run of half-width katakana, 0x8E and a byte each
+    std::size_t kana_n = 0;
+    auto end_kana = [&] {
+        // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
+        if (kana_n) euc += kana_run_weight(kana, kana_n) + (kana_n >= 3);
+        if (kana_n >= 3) t.kana += kana_n;
+        kana_n = 0;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            end_kana();
+            continue;
+        }
+        const unsigned next = i + 1 < n ? p[i + 1] : 0;
+        if (b == 0x8E && next >= 0xA1 && next <= 0xDF) {  // a half-width katakana
+            if (kana_n == sizeof kana) end_kana();
+            kana[kana_n++] = static_cast<unsigned char>(next);
+            ++i;
+            continue;
+        }
+        end_kana();
+        if (b == 0x8F && i + 2 < n && in_row(next) && in_row(p[i + 2])) {
             // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
-            t.byte_e0 = t.byte_e0 || next >= 0xE0 || static_cast<unsigned char>(line[i + 2]) >= 0xE0;
             i += 2;
         } else if (in_row(b) && in_row(next)) {
-            t.euc_common += b == 0xA1 || b == 0xA3 || b == 0xA4 || b == 0xA5 || (b >= 0xB0 && b <= 0xCF);
-            t.byte_e0 = t.byte_e0 || b >= 0xE0 || next >= 0xE0;
+            // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
+            if (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || next > 0xDF) euc += euc_weight(b, t.kana);
             ++i;
         } else {
             t.possible = false;
             return;
         }
     }
-    t.sjis_common += sjis_common_count(line);
+    end_kana();
+    std::int64_t runs = 0;
+    t.sjis += sjis_reading_of_euc(line, runs);
+    t.euc += euc + runs;
 }
 
 void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64_t line_no) {
@@ -206,8 +342,12 @@ EncodingJudge::Verdict EncodingJudge::verdict() const {
     // a file with a line that is no UTF-8 has no UTF-8 reading to prefer
     const bool all_utf8 = first_utf8_ && !first_not_utf8_;
     const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
-    // a UTF-8 word can be valid EUC-JP too; EUC-JP text of a few characters is no UTF-8
-    if (euc_reading_wins(euc_) && !(all_utf8 && utf8)) return Verdict::euc;
+    const bool euc = euc_reading_wins(euc_);
+    // UTF-8 text that is valid EUC-JP too (毬絵, 大澤) is UTF-8 where it reads so, which a
+    // conversion from EUC-JP would make other kanji of; where neither reading is certain, or
+    // the EUC-JP one has no kana (Chinese and Korean text read so too), none is named
+    if (all_utf8 && utf8) return Verdict::utf8;
+    if (euc) return euc_.kana >= 2 && !all_utf8 ? Verdict::euc : Verdict::other;
     return utf8 ? Verdict::utf8 : Verdict::sjis;
 }
 

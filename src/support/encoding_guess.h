@@ -21,41 +21,56 @@ bool iso2022_escape(std::string_view text);
 std::size_t find_iso2022_escape(std::string_view text);
 
 // How Japanese the two readings of lines that are UTF-8 text and valid CP932 as well look:
-// kana and CJK punctuation count most, kanji of JIS level 1 less; kanji of level 2, which
-// Japanese text seldom uses, count against, and so do symbols and ASCII letters glued to a
-// character of the UTF-8 reading. A character that Shift-JIS cannot hold counts most against.
+// kana and CJK punctuation count most, kanji of JIS level 1 less, and a character of three
+// bytes or more that no ASCII byte follows (the second byte of a Shift-JIS character) is UTF-8's
+// form. In the Shift-JIS reading kanji of level 2, which Japanese text seldom uses, count
+// against, and so do half-width katakana alone between double-byte characters; symbols and
+// rare kana (≧, ヮ) count for nothing. A character that Shift-JIS cannot hold counts most
+// against the UTF-8 reading, and so do ASCII letters glued to one of its characters.
 struct TwoReadings {
     std::int64_t utf8 = 0;
     std::int64_t sjis = 0;
+    std::uint64_t wide = 0;  // characters of three bytes or more
 };
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r);
 // Japanese text in UTF-8 reads as kana and common kanji, and as level-2 kanji and half-width
 // katakana in Shift-JIS; a Shift-JIS word that happens to be valid UTF-8 reads as Greek, Arabic
 // or Chinese-only ideographs and ASCII. A tie is Shift-JIS.
 inline bool utf8_reading_wins(const TwoReadings& r) { return r.utf8 > r.sjis && r.utf8 > 0; }
-// One line among Shift-JIS ones is taken for UTF-8 only by a wider margin: a two-kanji word
-// can win by one.
-inline bool utf8_line_stands_out(const TwoReadings& r) { return r.utf8 >= r.sjis + 2; }
+// One line among Shift-JIS ones is taken for UTF-8 only by a wider margin, and only with two
+// characters of it: a two-kanji word can win by one, and one kanji followed by half-width
+// katakana (譬ｴ) is a valid UTF-8 character.
+inline bool utf8_line_stands_out(const TwoReadings& r) { return r.utf8 >= r.sjis + 2 && r.wide >= 2; }
 
-// The same for EUC-JP, over every line with a high byte, as long as each is valid EUC-JP.
-// Shift-JIS kana, punctuation and common kanji all begin with a byte 0x81..0x9F, which EUC-JP
-// text never holds but as the prefix of a rare character; half-width katakana alone (bytes
-// 0xA1..0xDF) never make a byte of 0xE0 or above, which EUC-JP Japanese always has.
+// The same for EUC-JP, over every line with a high byte, as long as each is valid EUC-JP: in it
+// every 0x8E is followed by a byte 0xA1..0xDF (a half-width katakana) and every other character
+// is of two bytes 0xA1..0xFE. Shift-JIS kana, punctuation and common kanji begin with a byte
+// 0x81..0x9F, which rules it out; what is left to weigh is kana and kanji in the EUC-JP reading
+// against the Shift-JIS one, where EUC-JP's kana read as half-width katakana broken by
+// punctuation (｡ ､ ･) on every other byte, its half-width katakana as kanji of first byte 0x8E,
+// and its other characters as half-width katakana that no word is made of, or rare kanji.
 struct EucTally {
     bool possible = true;
-    bool byte_e0 = false;  // a byte of 0xE0 or above
-    std::uint64_t euc_common = 0;
-    std::uint64_t sjis_common = 0;
+    // EUC-JP kana, and half-width katakana three or more together: only Japanese has them, not
+    // GB2312 nor EUC-KR
+    std::uint64_t kana = 0;
+    std::int64_t euc = 0;
+    std::int64_t sjis = 0;
 };
 void add_euc(std::string_view line, EucTally& t);
+// Without kana (two of them: a Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP
+// reading wins only by a margin: kanji of bytes 0xA1..0xDF alone read as
+// half-width katakana that may be a word of them.
 inline bool euc_reading_wins(const EucTally& t) {
-    return t.possible && t.byte_e0 && t.euc_common > t.sjis_common;
+    return t.possible && t.euc > t.sjis + (t.kana >= 2 ? 0 : 4) && t.euc > 0;
 }
 
 // The tally of a whole file, line by line.
 class EncodingJudge {
 public:
-    enum class Verdict { sjis, utf8, euc };
+    // other: not Shift-JIS, in two bytes 0xA1..0xFE to a character without kana, as EUC-JP kanji
+    // and Chinese (GB2312, GB18030) or Korean (EUC-KR) text are: no conversion is certain.
+    enum class Verdict { sjis, utf8, euc, other };
 
     explicit EncodingJudge(Encoding& encoding) : encoding_(&encoding) {}
 

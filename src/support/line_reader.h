@@ -64,6 +64,7 @@ struct TextProblem {
         nul_byte,
         utf8,               // the text is UTF-8
         euc_jp,             // the text is EUC-JP
+        not_sjis,           // the text is no Shift-JIS, and which encoding it is not certain
         iso2022_jp,         // the line holds an escape sequence of ISO-2022-JP
     };
     Kind kind;
@@ -162,6 +163,8 @@ public:
         only_count_lone_crs_ = true;
     }
     std::uint64_t lone_crs() const { return lone_crs_; }
+    // The line of the first of them, from 1; 0: none.
+    std::uint64_t first_lone_cr_line() const { return first_lone_cr_line_; }
     // From now on a NUL byte before the end of the text ends the run (nul_byte): no Shift-JIS
     // text holds one, and a file of zeros, a UTF-16 text or a binary would otherwise be
     // rewritten to almost nothing.
@@ -247,6 +250,7 @@ private:
     bool check_lone_cr_ = false;
     bool only_count_lone_crs_ = false;
     std::uint64_t lone_crs_ = 0;
+    std::uint64_t first_lone_cr_line_ = 0;
     bool check_utf8_ = false;
     bool check_nul_ = false;
     WordTextProblem word_ = nullptr;  // words every refusal: the one given last, by any check

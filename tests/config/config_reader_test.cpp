@@ -429,14 +429,21 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"CR-only line ends", "HOB\rDEF_SIGN\r*SIG*\rEND\r",
          "telka: TELKA.CFG: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF line "
          "ends\n"},
+        // one such line would be joined to the next: its block end lost, or a header
+        {"a line ended by CR alone", "HOB\r\nSIGN_01\r\n-- one --\rSIGN_END\r\nSIGN_02\r\n-- two --\r\nSIGN_END\r\nEND\r\n",
+         "telka: TELKA.CFG:3: a line ends with CR alone here; telka reads CR LF or LF line ends\n"},
+        {"a CR inside a line", "HOB\r\nDEF_SIGN\r\n*S\rIG*\r\nEND\r\n",
+         "telka: TELKA.CFG:3: a line ends with CR alone here; telka reads CR LF or LF line ends\n"},
+        {"CRs that begin a line", "HOB\r\n\r\rDEF_SIGN\r\n*SIG*\r\nEND\r\n",
+         "telka: TELKA.CFG:2: a line ends with CR alone here; telka reads CR LF or LF line ends\n"},
     };
     for (const Refusal& c : refused) {
         SCOPED_TRACE(c.what);
         Fatal f = fails(c.text);
         EXPECT_EQ(f.text.rfind(c.says, 0), 0u) << f.text;
     }
-    // CRs inside lines that LFs end are dropped, as they always were
-    EXPECT_EQ(read("HOB\r\nDEF_SIGN\r\n*S\rIG*\r\nEND\r\n").tables.marker_line, "*SIG*");
+    // CRs before an LF are dropped, as they always were
+    EXPECT_EQ(read("HOB\r\nDEF_SIGN\r\n*SIG*\r\r\nEND\r\n").tables.marker_line, "*SIG*");
 }
 
 // Where a file is read as UTF-8 is decided by all of it, not by the profile alone.

@@ -324,6 +324,59 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
     }
 }
 
+// What the whole file says where one line could be read either way: short UTF-8 words, UTF-8
+// that is valid EUC-JP too, EUC-JP of half-width katakana or of bytes 0xA1..0xDF alone, Chinese
+// and Korean, and the Shift-JIS of half-width katakana that must stay.
+TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
+    using namespace words;
+    const std::string said[] = {
+        "this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f UTF-8 -t CP932 "
+        "does\n",
+        "the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f EUC-JP -t CP932 "
+        "does\n",
+        "the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP without kana, or of Chinese "
+        "or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it was saved in first\n"};
+    enum { utf8, euc, other, sjis };
+    auto file = [](std::initializer_list<std::string> lines) {
+        std::string bytes = "DW;CHAT;x\r\n";
+        for (const std::string& l : lines) bytes += l + "\r\n";
+        return bytes + "/ES\r\n";
+    };
+    struct Case { const char* what; std::string bytes; int want; };
+    std::vector<Case> cases = {
+        {"珈琲", file({kUtf8Coffee}), utf8},
+        {"饂飩", file({kUtf8Udon}), utf8},
+        {"薔薇", file({kUtf8Rose}), utf8},
+        {"髙田", file({kUtf8Takada}), utf8},
+        {"林三郎", file({kUtf8Saburo}), utf8},
+        {"a price", file({kUtf8Coffee + " 350"}), utf8},
+        {"two lines of words", file({kUtf8Rose, kUtf8Udon}), utf8},
+        {"毬絵, EUC-JP too", file({kUtf8Marie}), utf8},
+        {"大澤, EUC-JP too", file({kUtf8Osawa}), utf8},
+        {"島嶼, EUC-JP too", file({kUtf8Tosho}), utf8},
+        {"ｴﾂｼﾞﾛｳ", file({kEucEtsujiro}), euc},
+        {"names with their readings", file({kEucTanaka, kEucTanaka}), euc},
+        {"あいさつ", file({kEucAisatsu}), euc},
+        {"「はい」", file({kEucQuoted}), euc},
+        {"図, 付録, 「」 and ①, of low rows", file({kEucFigure, kEucAppendix, kEucBrackets, kEucCircled}), other},
+        {"GB18030", file({kGb18030}), other},
+        {"EUC-KR", file({kEucKr}), other},
+    };
+    for (const std::string& line : kSjisBbs) cases.push_back({"Shift-JIS half-width katakana", file({line}), sjis});
+    cases.push_back({"Shift-JIS half-width katakana, many lines", file({kSjisBbs[0], kSjisBbs[1], kSjisBbs[3], kSjisBbs[6]}), sjis});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs.put("HOB.TXT", c.bytes);
+        const std::string got = read_checked(c.bytes, {});
+        if (c.want == sjis) {
+            EXPECT_EQ(got.rfind("[DW;CHAT;x]", 0), 0u) << got;
+        } else {
+            EXPECT_EQ(got.substr(got.find(": ", 8) + 2), said[c.want]) << ::testing::PrintToString(c.bytes);
+            EXPECT_EQ(got.rfind("telka: HOB.TXT:2: ", 0), 0u) << got;
+        }
+    }
+}
+
 TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     using namespace words;
     for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
