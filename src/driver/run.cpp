@@ -14,6 +14,7 @@
 #include "driver/report.h"
 #include "driver/usage.h"
 #include "rewrite/scanner.h"
+#include "rewrite/text_problems.h"
 #include "support/discarding_writer.h"
 #include "support/encoding.h"
 #include "support/line_reader.h"
@@ -151,6 +152,12 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
     return FileWriter(platform, work.handle(), work_path, false, true, sized);
 }
 
+// Told before the run's other lines: the signatures are in Shift-JIS whatever the file is.
+void warn_encoding_doubt(Warnings& warnings, const LineReader& in) {
+    std::string text = message_encoding_doubt(in.name(), in.encoding_doubt());
+    if (!text.empty()) warnings.add({Warning::file, 0, std::move(text)});
+}
+
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
 // `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
@@ -241,6 +248,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         if (options.assume_shift_jis) in.take_as_shift_jis();
         msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr);
         in.check_whole();
+        warn_encoding_doubt(warnings, in);
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         if (options.assume_shift_jis) again.take_as_shift_jis();
@@ -260,6 +268,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         if (options.assume_shift_jis) in.take_as_shift_jis();
         counts = msg_scan(tables, in, out, rng, sink, deal);
         in.check_whole();
+        warn_encoding_doubt(warnings, in);
         in.close();
         out.close();
         work.commit(in.digest());

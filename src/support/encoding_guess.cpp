@@ -84,6 +84,30 @@ char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
     return c;
 }
 
+// The two-byte characters of a valid UTF-8 line that are letters (Latin with diacritics, Greek,
+// Cyrillic) with an ASCII letter on either side: the inside of a word, where Shift-JIS would
+// have half-width katakana glued to Latin letters.
+std::uint64_t glued_letters(std::string_view line) {
+    auto ascii_letter = [&](std::size_t i) {
+        return i < line.size() && ((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z'));
+    };
+    std::uint64_t n = 0;
+    for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
+        const char32_t c = code_point_at(line, at, len);
+        if (len != 2 || !((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x4FF))) continue;
+        n += (at > 0 && ascii_letter(at - 1)) || ascii_letter(at + 2);
+    }
+    return n;
+}
+
+// Whether the text holds a byte 0xF0..0xF9, which begins a user-defined character of CP932 and no
+// character of any text but one made for a single machine.
+bool user_defined(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF9) return true;
+    return false;
+}
+
 }  // namespace
 
 // It runs on every line with a byte of 0x80 or above: ASCII is passed eight bytes at a time.
@@ -316,6 +340,16 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
     const int kind = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? utf8_kind(line.substr(at)) : -1;
     const bool utf8 = kind == 2;
     if (kind < 0 && !first_not_utf8_) first_not_utf8_ = line_no;
+    if (kind < 0 && !sjis_double_) {
+        // a user-defined character (0xF0..0xF9) is what Latin-1's ñ and ò begin
+        sjis_double_ = is_sjis_lead(b) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
+        if (!sjis_double_ && !first_not_sjis_ && (!cp932_valid(line.substr(at)) || user_defined(line.substr(at))))
+            first_not_sjis_ = line_no;
+    }
+    if (kind == 1) {
+        if (!first_two_byte_) first_two_byte_ = line_no;
+        glued_letters_ += glued_letters(line);
+    }
     // only a line of UTF-8 tells that Shift-JIS cannot read the file: one that is neither (a
     // stray byte) says nothing, and looking at every Shift-JIS line would cost the most of them
     if (kind > 0) {
@@ -335,7 +369,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
         }
     }
     if (euc_.possible) add_euc(line.substr(at), euc_);
-    settled_ = first_not_utf8_ && !euc_.possible;
+    settled_ = first_not_utf8_ && !euc_.possible && sjis_double_;
 }
 
 EncodingJudge::Verdict EncodingJudge::verdict() const {
@@ -343,6 +377,10 @@ EncodingJudge::Verdict EncodingJudge::verdict() const {
     const bool all_utf8 = first_utf8_ && !first_not_utf8_;
     const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
     const bool euc = euc_reading_wins(euc_);
+    if (!first_utf8_ && first_two_byte_) {
+        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße)
+        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !euc) return Verdict::utf8;
+    }
     // UTF-8 text that is valid EUC-JP too (毬絵, 大澤) is UTF-8 where it reads so, which a
     // conversion from EUC-JP would make other kanji of; where neither reading is certain, or
     // the EUC-JP one has no kana (Chinese and Korean text read so too), none is named

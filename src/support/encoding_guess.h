@@ -76,8 +76,8 @@ public:
 
     // A line with a byte of 0x80 or above, the first of them at `at`; `line_no` from 1.
     void high_line(std::string_view line, std::size_t at, std::uint64_t line_no);
-    // Whether such a line can change the tally. Once a line that is no UTF-8 has been seen and
-    // EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
+    // Whether such a line can change the tally. Once a line that is no UTF-8 and begins with a
+    // Shift-JIS character has been seen and EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
     // Shift-JIS kana, punctuation mark and common kanji) cannot: the most lines cost no more.
     bool wants(std::string_view line, std::size_t at) const {
         if (!settled_) return true;
@@ -92,8 +92,17 @@ public:
     // text and a line of UTF-8 that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
     // of its lines of UTF-8 text winning; else Shift-JIS.
     Verdict verdict() const;
-    // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more).
-    std::uint64_t first_utf8_line() const { return first_utf8_; }
+    // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more), or
+    // where there is none, the first of two-byte sequences that makes the file UTF-8.
+    std::uint64_t first_utf8_line() const {
+        return first_utf8_ ? first_utf8_ : first_not_cp932_ ? first_not_cp932_ : first_two_byte_;
+    }
+    // In a file read as Shift-JIS that has no Shift-JIS double-byte character: the first line that
+    // is valid UTF-8 of two-byte sequences only (é, ü, ©, °, Cyrillic, Greek), which Shift-JIS
+    // reads as half-width katakana glued to Latin letters; and the first that is no CP932 at all
+    // (Latin-1, CP1252). 0: none, or the file has Shift-JIS characters.
+    std::uint64_t doubtful_two_byte_line() const { return sjis_double_ ? 0 : first_two_byte_; }
+    std::uint64_t doubtful_single_byte_line() const { return sjis_double_ ? 0 : first_not_sjis_; }
     // The first line with a byte of 0x80 or above.
     std::uint64_t first_high_line() const { return first_high_; }
     // Whether some line is UTF-8 text whose UTF-8 reading is the plausible one, or that is not
@@ -106,6 +115,10 @@ private:
     std::uint64_t first_utf8_ = 0;
     std::uint64_t first_not_cp932_ = 0;
     std::uint64_t first_not_utf8_ = 0;
+    std::uint64_t first_two_byte_ = 0;
+    std::uint64_t first_not_sjis_ = 0;  // a line that is neither UTF-8 nor CP932
+    bool sjis_double_ = false;          // a line that is no UTF-8 begins with a Shift-JIS character
+    std::uint64_t glued_letters_ = 0;   // two-byte letters of UTF-8 next to ASCII letters
     bool settled_ = false;
     std::uint64_t first_plausible_utf8_ = 0;
     TwoReadings readings_;

@@ -182,6 +182,14 @@ public:
     }
     // The text is Shift-JIS whatever it looks like: only a byte-order mark is refused.
     void take_as_shift_jis() { judge_encoding_ = false; }
+    // Once the whole text is read and judged Shift-JIS: the first line that the file leaves in
+    // doubt, with no Shift-JIS character anywhere: UTF-8 of two-byte characters (kind utf8), or
+    // a line that is neither UTF-8 nor CP932 (kind not_sjis: Latin-1, CP1252). Line 0: none.
+    TextProblem encoding_doubt() const {
+        if (!check_utf8_ || !judge_encoding_) return {TextProblem::Kind::utf8, 0};
+        if (const std::uint64_t l = judge_.doubtful_two_byte_line()) return {TextProblem::Kind::utf8, l};
+        return {TextProblem::Kind::not_sjis, judge_.doubtful_single_byte_line()};
+    }
 
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();

@@ -446,6 +446,46 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
     EXPECT_EQ(read("HOB\r\nDEF_SIGN\r\n*SIG*\r\r\nEND\r\n").tables.marker_line, "*SIG*");
 }
 
+// --assume-shift-jis: TELKA.CFG is Shift-JIS whatever it looks like, but for a byte-order mark.
+TEST_F(Utf8Config, AssumedShiftJisIsReadByteForByte) {
+    using namespace words;
+    auto assumed = [&](const std::string& text) {
+        fs.put("TELKA.CFG", text);
+        ConfigRead r;
+        r.as_shift_jis = true;
+        config_read(fs, rng, "", "HOB", r, nullptr, &warnings);
+        return r;
+    };
+    const std::string utf8 = crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", kUtf8Prose1, "SIGN_END", "END"});
+    ConfigRead r = assumed(utf8);
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], kUtf8Prose1);
+    // 譬ｴ, one line of a TELKA.CFG of ASCII, is UTF-8 栴 unless told
+    const std::string kanji_kana = crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", kSjisKanjiKana, "SIGN_END", "END"});
+    EXPECT_TRUE(read(kanji_kana).utf8);
+    r = assumed(kanji_kana);
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], kSjisKanjiKana);
+    // EUC-JP and a second encoding are no longer refused, and a mark still says UTF-8
+    EXPECT_FALSE(assumed(crlf({"HOB", "DEF_SIGN", kEuc1, "END"})).utf8);
+    EXPECT_FALSE(assumed(crlf({"HOB", "DEF_SIGN", kUtf8Prose1, "SIGN_01", kProse1, "SIGN_END", "END"})).utf8);
+    r = assumed("\xEF\xBB\xBF" + kUtf8Profile);
+    EXPECT_TRUE(r.utf8);
+    EXPECT_EQ(r.tables.exclude_list[1], "\x8C\xF6\x8E\xAE");
+}
+
+// One line of one UTF-8 character among Shift-JIS lines is too close to call: 譬ｴ is a kanji and
+// a half-width katakana, and valid UTF-8 栴. The file stays Shift-JIS, not two encodings.
+TEST_F(Utf8Config, OneCloseLineAmongShiftJisIsShiftJis) {
+    using namespace words;
+    ConfigRead r = read(crlf({"HOB", "DEF_SIGN", kProse1, "SIGN_01", kSjisKanjiKana, "SIGN_END", "END"}));
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], kSjisKanjiKana);
+    // two UTF-8 words on the line stand out
+    Fatal f = fails(crlf({"HOB", "DEF_SIGN", kProse1, "SIGN_01", kUtf8Rose + " " + kUtf8Coffee, "SIGN_END", "END"}));
+    EXPECT_EQ(f.text.rfind("telka: TELKA.CFG:5: this line is UTF-8 text, but line 3 is not UTF-8", 0), 0u) << f.text;
+}
+
 // Where a file is read as UTF-8 is decided by all of it, not by the profile alone.
 TEST_F(Utf8Config, TheWholeFileCounts) {
     Fatal f = fails(crlf({"HOB", "DEF_SIGN", "*SIG*", "END", "OTHER", "DEF_SIGN", "\x8C\xF6", "END", "THIRD", "署名", "END"}));

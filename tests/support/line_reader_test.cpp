@@ -377,6 +377,62 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
     }
 }
 
+// UTF-8 whose characters beyond ASCII take two bytes, and Latin-1: refused where that is as
+// certain as for Japanese (not CP932, or letters inside Latin words), else warned where the
+// file has no Shift-JIS character.
+TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
+    using namespace words;
+    enum { none, two_byte, single_byte, refused };
+    struct Case { const char* what; std::vector<std::string> lines; int want; std::uint64_t line; };
+    const Case cases[] = {
+        {"Café", {"Caf\xC3\xA9"}, two_byte, 2},
+        {"°C", {"a", "25 \xC2\xB0" "C"}, two_byte, 3},
+        {"©", {"\xC2\xA9 2024"}, two_byte, 2},
+        {"Greek", {"\xCE\xB1\xCE\xB2\xCE\xB3"}, two_byte, 2},
+        {"Grüße, München, café: letters inside words", {"Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, caf\xC3\xA9"}, refused, 2},
+        {"Cyrillic, no CP932", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, refused, 2},
+        {"Latin-1", {"Caf\xE9 au lait", "Gr\xFC\xDF" "e"}, single_byte, 2},
+        {"CP1252 ñ, a user-defined Shift-JIS character", {"Se\xF1or"}, single_byte, 2},
+        // a Shift-JIS character anywhere, before or after: the file is Shift-JIS
+        {"Café and Shift-JIS", {"Caf\xC3\xA9", kProse1}, none, 0},
+        {"Shift-JIS and Latin-1", {kProse1, "Caf\xE9 au lait"}, none, 0},
+        {"half-width katakana that is two-byte UTF-8", {kProse1, "\xC2\xB1\xC3\xA1"}, none, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = "DW;CHAT;x\r\n";
+        for (const std::string& l : c.lines) bytes += l + "\r\n";
+        bytes += "/ES\r\n";
+        for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
+            faults.read_size = limit;
+            fs.put("HOB.TXT", bytes);
+            LineReader in = LineReader::open(faults, "HOB.TXT", {16, 0});
+            in.refuse_other_encodings(message_text_problem);
+            try {
+                do in.read_text();
+                while (!in.eof());
+            } catch (const Fatal& f) {
+                EXPECT_EQ(c.want, refused) << f.text;
+                EXPECT_EQ(f.text.rfind("telka: HOB.TXT:" + std::to_string(c.line) + ": this line is UTF-8 text", 0), 0u) << f.text;
+                continue;
+            }
+            EXPECT_NE(c.want, refused);
+            const TextProblem doubt = in.encoding_doubt();
+            EXPECT_EQ(doubt.line, c.line);
+            if (c.want == single_byte) {
+                EXPECT_EQ(doubt.kind, TextProblem::Kind::not_sjis);
+            }
+            if (c.want == two_byte) {
+                EXPECT_EQ(doubt.kind, TextProblem::Kind::utf8);
+                EXPECT_EQ(message_encoding_doubt("HOB.TXT", doubt).rfind("HOB.TXT:" + std::to_string(c.line) +
+                                                                        ": warning: this line is valid UTF-8", 0),
+                          0u);
+            }
+        }
+        faults.read_size = 0;
+    }
+}
+
 TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     using namespace words;
     for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
