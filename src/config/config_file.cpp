@@ -50,7 +50,7 @@ std::string config_name(Platform& platform, const Folder& folder) {
 }
 
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
-                        bool as_shift_jis, bool& utf8, std::vector<Warning>& found) {
+                        const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found) {
     const std::string name = folder.name(path.substr(folder.prefix.size()));
     LineReader first = LineReader::open(platform, folder.handle, name, path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
@@ -59,7 +59,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     FileIdentity judged;
     const bool known = first.identity(judged);
     Utf8Judgement judgement(platform.encoding());
-    if (as_shift_jis) judgement.take_as_shift_jis();
+    if (reading.as_shift_jis) judgement.take_as_shift_jis();
     do judgement.add(first.read_text(), path);
     while (!first.eof());
     first.close();
@@ -73,6 +73,8 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
         refuse(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
                       {path, std::to_string(first.first_lone_cr_line())}));
     utf8 = judgement.decide(path);
+    either_way = judgement.either_way();
+    if (either_way && reading.as_utf8) utf8 = true;
     LineReader second = LineReader::open(platform, folder.handle, name, path);
     if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
         fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {path}));

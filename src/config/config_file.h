@@ -14,16 +14,23 @@
 
 namespace telka {
 
+// How TELKA.CFG is to be read: as its bytes say, or as Shift-JIS whatever they look like (but
+// for a byte-order mark), or as UTF-8 where it reads as well either way.
+struct ConfigReading {
+    bool as_shift_jis = false;
+    bool as_utf8 = false;
+};
+
 // The name of the configuration file in the message file's folder: TELKA.CFG, or the entry of
 // that folder whose name is TELKA.CFG in some other letter case.
 std::string config_name(Platform& platform, const Folder& folder);
 
 // Opens TELKA.CFG (`path`, named by config_name in `folder`) for the profile to be read from its
-// lines. A first pass judges its encoding (unless `as_shift_jis`: then only a byte-order mark
-// makes it UTF-8), and sets `utf8`; then the file is opened again, and
+// lines. A first pass judges its encoding (as `reading` says), and sets `utf8`, and `either_way`
+// when it reads as well as UTF-8 as Shift-JIS; then the file is opened again, and
 // must be the one the first pass read. The refusals of its text end the run; a neighbour whose
 // name differs only in letter case is added to `found`.
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
-                        bool as_shift_jis, bool& utf8, std::vector<Warning>& found);
+                        const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found);
 
 }  // namespace telka

@@ -437,7 +437,7 @@ namespace {
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings) {
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
-    ConfigLines source = config_open(platform, rng, folder, into.path, into.as_shift_jis, into.utf8, found);
+    ConfigLines source = config_open(platform, rng, folder, into.path, into.reading, into.utf8, into.either_way, found);
     auto tell = [&] {
         if (!warnings) return;
         std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });

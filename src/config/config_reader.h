@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/config_warnings.h"
 #include "config/tables.h"
 #include "support/console.h"
@@ -18,7 +19,8 @@ namespace telka {
 // What reading TELKA.CFG gave.
 struct ConfigRead {
     std::string path;                     // the file read
-    bool as_shift_jis = false;            // given: read it as Shift-JIS, unless a byte-order mark says UTF-8
+    ConfigReading reading;                // given: how to read it, if not as its bytes say
+    bool either_way = false;              // it reads as well as UTF-8 as Shift-JIS: `utf8` is a guess
     bool utf8 = false;                    // it was UTF-8 text, read as the Shift-JIS it stands for
     int profile_line = 0;                 // the line that begins the profile; 0: none was found
     std::string no_profile;               // the file holds no such profile: why, in whole lines; else empty

@@ -58,6 +58,10 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
         judge_.high_line(line, at, lines_);
     const int kind = utf8_kind(line);
     if (kind < 0 && !other_line_) other_line_ = lines_;
+    if (kind > 0) {
+        utf8_text_ = true;
+        not_cp932_ = not_cp932_ || !cp932_valid(line);
+    }
     // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
     if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
         bad_line_ = lines_;

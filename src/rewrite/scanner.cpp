@@ -99,8 +99,8 @@ static_assert(byte_search::kWholeLinesSlack >= LineWriter::kPadding, "a padded c
 class Scan {
 public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
-         const ReplacementSink& sink, RunDecks::ForFile* decks)
-        : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
+         const ReplacementSink& sink, RunDecks::ForFile* decks, NameProbe* probe)
+        : probe_(probe), boards_(upper_cased(tables.board_name.data(), tables.board_count)),
           excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
           out_(out), rng_(rng), sink_(sink), decks_(decks) {}
@@ -214,6 +214,9 @@ private:
         bool mail;
         const std::string_view field = target_field(text, mail);
         if (field.empty()) return;
+        if (probe_ && !mail)
+            for (std::size_t i = 0; i < probe_->names.size(); ++i)
+                if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
         // the name of a mail is never upper-cased
         if (mail ? find_name(excluded_, field) : find_upper(excluded_, field)) {
             ++counts_.messages_excluded;
@@ -261,6 +264,7 @@ private:
         return dealt;
     }
 
+    NameProbe* const probe_;
     const std::vector<std::string> boards_;
     const std::vector<std::string> excluded_;
     const std::string_view marker_;
@@ -283,14 +287,15 @@ private:
 }  // namespace
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink, RunDecks::ForFile* decks) {
+                    const ReplacementSink& sink, RunDecks::ForFile* decks, NameProbe* probe) {
+    if (probe) probe->seen.assign(probe->names.size(), false);
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z(message_text_problem);
     in.refuse_lone_cr(message_text_problem);
     in.refuse_nul_bytes(message_text_problem);
     in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
-    Scan scan(tables, in.name(), out, rng, sink, decks);
+    Scan scan(tables, in.name(), out, rng, sink, decks, probe);
     for (;;) {
         // the first line goes through read_text(), where a byte-order mark is looked for
         if (scan.line_count() > 0) {

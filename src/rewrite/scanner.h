@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/tables.h"
 #include "rewrite/deck.h"
@@ -31,14 +33,22 @@ struct ScanCounts {
     std::uint64_t messages_excluded = 0;
 };
 
+// Names looked for in the board fields of the command lines, whatever the tables say: seen[i]
+// is set once a command line's field, upper-cased, is names[i] (upper-cased).
+struct NameProbe {
+    std::vector<std::string> names;
+    std::vector<bool> seen;
+};
+
 // Told of each replaced marker as the scan goes, so that nothing piles up.
 using ReplacementSink = std::function<void(const Replacement&)>;
 
 // Reads every line of `in` and writes the new text to `out`; neither is closed. A body without
 // its end line, a byte-order mark or text after a Ctrl-Z ends the run with status 2. With
-// `decks` (--spread) the signatures are dealt from them instead of picked.
+// `decks` (--spread) the signatures are dealt from them instead of picked; with `probe`, its names
+// are looked for.
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
-                    const ReplacementSink& sink = {}, RunDecks::ForFile* decks = nullptr);
+                    const ReplacementSink& sink = {}, RunDecks::ForFile* decks = nullptr, NameProbe* probe = nullptr);
 
 // The marker lines that `in` holds, read to its end: of a file that is left alone.
 std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in);

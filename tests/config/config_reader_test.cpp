@@ -452,7 +452,7 @@ TEST_F(Utf8Config, AssumedShiftJisIsReadByteForByte) {
     auto assumed = [&](const std::string& text) {
         fs.put("TELKA.CFG", text);
         ConfigRead r;
-        r.as_shift_jis = true;
+        r.reading.as_shift_jis = true;
         config_read(fs, rng, "", "HOB", r, nullptr, &warnings);
         return r;
     };
