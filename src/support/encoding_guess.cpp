@@ -73,7 +73,7 @@ constexpr bool half_width(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
 
 // A run of half-width katakana that no word begins so: punctuation, a small kana, a prolonged
 // sound mark or a voicing mark first.
-constexpr bool odd_start(unsigned b) { return b <= 0xA5 || (b >= 0xA7 && b <= 0xB0) || b >= 0xDE; }
+constexpr bool odd_start(unsigned b) { return b <= 0xA5 || (b >= 0xA7 && b <= 0xB0) || b >= 0xDD; }
 
 // The code point of the valid UTF-8 sequence at text[i], and its length.
 char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
@@ -98,6 +98,15 @@ std::uint64_t glued_letters(std::string_view line) {
         n += (at > 0 && ascii_letter(at - 1)) || ascii_letter(at + 2);
     }
     return n;
+}
+
+// Whether a valid UTF-8 line holds a sign of Latin-1 (U+00A0..U+00BF, ×, ÷): ©, °, ±, ².
+bool latin_sign(std::string_view line) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if ((line[i] == '\xC2' && static_cast<unsigned char>(line[i + 1]) >= 0xA0) ||
+            (line[i] == '\xC3' && (line[i + 1] == '\x97' || line[i + 1] == '\xB7')))
+            return true;
+    return false;
 }
 
 // Whether the text holds a byte 0xF0..0xF9, which begins a user-defined character of CP932 and no
@@ -206,6 +215,16 @@ int euc_weight(unsigned b, std::uint64_t& kana) {
     return 0;
 }
 
+// A small kana (ｧ..ｮ) after the kana that it follows in words: ｬ ｭ ｮ after one of the i row
+// (ｷｬ, ｼﾞｮ), ｧ..ｫ after those of loanwords (ﾌｧ, ﾃｨ, ｳｪ, ｼﾞｪ); `two_before` for a voicing mark.
+constexpr bool small_kana_ok(unsigned two_before, unsigned before, unsigned c) {
+    if (before == 0xDE || before == 0xDF) before = two_before;
+    if (c >= 0xAC) return before == 0xB7 || before == 0xBC || before == 0xC1 || before == 0xC6 || before == 0xCB ||
+                          before == 0xD0 || before == 0xD8;
+    return before == 0xB2 || before == 0xB3 || before == 0xB8 || before == 0xBC || before == 0xC1 || before == 0xC2 ||
+           before == 0xC3 || before == 0xC4 || before == 0xCC;
+}
+
 // The voicing marks after the kana that take them.
 constexpr bool voiced_ok(unsigned before, unsigned mark) {
     if (mark == 0xDF) return before >= 0xCA && before <= 0xCE;
@@ -233,10 +252,13 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
         auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
         // on every other byte, with a kana between: EUC-JP's kana and punctuation
         const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
+        const unsigned before = k > 0 ? run[k - 1] : 0, after = k + 1 < n ? run[k + 1] : 0;
         if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
         else if (c == 0xA2 || c == 0xA3) w += 0;
-        else if (c >= 0xDE) w += k > 0 && voiced_ok(run[k - 1], c) ? 2 : -4;
+        else if (c >= 0xDE) w += k > 0 && voiced_ok(before, c) ? 2 : -4;
         else if (k == 0 && odd_start(c)) w -= 2;
+        else if (c >= 0xA7 && c <= 0xAE && !small_kana_ok(k >= 2 ? run[k - 2] : 0, before, c)) w -= 4;
+        else if (c == 0xAF && after && !((after >= 0xB6 && after <= 0xC4) || (after >= 0xCA && after <= 0xCE))) w -= 3;
         else w += kKanaWeight[c - 0xA6];
     }
     return w;
@@ -246,7 +268,7 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
 // left, which count for nothing (a name may have one), those of first byte 0x8F, and those of
 // first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs of half-width katakana count by kana_run_weight. EUC-JP kana read as half-width
 // katakana broken by ｡ ､ ･ on every other byte. `euc_runs`: the runs between ASCII bytes.
-std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs) {
+std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, bool& invalid) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
     std::int64_t w = 0;
@@ -262,8 +284,10 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs) 
         }
         if (!half_width(b)) {
             const unsigned t = i + 1 < n ? p[i + 1] : 0;
-            if (!is_sjis_lead(static_cast<unsigned char>(b)) || !pair_assigned(b, t) || (b >= 0xF0 && b <= 0xF9))
+            if (!is_sjis_lead(static_cast<unsigned char>(b)) || !pair_assigned(b, t) || (b >= 0xF0 && b <= 0xF9)) {
                 w -= 4;  // no text has them
+                invalid = true;
+            }
             else if (b == 0x8E) w += eights < 2;  // 自, 時, 実; a word of them all is rare
             else if (b < 0xE0) w += sjis_weight(b, t);  // 0x8F and three bytes of EUC-JP: 照
             eights = b == 0x8E ? eights + 1 : 0;
@@ -275,9 +299,10 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs) 
         while (end < n && half_width(p[end])) ++end;
         w += kana_run_weight(p + i, end - i);
         const bool before_double = end < n && p[end] >= 0x80;
-        // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not
-        if (after_double || before_double) w -= 2;
-        else ++euc_runs;
+        // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not;
+        // one half-width katakana beside a kanji of level 2 is what EUC-JP kanji read as
+        if (after_double || before_double) w -= end - i == 1 ? 4 : 2;
+        else euc_runs += end - i >= 4;  // a word of two kana is often all there is
         after_double = false;
         eights = 0;
         i = end;
@@ -328,7 +353,7 @@ void add_euc(std::string_view line, EucTally& t) {
     }
     end_kana();
     std::int64_t runs = 0;
-    t.sjis += sjis_reading_of_euc(line, runs);
+    t.sjis += sjis_reading_of_euc(line, runs, t.sjis_invalid);
     t.euc += euc + runs;
 }
 
@@ -347,8 +372,11 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
             first_not_sjis_ = line_no;
     }
     if (kind == 1) {
-        if (!first_two_byte_) first_two_byte_ = line_no;
-        glued_letters_ += glued_letters(line);
+        const std::uint64_t glued = glued_letters(line);
+        glued_letters_ += glued;
+        // a combining mark or a rare letter alone is what EUC-JP kanji and half-width katakana make
+        if (!first_two_byte_ && (glued || latin_sign(line))) first_two_byte_ = line_no;
+        if (!first_two_byte_kind1_) first_two_byte_kind1_ = line_no;
     }
     // only a line of UTF-8 tells that Shift-JIS cannot read the file: one that is neither (a
     // stray byte) says nothing, and looking at every Shift-JIS line would cost the most of them
@@ -377,7 +405,7 @@ EncodingJudge::Verdict EncodingJudge::verdict() const {
     const bool all_utf8 = first_utf8_ && !first_not_utf8_;
     const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
     const bool euc = euc_reading_wins(euc_);
-    if (!first_utf8_ && first_two_byte_) {
+    if (!first_utf8_ && first_two_byte_kind1_) {
         // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße)
         if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !euc) return Verdict::utf8;
     }

@@ -56,13 +56,14 @@ struct EucTally {
     std::uint64_t kana = 0;
     std::int64_t euc = 0;
     std::int64_t sjis = 0;
+    bool sjis_invalid = false;  // the Shift-JIS reading has a pair that CP932 does not assign, or a user-defined one
 };
 void add_euc(std::string_view line, EucTally& t);
-// Without kana (two of them: a Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP
-// reading wins only by a margin: kanji of bytes 0xA1..0xDF alone read as
+// Valid EUC-JP throughout that is no CP932 is not Shift-JIS. Without kana (two of them: a
+// Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP reading wins only by a margin: kanji of bytes 0xA1..0xDF alone read as
 // half-width katakana that may be a word of them.
 inline bool euc_reading_wins(const EucTally& t) {
-    return t.possible && t.euc > t.sjis + (t.kana >= 2 ? 0 : 4) && t.euc > 0;
+    return t.possible && (t.sjis_invalid || (t.euc > 0 && t.euc > t.sjis + (t.kana >= 2 ? 0 : 3)));
 }
 
 // The tally of a whole file, line by line.
@@ -95,10 +96,11 @@ public:
     // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more), or
     // where there is none, the first of two-byte sequences that makes the file UTF-8.
     std::uint64_t first_utf8_line() const {
-        return first_utf8_ ? first_utf8_ : first_not_cp932_ ? first_not_cp932_ : first_two_byte_;
+        return first_utf8_ ? first_utf8_ : first_not_cp932_ ? first_not_cp932_ : first_two_byte_kind1_;
     }
     // In a file read as Shift-JIS that has no Shift-JIS double-byte character: the first line that
-    // is valid UTF-8 of two-byte sequences only (é, ü, ©, °, Cyrillic, Greek), which Shift-JIS
+    // is valid UTF-8 of two-byte sequences only, as Latin text (é, ü, ©, °, Cyrillic, Greek beside
+    // ASCII letters, or a sign of Latin-1), which Shift-JIS
     // reads as half-width katakana glued to Latin letters; and the first that is no CP932 at all
     // (Latin-1, CP1252). 0: none, or the file has Shift-JIS characters.
     std::uint64_t doubtful_two_byte_line() const { return sjis_double_ ? 0 : first_two_byte_; }
@@ -115,7 +117,8 @@ private:
     std::uint64_t first_utf8_ = 0;
     std::uint64_t first_not_cp932_ = 0;
     std::uint64_t first_not_utf8_ = 0;
-    std::uint64_t first_two_byte_ = 0;
+    std::uint64_t first_two_byte_ = 0;  // of them, one of Latin text: letters inside words, or signs
+    std::uint64_t first_two_byte_kind1_ = 0;  // valid UTF-8 of two-byte characters alone
     std::uint64_t first_not_sjis_ = 0;  // a line that is neither UTF-8 nor CP932
     bool sjis_double_ = false;          // a line that is no UTF-8 begins with a Shift-JIS character
     std::uint64_t glued_letters_ = 0;   // two-byte letters of UTF-8 next to ASCII letters

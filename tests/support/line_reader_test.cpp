@@ -388,7 +388,9 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
         {"Café", {"Caf\xC3\xA9"}, two_byte, 2},
         {"°C", {"a", "25 \xC2\xB0" "C"}, two_byte, 3},
         {"©", {"\xC2\xA9 2024"}, two_byte, 2},
-        {"Greek", {"\xCE\xB1\xCE\xB2\xCE\xB3"}, two_byte, 2},
+        {"Greek beside Latin letters", {"\xCE\xB1-helix, \xCE\xB2" "eta"}, two_byte, 2},
+        // a combining mark, as EUC-JP 椋 is (U+033A): Shift-JIS ﾌｺ says no more than that
+        {"no Latin letter or sign", {"\xCC\xBA"}, none, 0},
         {"Grüße, München, café: letters inside words", {"Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, caf\xC3\xA9"}, refused, 2},
         {"Cyrillic, no CP932", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, refused, 2},
         {"Latin-1", {"Caf\xE9 au lait", "Gr\xFC\xDF" "e"}, single_byte, 2},
