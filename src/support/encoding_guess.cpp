@@ -100,11 +100,18 @@ std::uint64_t glued_letters(std::string_view line) {
     return n;
 }
 
-// Whether a valid UTF-8 line holds a sign of Latin-1 (U+00A0..U+00BF, ×, ÷): ©, °, ±, ².
+// Whether a valid UTF-8 line holds a sign of Latin-1 (U+00A0..U+00BF: ©, °, ±, ²) beside an
+// ASCII letter or digit, or before a blank and a digit (© 2024): read as Shift-JIS it is ﾂ and
+// a half-width katakana, which a word may be.
 bool latin_sign(std::string_view line) {
+    auto alnum = [&](std::size_t i) {
+        if (i >= line.size()) return false;
+        const char c = line[i];
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
     for (std::size_t i = 0; i + 1 < line.size(); ++i)
-        if ((line[i] == '\xC2' && static_cast<unsigned char>(line[i + 1]) >= 0xA0) ||
-            (line[i] == '\xC3' && (line[i + 1] == '\x97' || line[i + 1] == '\xB7')))
+        if (line[i] == '\xC2' && static_cast<unsigned char>(line[i + 1]) >= 0xA0 &&
+            ((i > 0 && alnum(i - 1)) || alnum(i + 2) || (i + 3 < line.size() && line[i + 2] == ' ' && alnum(i + 3))))
             return true;
     return false;
 }
