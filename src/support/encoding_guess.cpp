@@ -222,22 +222,6 @@ int euc_weight(unsigned b, std::uint64_t& kana) {
     return 0;
 }
 
-// A small kana (ｧ..ｮ) after the kana that it follows in words: ｬ ｭ ｮ after one of the i row
-// (ｷｬ, ｼﾞｮ), ｧ..ｫ after those of loanwords (ﾌｧ, ﾃｨ, ｳｪ, ｼﾞｪ); `two_before` for a voicing mark.
-constexpr bool small_kana_ok(unsigned two_before, unsigned before, unsigned c) {
-    if (before == 0xDE || before == 0xDF) before = two_before;
-    if (c >= 0xAC) return before == 0xB7 || before == 0xBC || before == 0xC1 || before == 0xC6 || before == 0xCB ||
-                          before == 0xD0 || before == 0xD8;
-    return before == 0xB2 || before == 0xB3 || before == 0xB8 || before == 0xBC || before == 0xC1 || before == 0xC2 ||
-           before == 0xC3 || before == 0xC4 || before == 0xCC;
-}
-
-// The voicing marks after the kana that take them.
-constexpr bool voiced_ok(unsigned before, unsigned mark) {
-    if (mark == 0xDF) return before >= 0xCA && before <= 0xCE;
-    return before == 0xB3 || (before >= 0xB6 && before <= 0xC4) || (before >= 0xCA && before <= 0xCE);
-}
-
 // How often each half-width katakana (0xA6..0xDD) begins a mora of Japanese words, against the
 // one in 63 of bytes that fall anywhere: the rounded log2 of the ratio (at most 2 either way),
 // from the readings of Japanese manual pages and message catalogues. EUC-JP kanji of bytes 0xA1..0xDF read as such bytes falling anywhere.
@@ -248,10 +232,74 @@ constexpr signed char kKanaWeight[] = {
     -1, 0,  0,  1,  0,  -2, -2, 2,                                   //  ﾖ..ﾝ
 };
 
+// How often each half-width katakana follows another (0xA6..0xDF, rows by the one before) in
+// the same readings, against 1 in 58: the rounded log2 of the ratio, -3 to 3, as the digits '0'
+// to '6' (bench/encoding-corpus/kana_table.py makes it). EUC-JP kanji read as pairs that fall
+// anywhere, which words seldom make.
+constexpr char kKanaPairs[] =
+    "0000000000033324542345635332433030013544222303024020021000"
+    "1000000000206000100000000000000000010001002000000011200100"
+    "1000000003640004202030650030010110011030100000000133600600"
+    "0000000000650322004250020000004200000420230200200545000600"
+    "0000000006554000006030240001000020100120000000000126021400"
+    "1000000000630000000000000000002000000020000000000106110500"
+    "4000000006502000406031440010043130343131010010000323002600"
+    "1000000000530600114000300000625110011000000030000033000500"
+    "2000000000000600336021420000021020021120000030020030000600"
+    "0000000000000000326552525254066000005150000000000000000000"
+    "3000000000000000513324650150046120134250131310010115000300"
+    "0000000005406200324340120050334210010030000000200366214500"
+    "3000000002021101441244653234054430044041050111102016310500"
+    "4020200000002011530344643233053450043131410033112050002310"
+    "3000000000104000413012450020141240043011041000000634200600"
+    "0000000000502405354250240200011500010062000002204140003400"
+    "2000000003305330244002330130123120042000000011000432103560"
+    "2000004452401000400243452121044340042212060001002023010260"
+    "4000000000022220421133655053145340043031221121000341121260"
+    "1000000005606000100000100010432010020000040000000203500660"
+    "1000000000400610105020110000025300050210044231000001311460"
+    "2000000000406000226000212000110110001030400200000100600460"
+    "0000103563102000142001130050060300000000050000004000000460"
+    "3000000000102600444221110040055020032134110020000206123050"
+    "0000000006306000034000040000410000000000010000000003000640"
+    "1000000003500610204300100000002000050030000000000403410660"
+    "3000000002416020404122331131133120045144000041000430010460"
+    "4000504661014120513001540000043040044020020020000510000200"
+    "3000000000205400642432421421242230153310020041006060000040"
+    "0030000000406000144000200000000000022000000301000000000360"
+    "4001000001323413434123521011233330044130010022000352210160"
+    "0000000003126322514522522130023120113231151012000354002200"
+    "0000000501153033421132644352432410015333210113014010101500"
+    "0000000000644040355544530000053300003430000020000045030400"
+    "6000000005504101604030330003043050145000010000002015002500"
+    "0000000000134533533344534343143430325353334023023131220000"
+    "0000000004144011222133432320242320003231011200010010000366"
+    "0000000062000000351012210030604000000000002000000400000265"
+    "0630150000000000205010004000002000010000000030000302210066"
+    "0000000005004000000000101000000000050011000000000104000666"
+    "0000000000300600300020340400012000000000000000000020001566"
+    "0000000003201140000001666042220020010000000000000012200400"
+    "4000001203131030540162423134645440032210140000112232021300"
+    "4000000000141130531362632320053240254133100020011421200000"
+    "0000000005506000100110320320030150040000040004000413000600"
+    "0000000003631311205012601024435230051220000000000050010500"
+    "0000000001412013316132541210042000013131050010010121210300"
+    "0000000000600600040000000010010030000000000000000103000000"
+    "0000000003001600032010000000000000001500006010100053000000"
+    "1000000004606201325022541010032320043223010440002032502600"
+    "4000002163440002501321342222242130043230160013003010300400"
+    "5000000000423112523254432142046240055443130042013010100000"
+    "1000000002504000215030240150660310005032060000000205000400"
+    "1000000006611210236420425000033020023020012001000000100500"
+    "0000000003604030511250436030020420032000000000000262600300"
+    "4000000000003011534355553142066230044231420022102120110000"
+    "3030201344544412353123552231242330044231022121001334310500"
+    "3000000005626200203101650031033020031030000011000443350400";
+static_assert(sizeof kKanaPairs == 58 * 58 + 1);
+
 // How much a run of half-width katakana (the bytes 0xA1..0xDF of `run`, `n` of them) looks like
-// words: kana as kKanaWeight has them, and voicing marks after the kana that take them, count
-// for it; punctuation (｡ ､ ･) on every other byte, a voicing mark elsewhere, and a run that
-// begins as no word does, against.
+// words: the first kana as kKanaWeight has it, each after it as kKanaPairs has the pair;
+// punctuation (｡ ､ ･) on every other byte, and a run that begins as no word does, against.
 int kana_run_weight(const unsigned char* run, std::size_t n) {
     int w = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -259,13 +307,12 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
         auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
         // on every other byte, with a kana between: EUC-JP's kana and punctuation
         const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
-        const unsigned before = k > 0 ? run[k - 1] : 0, after = k + 1 < n ? run[k + 1] : 0;
+        const unsigned before = k > 0 ? run[k - 1] : 0;
         if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
         else if (c == 0xA2 || c == 0xA3) w += 0;
-        else if (c >= 0xDE) w += k > 0 && voiced_ok(before, c) ? 2 : -4;
+        else if (k > 0 && before >= 0xA6) w += kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
+        else if (c >= 0xDE) w += -4;  // a voicing mark after no kana
         else if (k == 0 && odd_start(c)) w -= 2;
-        else if (c >= 0xA7 && c <= 0xAE && !small_kana_ok(k >= 2 ? run[k - 2] : 0, before, c)) w -= 4;
-        else if (c == 0xAF && after && !((after >= 0xB6 && after <= 0xC4) || (after >= 0xCA && after <= 0xCE))) w -= 3;
         else w += kKanaWeight[c - 0xA6];
     }
     return w;
@@ -295,7 +342,8 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
                 w -= 4;  // no text has them
                 invalid = true;
             }
-            else if (b == 0x8E) w += eights < 2;  // 自, 時, 実; a word of them all is rare
+            // 自, 時, 実: one in sixteen kanji begins so; three in a row are what half-width katakana make
+            else if (b == 0x8E) w += eights == 0 ? 1 : eights == 1 ? 0 : -3;
             else if (b < 0xE0) w += sjis_weight(b, t);  // 0x8F and three bytes of EUC-JP: 照
             eights = b == 0x8E ? eights + 1 : 0;
             after_double = true;

@@ -63,7 +63,7 @@ void add_euc(std::string_view line, EucTally& t);
 // Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP reading wins only by a margin: kanji of bytes 0xA1..0xDF alone read as
 // half-width katakana that may be a word of them.
 inline bool euc_reading_wins(const EucTally& t) {
-    return t.possible && (t.sjis_invalid || (t.euc > 0 && t.euc > t.sjis + (t.kana >= 2 ? 0 : 3)));
+    return t.possible && (t.sjis_invalid || ((t.euc > 0 || t.kana >= 2) && t.euc > t.sjis + (t.kana >= 2 ? 0 : 3)));
 }
 
 // The tally of a whole file, line by line.
