@@ -50,7 +50,9 @@ int sjis_weight(unsigned lead, unsigned trail) {
     if ((code >= 0x8140 && code <= 0x817E) || (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8394))
         return code == 0x838E ? 0 : 2;
     if (code >= 0x889F && code <= 0x9872) return 1;
-    if (code >= 0x8180 && code <= 0x82F1) return 0;  // symbols, and the full-width letters: the last byte of a UTF-8 character and an ASCII letter after it read as one
+    // symbols; and the full-width letters, which the last byte of a UTF-8 character and an ASCII
+    // letter after it read as
+    if (code >= 0x8180 && code <= 0x82F1) return 0;
     if (code >= 0x8395 && code <= 0x8396) return 0;
     return -2;
 }
@@ -170,7 +172,7 @@ void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r) {
         const char32_t c = code_point_at(line, at, len);
         if (c < 0x80) {
             if (after_wide && c >= 0x40 && c <= 0x7E) {
-                // a Shift-JIS character's second byte is often an ASCII letter
+                // a Shift-JIS character's second byte is often an ASCII letter, [ or @
                 if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '[' || c == '@') --r.utf8;
                 pending = 0;
             }
@@ -320,8 +322,10 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
 
 // The Shift-JIS reading of a line that is EUC-JP too: of the kanji only those of level 2 are
 // left, which count for nothing (a name may have one), those of first byte 0x8F, and those of
-// first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs of half-width katakana count by kana_run_weight. EUC-JP kana read as half-width
-// katakana broken by ｡ ､ ･ on every other byte. `euc_runs`: the runs between ASCII bytes.
+// first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs of
+// half-width katakana count by kana_run_weight, and EUC-JP kana read as half-width katakana
+// broken by ｡ ､ ･ on every other byte. `euc_runs`: the long runs between ASCII bytes; `invalid`:
+// set by a pair that CP932 does not assign, or a user-defined one.
 std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, bool& invalid) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
