@@ -324,9 +324,11 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
 // left, which count for nothing (a name may have one), those of first byte 0x8F, and those of
 // first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs of
 // half-width katakana count by kana_run_weight, and EUC-JP kana read as half-width katakana
-// broken by ｡ ､ ･ on every other byte. `euc_runs`: the long runs between ASCII bytes; `invalid`:
+// broken by ｡ ､ ･ on every other byte. `euc_runs`, `short_runs`: the long and the short runs between ASCII
+// bytes; `invalid`:
 // set by a pair that CP932 does not assign, or a user-defined one.
-std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, bool& invalid) {
+std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, std::uint64_t& short_runs,
+                                 bool& invalid) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
     std::int64_t w = 0;
@@ -361,7 +363,8 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
         // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not;
         // one half-width katakana beside a kanji of level 2 is what EUC-JP kanji read as
         if (after_double || before_double) w -= end - i == 1 ? 4 : 2;
-        else euc_runs += end - i >= 4;  // a word of two kana is often all there is
+        else if (end - i >= 4) ++euc_runs;
+        else ++short_runs;  // a word of two kana is often all there is: it counts among several
         after_double = false;
         eights = 0;
         i = end;
@@ -412,7 +415,7 @@ void add_euc(std::string_view line, EucTally& t) {
     }
     end_kana();
     std::int64_t runs = 0;
-    t.sjis += sjis_reading_of_euc(line, runs, t.sjis_invalid);
+    t.sjis += sjis_reading_of_euc(line, runs, t.short_runs, t.sjis_invalid);
     t.euc += euc + runs;
 }
 

@@ -56,6 +56,7 @@ struct EucTally {
     std::uint64_t kana = 0;
     std::int64_t euc = 0;
     std::int64_t sjis = 0;
+    std::uint64_t short_runs = 0;  // of two bytes, between ASCII bytes
     bool sjis_invalid = false;  // the Shift-JIS reading has a pair that CP932 does not assign, or a user-defined one
 };
 void add_euc(std::string_view line, EucTally& t);
@@ -63,7 +64,9 @@ void add_euc(std::string_view line, EucTally& t);
 // Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP reading wins only by a margin: kanji of bytes 0xA1..0xDF alone read as
 // half-width katakana that may be a word of them.
 inline bool euc_reading_wins(const EucTally& t) {
-    return t.possible && (t.sjis_invalid || ((t.euc > 0 || t.kana >= 2) && t.euc > t.sjis + (t.kana >= 2 ? 0 : 3)));
+    // short runs of even length tell only when there are a few of them
+    const std::int64_t euc = t.euc + (t.short_runs >= 3 ? static_cast<std::int64_t>(t.short_runs) : 0);
+    return t.possible && (t.sjis_invalid || ((euc > 0 || t.kana >= 2) && euc > t.sjis + (t.kana >= 2 ? 0 : 3)));
 }
 
 // The tally of a whole file, line by line.
