@@ -430,8 +430,10 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
     if (kind < 0 && !sjis_double_) {
         // a user-defined character (0xF0..0xF9) is what Latin-1's ñ and ò begin
         sjis_double_ = is_sjis_lead(b) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
-        if (!sjis_double_ && !first_not_sjis_ && (!cp932_valid(line.substr(at)) || user_defined(line.substr(at))))
-            first_not_sjis_ = line_no;
+        if (!sjis_double_ && !first_not_sjis_ && !sjis_line_) {
+            if (!cp932_valid(line.substr(at)) || user_defined(line.substr(at))) first_not_sjis_ = line_no;
+            else sjis_line_ = true;  // half-width katakana: Shift-JIS enough to look no further
+        }
     }
     if (kind == 1) {
         const std::uint64_t glued = glued_letters(line);
@@ -459,7 +461,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
         }
     }
     if (euc_.possible) add_euc(line.substr(at), euc_);
-    settled_ = first_not_utf8_ && !euc_.possible && sjis_double_;
+    settled_ = first_not_utf8_ && !euc_.possible && (sjis_double_ || sjis_line_);
 }
 
 EncodingJudge::Verdict EncodingJudge::verdict() const {

@@ -80,8 +80,9 @@ public:
 
     // A line with a byte of 0x80 or above, the first of them at `at`; `line_no` from 1.
     void high_line(std::string_view line, std::size_t at, std::uint64_t line_no);
-    // Whether such a line can change the tally. Once a line that is no UTF-8 and begins with a
-    // Shift-JIS character has been seen and EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
+    // Whether such a line can change the tally. Once a line that is no UTF-8 and is Shift-JIS
+    // (one that begins with a double-byte character, or half-width katakana) has been seen and
+    // EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
     // Shift-JIS kana, punctuation mark and common kanji) cannot: the most lines cost no more.
     bool wants(std::string_view line, std::size_t at) const {
         if (!settled_) return true;
@@ -124,6 +125,7 @@ private:
     std::uint64_t first_two_byte_kind1_ = 0;  // valid UTF-8 of two-byte characters alone
     std::uint64_t first_not_sjis_ = 0;  // a line that is neither UTF-8 nor CP932
     bool sjis_double_ = false;          // a line that is no UTF-8 begins with a Shift-JIS character
+    bool sjis_line_ = false;            // a line that is no UTF-8 is CP932 (half-width katakana)
     std::uint64_t glued_letters_ = 0;   // two-byte letters of UTF-8 next to ASCII letters
     bool settled_ = false;
     std::uint64_t first_plausible_utf8_ = 0;
