@@ -35,8 +35,11 @@ public:
     // Shift-JIS cannot hold, ends the run.
     bool decide(const std::string& path);
     // After decide(): whether the file reads as well either way, valid UTF-8 that Shift-JIS holds
-    // and valid CP932 throughout, without a byte-order mark: which of the two it is, is a guess.
-    bool either_way() const { return judge_encoding_ && !bom_ && utf8_text_ && !not_cp932_ && !other_line_ && !bad_line_; }
+    // and valid CP932 throughout, without a byte-order mark, and its readings near each other:
+    // which of the two it is, is a guess.
+    bool either_way() const {
+        return judge_encoding_ && !bom_ && utf8_text_ && !not_cp932_ && !other_line_ && !bad_line_ && judge_.close_call();
+    }
 
 private:
     Encoding& encoding_;

@@ -114,6 +114,13 @@ public:
     // Whether some line is UTF-8 text whose UTF-8 reading is the plausible one, or that is not
     // CP932 at all: in a file whose other lines are Shift-JIS, that is a second encoding.
     std::uint64_t first_plausible_utf8_line() const { return first_plausible_utf8_; }
+    // Whether the two readings of the lines that are UTF-8 text and CP932 as well are near
+    // enough that the judgement between them is a guess: a few words, not a page of text.
+    bool close_call() const {
+        const std::int64_t d = readings_.utf8 - readings_.sjis;
+        return d <= kCloseCall && d >= -kCloseCall;
+    }
+    static constexpr std::int64_t kCloseCall = 8;
 
 private:
     Encoding* encoding_;
