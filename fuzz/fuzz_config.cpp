@@ -64,10 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase(plain, '\r');
     std::string upper = plain;
     text_upper(upper);
-    // UTF-8 text has bytes of 0xE0 and above, and so has EUC-JP Japanese; half-width katakana
-    // and ASCII never do, and are always read as Shift-JIS
-    const bool below_e0 = !config.starts_with("\xEF\xBB\xBF") &&
-                          std::none_of(config.begin(), config.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+    // Half-width katakana in runs of odd length between ASCII bytes are neither EUC-JP (two bytes
+    // to a character) nor UTF-8 (whose lead bytes among them take one byte after them): a file of
+    // them and ASCII is always read as Shift-JIS
+    bool odd_half_width = !config.starts_with("\xEF\xBB\xBF");
+    for (std::size_t i = 0; i < config.size() && odd_half_width;) {
+        const auto b = static_cast<unsigned char>(config[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < config.size() && static_cast<unsigned char>(config[end]) >= 0xA1 &&
+               static_cast<unsigned char>(config[end]) <= 0xDF)
+            ++end;
+        odd_half_width = end > i && (end - i) % 2 == 1 && (end == config.size() || static_cast<unsigned char>(config[end]) < 0x80);
+        i = end;
+    }
 
     try {
         Random rng;
@@ -86,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check_listing(fs, read, names.profile_name, false);
         const SignatureTables& t = read.tables;
-        FUZZ_CHECK(!(read.utf8 && below_e0), "a file without a byte of 0xE0 or above is read as Shift-JIS");
+        FUZZ_CHECK(!(read.utf8 && odd_half_width), "a file of odd runs of half-width katakana is read as Shift-JIS");
         if (read.utf8) {
             // what is stored is a piece of the file's Shift-JIS form
             plain = plain.substr(0, plain.find('\x1A'));
@@ -112,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& x : t.exclude_list) check_from_file(x, upper, "exclude_list");
     } catch (const Fatal& f) {
         FUZZ_CHECK(f.status == kExitInput, "a configuration in a readable file fails only as bad input");
-        FUZZ_CHECK(!below_e0 || (f.text.find("EUC-JP") == std::string::npos && f.text.find("UTF-8 text") == std::string::npos),
-                   "a file without a byte of 0xE0 or above is never taken for EUC-JP or UTF-8");
+        FUZZ_CHECK(!odd_half_width || (f.text.find("EUC-JP") == std::string::npos && f.text.find("UTF-8 text") == std::string::npos),
+                   "a file of odd runs of half-width katakana is never taken for EUC-JP or UTF-8");
     }
     FUZZ_CHECK(fs.paths() == std::vector<std::string>{"TELKA.CFG"}, "the reader writes no file");
     FUZZ_CHECK(fs.open_handles() == 0, "the reader closes the file");

@@ -27,4 +27,47 @@ const std::string kHalfWidth2 = "\xD6\xDB\xBC\xB8";                             
 const std::string kHalfWidthKanji = "\xC6\xC6\x8F\xC6\xC6\xC6\xC6";  // ﾆﾆ照ﾆﾆﾆ
 const std::string kFushi = "\xE6\x85\x8E" "h";  // 諷刺, UTF-8 "慎h"
 const std::string kKeibou = "\xE8\x81\x96[";    // 閨房, UTF-8 "聖["
+
+// Short UTF-8 words that are valid CP932 as well: their Shift-JIS readings are rare kanji broken
+// by half-width kana and symbols (珈琲 reads 迴育栖, 林三郎 譫嶺ｸ蛾ヮ).
+const std::string kUtf8Coffee = "\xE7\x8F\x88\xE7\x90\xB2";             // 珈琲
+const std::string kUtf8Udon = "\xE9\xA5\x82\xE9\xA3\xA9";               // 饂飩
+const std::string kUtf8Rose = "\xE8\x96\x94\xE8\x96\x87";               // 薔薇
+const std::string kUtf8Takada = "\xE9\xAB\x99\xE7\x94\xB0";             // 髙田
+const std::string kUtf8Saburo = "\xE6\x9E\x97\xE4\xB8\x89\xE9\x83\x8E"; // 林三郎
+// UTF-8 that is valid EUC-JP too
+const std::string kUtf8Marie = "\xE6\xAF\xAC\xE7\xB5\xB5";   // 毬絵
+const std::string kUtf8Osawa = "\xE5\xA4\xA7\xE6\xBE\xA4";   // 大澤
+const std::string kUtf8Tosho = "\xE5\xB3\xB6\xE5\xB6\xBC";   // 島嶼
+// EUC-JP that reads as Shift-JIS: half-width katakana (0x8E and a byte), which read as kanji of
+// first byte 0x8E, and text whose bytes all lie in 0xA1..0xDF, which reads as half-width katakana
+const std::string kEucEtsujiro = "\x8E\xB4\x8E\xC2\x8E\xBC\x8E\xDE\x8E\xDB\x8E\xB3";  // ｴﾂｼﾞﾛｳ, 雫篠湿酌杓宍
+const std::string kEucTanaka = "\xC5\xC4\xC3\xE6 " + kEucEtsujiro;                  // 田中 ｴﾂｼﾞﾛｳ
+const std::string kEucAisatsu = "\xA4\xA2\xA4\xA4\xA4\xB5\xA4\xC4";                // あいさつ, ､｢､､､ｵ､ﾂ
+const std::string kEucFigure = "See (\xBF\xDE" "3)";                                 // 図, ｿﾞ
+const std::string kEucAppendix = "\xC9\xD5\xCF\xBF A";                              // 付録, ﾉﾕﾏｿ
+const std::string kEucCircled = "\xAD\xA1 ok";                                         // ①, ｭ｡
+const std::string kEucBrackets = "\xA1\xD6the\xA1\xD7";                               // 「the」, ｡ﾖthe｡ﾗ
+const std::string kEucQuoted = "\xA1\xD6\xA4\xCF\xA4\xA4\xA1\xD7";                  // 「はい」
+// Chinese and Korean: two bytes 0xA1..0xFE to a character, as EUC-JP kanji
+const std::string kGb18030 = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 中文测试
+const std::string kEucKr = "\xC7\xD1\xB1\xB9\xBE\xEE";              // 한국어
+// Shift-JIS written in half-width katakana, as old bulletin boards and dictionaries had it, that
+// is valid EUC-JP or UTF-8 too; and kanji of first byte 0x8E, which EUC-JP's half-width katakana
+// read as
+const std::string kSjisKanjiKana = "\xE6\xA0\xB4";  // 譬ｴ, UTF-8 栴
+const std::string kSjisBbs[] = {
+    "Debian \xD8\xCC\xA7\xDA\xDD\xBD",                                                  // ﾘﾌｧﾚﾝｽ
+    "\xD3\xB8\xBC\xDE",                                                                 // ﾓｸｼﾞ
+    "\xBC\xDE\xAE\xBC\xAE\xB3",                                                         // ｼﾞｮｼｮｳ
+    "3.4. \xCE\xDF\xCC\xDF\xBA\xDD",                                                    // ﾎﾟﾌﾟｺﾝ
+    "\xCE\xDD\xBC\xAE\xCD\xC9\xCA\xDE\xB8\xDE\xCE\xB3\xBA\xB8",                         // ﾎﾝｼｮﾍﾉﾊﾞｸﾞﾎｳｺｸ
+    "\xD3\xBB\xB2\xCA\xB2\xCC\xD4\xB6\xB2\xCD\xDD\xA6\xBD\xD9\xBA\xC4\xA6\xB7\xAE\xB6\xBC\xCF\xBD\xA1)",  // ...ｷｮｶｼﾏｽ｡)
+    "1.1. \xBA\xDD\xBF\xB0\xD9\xC9\xB7\xBF",                                            // ｺﾝｿｰﾙﾉｷｿ
+    "\xBD\xD6\xA1\xA3 --- Miquel",                                                      // ｽﾖ｡｣
+    "\xE2\xA8 \xB9\xDD",                                                                // 筧 ｹﾝ
+    "\x8E\xD4\x8E\xC9",                                                                 // 車舎
+    "\x8E\xA9\x8E\xA1",                                                                 // 自治
+    "\x8E\xD3",                                                                         // 謝
+};
 }  // namespace telka::words

@@ -70,8 +70,9 @@ std::string config_name(Platform& platform, const Folder& folder) {
     return other.empty() ? exact : other;
 }
 
-ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found, const OwnerQuery& message_owner) {
+ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
+                        const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found,
+                        const OwnerQuery& message_owner) {
     const std::string name = folder.name(path.substr(folder.prefix.size()));
     LineReader first = LineReader::open(platform, folder.handle, name, path);
     // judged as it is opened, not by its name, which another user may give another file meanwhile
@@ -82,6 +83,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     FileIdentity judged;
     const bool known = first.identity(judged);
     Utf8Judgement judgement(platform.encoding());
+    if (reading.as_shift_jis) judgement.take_as_shift_jis();
     std::string kept;
     bool cut;
     do judgement.add(read_kept_line(first, kept, cut), path);
@@ -92,7 +94,13 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
         refuse(format(_("%s: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF "
                         "line ends\n"),
                       {path}));
+    // one such line would be joined to the next, and its block end or header lost
+    if (first.lone_crs() > 0)
+        refuse(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
+                      {path, std::to_string(first.first_lone_cr_line())}));
     utf8 = judgement.decide(path);
+    either_way = judgement.either_way();
+    if (either_way && reading.as_utf8) utf8 = true;
     LineReader second = LineReader::open(platform, folder.handle, name, path);
     if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
         fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {path}));

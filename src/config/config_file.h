@@ -17,6 +17,13 @@
 
 namespace telka {
 
+// How TELKA.CFG is to be read: as its bytes say, or as Shift-JIS whatever they look like (but
+// for a byte-order mark), or as UTF-8 where it reads as well either way.
+struct ConfigReading {
+    bool as_shift_jis = false;
+    bool as_utf8 = false;
+};
+
 // The name of the configuration file in the message file's folder: TELKA.CFG, or the entry of
 // that folder whose name is TELKA.CFG in some other letter case.
 std::string config_name(Platform& platform, const Folder& folder);
@@ -27,12 +34,14 @@ std::string config_name(Platform& platform, const Folder& folder);
 using OwnerQuery = std::function<std::optional<std::uint32_t>()>;
 
 // Opens TELKA.CFG (`path`, named by config_name in `folder`) for the profile to be read from its
-// lines. A first pass judges its encoding, and sets `utf8`; then the file is opened again, and
-// must be the one the first pass read. The refusals of its text end the run; so does a
-// TELKA.CFG in a folder that others may write (group- or world-writable, as /tmp) that belongs
-// to none of the running user, the message file's owner and root, since anyone could have put
-// it there (status 2). A neighbour whose name differs only in letter case is added to `found`.
-ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found, const OwnerQuery& message_owner = {});
+// lines. A first pass judges its encoding (as `reading` says), and sets `utf8`, and `either_way`
+// when it reads as well as UTF-8 as Shift-JIS; then the file is opened again, and must be the
+// one the first pass read. The refusals of its text end the run; so does a TELKA.CFG in a folder
+// that others may write (group- or world-writable, as /tmp) that belongs to none of the running
+// user, the message file's owner and root, since anyone could have put it there (status 2). A
+// neighbour whose name differs only in letter case is added to `found`.
+ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
+                        const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found,
+                        const OwnerQuery& message_owner = {});
 
 }  // namespace telka

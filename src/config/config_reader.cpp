@@ -605,7 +605,8 @@ namespace {
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner) {
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
-    ConfigLines source = config_open(platform, rng, folder, into.path, into.utf8, found, message_owner);
+    ConfigLines source =
+        config_open(platform, rng, folder, into.path, into.reading, into.utf8, into.either_way, found, message_owner);
     auto tell = [&] {
         if (!warnings) return;
         std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
@@ -624,13 +625,14 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
 
 }  // namespace
 
-bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path,
+bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path, const ConfigReading& reading,
                          const std::function<void(const SignatureTables&)>& each) {
     try {
         Random unused;
         bool utf8 = false;
         std::vector<Warning> found;
-        ConfigLines source = config_open(platform, unused, folder, path, utf8, found);
+        bool either_way = false;
+        ConfigLines source = config_open(platform, unused, folder, path, reading, utf8, either_way, found);
         SignatureTables tables;
         std::vector<LostBoard> lost;
         ConfigReader(source, path, "", tables, nullptr, found, lost).each(each);
@@ -650,7 +652,8 @@ std::vector<ProfileName> config_profiles(Platform& platform, const Folder& folde
     std::vector<Warning> found;
     bool utf8 = false;
     try {
-        ConfigLines source = config_open(platform, rng, folder, path, utf8, found);
+        bool either_way = false;
+        ConfigLines source = config_open(platform, rng, folder, path, ConfigReading{}, utf8, either_way, found);
         SignatureTables tables;
         std::vector<LostBoard> lost;
         std::vector<ProfileName> names = ConfigReader(source, path, "", tables, console, found, lost).all_profiles();

@@ -28,6 +28,8 @@ struct LostBoard {
 // What reading TELKA.CFG gave.
 struct ConfigRead {
     std::string path;                     // the file read
+    ConfigReading reading;                // given: how to read it, if not as its bytes say
+    bool either_way = false;              // it reads as well as UTF-8 as Shift-JIS: `utf8` is a guess
     bool utf8 = false;                    // it was UTF-8 text, read as the Shift-JIS it stands for
     int profile_line = 0;                 // the line that begins the profile; 0: none was found
     std::string no_profile;               // the file holds no such profile: why, in whole lines; else empty
@@ -50,7 +52,7 @@ void config_read(Platform& platform, Random& rng, const Folder& folder, const st
 // profile's END), each read into tables for `each`, with nothing told and no draw made. False
 // when the file could not be read to its end (it cannot be opened, a profile is malformed): then
 // `each` has not seen them all.
-bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path,
+bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path, const ConfigReading& reading,
                          const std::function<void(const SignatureTables&)>& each);
 
 // A profile's name in TELKA.CFG, upper-cased as it is looked for, and the line it stands on.

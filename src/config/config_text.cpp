@@ -92,6 +92,7 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
         bom_ = true;
         line.remove_prefix(3);
     }
+    if (!judge_encoding_ && !bom_) return;
     if (!bom_ && find_iso2022_escape(line) < line.size())
         refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
                         "telka reads Shift-JIS text; %s\n"),
@@ -100,6 +101,10 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
         judge_.high_line(line, at, lines_);
     const int kind = utf8_kind(line);
     if (kind < 0 && !other_line_) other_line_ = lines_;
+    if (kind > 0) {
+        utf8_text_ = true;
+        not_cp932_ = not_cp932_ || !cp932_valid(line);
+    }
     // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
     if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
         bad_line_ = lines_;
@@ -114,6 +119,11 @@ bool Utf8Judgement::decide(const std::string& path) {
         case EncodingJudge::Verdict::euc:
             refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; %s\n"),
                           {path, std::to_string(judge_.first_high_line()), convert_advice(ForeignText::euc_jp)}));
+        case EncodingJudge::Verdict::other:
+            refuse(format(_("%s:%s: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP "
+                            "without kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS "
+                            "(CP932) from the encoding it was saved in first\n"),
+                          {path, std::to_string(judge_.first_high_line())}));
         case EncodingJudge::Verdict::utf8:
             // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
             text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();

@@ -39,15 +39,26 @@ public:
     void add(std::string_view line, const std::string& path);
 
     std::size_t lines() const { return lines_; }
+    // The file is Shift-JIS whatever it looks like, unless it begins with a UTF-8 byte-order mark.
+    void take_as_shift_jis() { judge_encoding_ = false; }
 
     // True when the file is UTF-8; a file in two encodings, in EUC-JP, or one whose UTF-8 text
     // Shift-JIS cannot hold, ends the run.
     bool decide(const std::string& path);
+    // After decide(): whether the file reads as well either way, valid UTF-8 that Shift-JIS holds
+    // and valid CP932 throughout, without a byte-order mark, and its readings near each other:
+    // which of the two it is, is a guess.
+    bool either_way() const {
+        return judge_encoding_ && !bom_ && utf8_text_ && !not_cp932_ && !other_line_ && !bad_line_ && judge_.close_call();
+    }
 
 private:
     Encoding& encoding_;
     EncodingJudge judge_;
     bool bom_ = false;
+    bool judge_encoding_ = true;
+    bool utf8_text_ = false;  // a line beyond ASCII
+    bool not_cp932_ = false;  // a line that is no CP932
     std::size_t lines_ = 0;
     std::size_t other_line_ = 0, bad_line_ = 0;  // the first of each, from 1; 0: none
     std::string bad_text_;

@@ -239,7 +239,7 @@ void add_tables(const SignatureTables& tables, std::set<std::uint64_t>& live) {
 
 DeckKeeping::DeckKeeping(Platform& platform, const RunFolder& run_folder, const Folder& folder,
                          const ConfigRead& config, bool writes, Warnings& warnings)
-    : platform_(platform), folder_(folder), config_path_(config.path), warnings_(warnings) {
+    : platform_(platform), folder_(folder), config_path_(config.path), config_reading_(config.reading), warnings_(warnings) {
     const std::string path = folder.path(kDeckFileName);
     auto warn = [&](const std::string& why) {
         warnings.add({Warning::file, 0, format(_("%s: warning: %s"), {path, why})});
@@ -279,7 +279,7 @@ void DeckKeeping::keep(const RunDecks& run, const SignatureTables& tables) {
     std::set<std::uint64_t> live;
     add_tables(tables, live);
     // a TELKA.CFG that cannot be read through drops nothing
-    const bool all = config_each_profile(platform_, folder_, config_path_,
+    const bool all = config_each_profile(platform_, folder_, config_path_, config_reading_,
                                          [&](const SignatureTables& t) { add_tables(t, live); });
     KeptDecks decks;
     for (const auto& [digest, deck] : file_.decks)

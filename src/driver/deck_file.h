@@ -93,6 +93,7 @@ private:
     Platform& platform_;
     Folder folder_;
     std::string config_path_;
+    ConfigReading config_reading_;  // TELKA.CFG read as the run read it, so that its tables are the same
     Warnings& warnings_;
     DeckFile file_;
     std::optional<WorkFile> work_;

@@ -15,6 +15,7 @@
 #include "driver/report.h"
 #include "driver/usage.h"
 #include "rewrite/scanner.h"
+#include "rewrite/text_problems.h"
 #include "support/discarding_writer.h"
 #include "support/encoding.h"
 #include "support/line_reader.h"
@@ -202,6 +203,73 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
     return FileWriter(platform, work.handle(), work_path, false, true, sized);
 }
 
+// Where TELKA.CFG reads as well as UTF-8 as Shift-JIS: its board and exclusion names that the
+// other reading makes other names, for the scan to look for in the command lines, each as read
+// (names[2k]) and as the other reading has it (names[2k + 1]).
+struct OtherReading {
+    std::vector<bool> exclusion;  // of each pair: an exclusion, else a board name
+    NameProbe probe;
+};
+
+bool other_reading(Platform& platform, const Folder& here, const std::string& profile, const ConfigRead& config,
+                   Random rng, OtherReading& other) {
+    if (!config.either_way) return false;
+    ConfigRead alt;
+    alt.reading.as_utf8 = !config.utf8;
+    alt.reading.as_shift_jis = config.utf8;
+    try {
+        config_read(platform, rng, here, profile, alt);  // its own draw, on a copy
+    } catch (const Fatal&) {
+        return false;  // the other reading has no such profile: this one is the only one
+    }
+    if (!alt.no_profile.empty()) return false;
+    auto pair = [&](std::string taken, std::string read_so, bool exclusion) {
+        text_upper(taken);
+        text_upper(read_so);
+        if (taken == read_so || taken.empty() || read_so.empty()) return;
+        other.probe.names.push_back(std::move(taken));
+        other.probe.names.push_back(std::move(read_so));
+        other.exclusion.push_back(exclusion);
+    };
+    const SignatureTables &a = config.tables, &b = alt.tables;
+    for (int nn = 1; nn <= std::min(a.board_count, b.board_count); ++nn)
+        pair(a.board_name[static_cast<std::size_t>(nn)], b.board_name[static_cast<std::size_t>(nn)], false);
+    for (int nn = 1; nn <= std::min(a.exclude_count, b.exclude_count); ++nn)
+        pair(a.exclude_list[static_cast<std::size_t>(nn)], b.exclude_list[static_cast<std::size_t>(nn)], true);
+    return !other.exclusion.empty();
+}
+
+// A name of TELKA.CFG that no command line of the message file has, while its other reading
+// does, tells that the guess was wrong: the run would give signatures where the user excluded
+// them, or the general ones to a board.
+void refuse_wrong_reading(const Console& console, const ConfigRead& config, const OtherReading& other,
+                          const std::string& message_path) {
+    const std::vector<std::string>& names = other.probe.names;
+    const std::vector<bool>& seen = other.probe.seen;
+    for (std::size_t k = 0; k < other.exclusion.size(); ++k) {
+        if (seen[2 * k] || !seen[2 * k + 1]) continue;
+        const std::string taken = console.encode(names[2 * k], true), read_so = console.encode(names[2 * k + 1], true);
+        const std::string as = config.utf8 ? "UTF-8" : "Shift-JIS", as_other = config.utf8 ? "Shift-JIS" : "UTF-8";
+        throw Fatal::bad_input(program_message(format(
+            other.exclusion[k]
+                ? _("%s: it reads as well as UTF-8 as Shift-JIS, and was read as %s; so read, its exclusion %s "
+                    "matches no command line of %s, but read as %s it is %s, which one does; to make it certain, save "
+                    "TELKA.CFG with a UTF-8 byte-order mark (for UTF-8), or run telka with --assume-shift-jis (for "
+                    "Shift-JIS)\n")
+                : _("%s: it reads as well as UTF-8 as Shift-JIS, and was read as %s; so read, its board name %s "
+                    "matches no command line of %s, but read as %s it is %s, which one does; to make it certain, save "
+                    "TELKA.CFG with a UTF-8 byte-order mark (for UTF-8), or run telka with --assume-shift-jis (for "
+                    "Shift-JIS)\n"),
+            {config.path, as, taken, message_path, as_other, read_so})));
+    }
+}
+
+// Told before the run's other lines: the signatures are in Shift-JIS whatever the file is.
+void warn_encoding_doubt(Warnings& warnings, const LineReader& in) {
+    std::string text = message_encoding_doubt(in.name(), in.encoding_doubt());
+    if (!text.empty()) warnings.add({Warning::file, 0, std::move(text)});
+}
+
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
 // `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
@@ -234,6 +302,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         if (m.missing || !platform.identity_of_name(m.file.folder, m.file.name, id, st)) return std::nullopt;
         return id.uid;
     };
+    config.reading.as_shift_jis = options.assume_shift_jis;
     try {
         config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
                     &warnings, message_owner);
@@ -257,6 +326,16 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
     const SignatureTables& tables = config.tables;
     if (options.check) {
         console.write_raw(Stream::out, config_listing(tables, config.path, names.profile_name, console, config.utf8));
+        if (config.either_way)
+            console.write_raw(Stream::out, format(config.utf8 ? _("%s: it could be read either way, as UTF-8 text or as "
+                                                                  "Shift-JIS, and is read as UTF-8; to make it certain, "
+                                                                  "save it with a UTF-8 byte-order mark, or run telka with "
+                                                                  "--assume-shift-jis to read it as Shift-JIS\n")
+                                                                : _("%s: it could be read either way, as UTF-8 text or as "
+                                                                    "Shift-JIS, and is read as Shift-JIS; to make it "
+                                                                    "certain, run telka with --assume-shift-jis, or save it "
+                                                                    "with a UTF-8 byte-order mark to read it as UTF-8\n"),
+                                                  {config.path}));
         const bool warned = warnings.any_config();
         if (warned) {
             console.flush_out();
@@ -289,6 +368,10 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         return false;
     }
 
+    OtherReading other;
+    NameProbe* const probe =
+        other_reading(platform, here, profile_to_search(platform, file, names, console), config, rng, other) ? &other.probe
+                                                                                                            : nullptr;
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
@@ -314,8 +397,10 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         RunDecks::ForFile first(decks ? *decks : no_decks);
         DiscardingWriter nothing;
         if (options.assume_shift_jis) in.take_as_shift_jis();
-        msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr);
+        msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr, {}, {}, probe);
         in.check_whole();
+        if (probe) refuse_wrong_reading(console, config, other, message_path);
+        warn_encoding_doubt(warnings, in);
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         if (options.assume_shift_jis) again.take_as_shift_jis();
@@ -334,8 +419,10 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
-        counts = msg_scan(tables, in, out, rng, sink, deal, near, lost_boards);
+        counts = msg_scan(tables, in, out, rng, sink, deal, near, lost_boards, probe);
         in.check_whole();
+        if (probe) refuse_wrong_reading(console, config, other, message_path);
+        warn_encoding_doubt(warnings, in);
         in.close();
         out.close();
         // a run over a file already signed writes what it read: the file is left as it was

@@ -102,8 +102,8 @@ class Scan {
 public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
          const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
-         const std::vector<std::string>& watched)
-        : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
+         const std::vector<std::string>& watched, NameProbe* probe)
+        : probe_(probe), boards_(upper_cased(tables.board_name.data(), tables.board_count)),
           excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)), watched_(watched.size() + 1),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
           out_(out), rng_(rng), sink_(sink), decks_(decks), near_(near), near_marker_(near ? marker_ : std::string_view()) {
@@ -280,6 +280,9 @@ private:
         bool mail;
         const std::string_view field = target_field(text, mail);
         if (field.empty()) return;
+        if (probe_ && !mail)
+            for (std::size_t i = 0; i < probe_->names.size(); ++i)
+                if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
         // the name of a mail is never upper-cased
         if (mail ? find_name(excluded_, field) : find_upper(excluded_, field)) {
             ++counts_.messages_excluded;
@@ -344,6 +347,7 @@ private:
         return dealt;
     }
 
+    NameProbe* const probe_;
     const std::vector<std::string> boards_;
     const std::vector<std::string> excluded_;
     std::vector<std::string> watched_;  // [1..]
@@ -373,14 +377,15 @@ private:
 
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
                     const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
-                    const std::vector<std::string>& watched) {
+                    const std::vector<std::string>& watched, NameProbe* probe) {
+    if (probe) probe->seen.assign(probe->names.size(), false);
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
     in.refuse_text_after_ctrl_z(message_text_problem);
     in.refuse_lone_cr(message_text_problem);
     in.refuse_nul_bytes(message_text_problem);
     in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
-    Scan scan(tables, in.name(), out, rng, sink, decks, near, watched);
+    Scan scan(tables, in.name(), out, rng, sink, decks, near, watched, probe);
     // a line longer than any that counts comes in pieces: the memory a line takes is bounded
     in.hand_out_long_lines(std::max<std::size_t>(scan.longest_name(), 3));
     for (;;) {

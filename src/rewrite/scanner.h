@@ -40,6 +40,13 @@ struct ScanCounts {
     std::vector<std::uint64_t> watched_general;
 };
 
+// Names looked for in the board fields of the command lines, whatever the tables say: seen[i]
+// is set once a command line's field, upper-cased, is names[i] (upper-cased).
+struct NameProbe {
+    std::vector<std::string> names;
+    std::vector<bool> seen;
+};
+
 // Told of each replaced marker as the scan goes, so that nothing piles up.
 using ReplacementSink = std::function<void(const Replacement&)>;
 // Told of each body line that is the marker but for its form (NearMarker), left as it is.
@@ -49,10 +56,12 @@ using NearMissSink = std::function<void(const NearMiss&)>;
 // its end line, a byte-order mark or text after a Ctrl-Z ends the run with status 2. With
 // `decks` (--spread) the signatures are dealt from them instead of picked; with `near`, body
 // lines that are almost the marker are told there; the markers of messages to the `watched`
-// boards (upper-cased) that took general signatures are counted.
+// boards (upper-cased) that took general signatures are counted; with `probe`, its names are
+// looked for.
 ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& out, Random& rng,
                     const ReplacementSink& sink = {}, RunDecks::ForFile* decks = nullptr,
-                    const NearMissSink& near = {}, const std::vector<std::string>& watched = {});
+                    const NearMissSink& near = {}, const std::vector<std::string>& watched = {},
+                    NameProbe* probe = nullptr);
 
 // The marker lines that `in` holds, read to its end: of a file that is left alone.
 std::uint64_t msg_count_markers(const SignatureTables& tables, LineReader& in);

@@ -44,6 +44,12 @@ Fatal message_text_problem(const std::string& name, const TextProblem& problem) 
         said = format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; %s\n"),
                       {name, line, convert_advice(ForeignText::euc_jp)});
         break;
+    case TextProblem::Kind::not_sjis:
+        said = format(_("%s:%s: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP "
+                        "without kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) "
+                        "from the encoding it was saved in first\n"),
+                      {name, line});
+        break;
     case TextProblem::Kind::iso2022_jp:
         said = format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka "
                         "reads Shift-JIS text; %s\n"),
@@ -51,6 +57,20 @@ Fatal message_text_problem(const std::string& name, const TextProblem& problem) 
         break;
     }
     return Fatal::bad_input(program_message(said));
+}
+
+std::string message_encoding_doubt(const std::string& name, const TextProblem& doubt) {
+    if (!doubt.line) return {};
+    const std::string line = std::to_string(doubt.line);
+    if (doubt.kind == TextProblem::Kind::utf8)
+        return format(_("%s:%s: warning: this line is valid UTF-8 of two-byte characters (letters such as é, ü or "
+                        "Cyrillic ones, signs such as © or °), and the file holds no Shift-JIS character: telka "
+                        "reads it as Shift-JIS, half-width katakana; if the file is UTF-8, convert it first, as "
+                        "iconv -f UTF-8 -t CP932 does"),
+                      {name, line});
+    return format(_("%s:%s: warning: this line is neither Shift-JIS nor UTF-8 (it may be Latin-1 or CP1252 text), "
+                    "and the file holds no Shift-JIS character: telka copies its bytes as they are"),
+                  {name, line});
 }
 
 }  // namespace telka

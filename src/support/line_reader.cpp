@@ -499,7 +499,7 @@ void LineReader::nul_byte(const char* at, std::size_t n) {
 // followed by NUL bytes: its byte-order mark is what to name.
 void LineReader::lone_cr(const char* p, std::size_t n) {
     if (only_count_lone_crs_) {
-        ++lone_crs_;
+        if (!lone_crs_++) first_lone_cr_line_ = lines_done_ + 1;
         return;
     }
     if (lines_done_ == 0 && check_utf8_) {
@@ -536,6 +536,8 @@ void LineReader::judge_at_end() {
     case EncodingJudge::Verdict::utf8: refuse_utf8();
     case EncodingJudge::Verdict::euc:
         refuse({TextProblem::Kind::euc_jp, judge_.first_high_line()});
+    case EncodingJudge::Verdict::other:
+        refuse({TextProblem::Kind::not_sjis, judge_.first_high_line()});
     }
 }
 

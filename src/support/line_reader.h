@@ -70,6 +70,7 @@ struct TextProblem {
         utf16be,            // the same, high byte first
         utf8,               // the text is UTF-8
         euc_jp,             // the text is EUC-JP
+        not_sjis,           // the text is no Shift-JIS, and which encoding it is not certain
         iso2022_jp,         // the line holds an escape sequence of ISO-2022-JP
     };
     Kind kind;
@@ -179,6 +180,8 @@ public:
         only_count_lone_crs_ = true;
     }
     std::uint64_t lone_crs() const { return lone_crs_; }
+    // The line of the first of them, from 1; 0: none.
+    std::uint64_t first_lone_cr_line() const { return first_lone_cr_line_; }
     // From now on a NUL byte before the end of the text ends the run (nul_byte, or utf16le or
     // utf16be where the bytes around it are UTF-16 text): no Shift-JIS text holds one, and a
     // file of zeros, a UTF-16 text or a binary would otherwise be rewritten to almost nothing.
@@ -196,6 +199,14 @@ public:
     }
     // The text is Shift-JIS whatever it looks like: only a byte-order mark is refused.
     void take_as_shift_jis() { judge_encoding_ = false; }
+    // Once the whole text is read and judged Shift-JIS: the first line that the file leaves in
+    // doubt, with no Shift-JIS character anywhere: UTF-8 of two-byte characters (kind utf8), or
+    // a line that is neither UTF-8 nor CP932 (kind not_sjis: Latin-1, CP1252). Line 0: none.
+    TextProblem encoding_doubt() const {
+        if (!check_utf8_ || !judge_encoding_) return {TextProblem::Kind::utf8, 0};
+        if (const std::uint64_t l = judge_.doubtful_two_byte_line()) return {TextProblem::Kind::utf8, l};
+        return {TextProblem::Kind::not_sjis, judge_.doubtful_single_byte_line()};
+    }
 
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
@@ -273,6 +284,7 @@ private:
     bool check_lone_cr_ = false;
     bool only_count_lone_crs_ = false;
     std::uint64_t lone_crs_ = 0;
+    std::uint64_t first_lone_cr_line_ = 0;
     bool check_utf8_ = false;
     bool check_nul_ = false;
     WordTextProblem word_ = nullptr;  // words every refusal: the one given last, by any check

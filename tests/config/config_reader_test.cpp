@@ -450,14 +450,61 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"CR-only line ends", "HOB\rDEF_SIGN\r*SIG*\rEND\r",
          "telka: TELKA.CFG: its lines end with CR alone (as old Mac editors save them); telka reads CR LF or LF line "
          "ends\n"},
+        // one such line would be joined to the next: its block end lost, or a header
+        {"a line ended by CR alone", "HOB\r\nSIGN_01\r\n-- one --\rSIGN_END\r\nSIGN_02\r\n-- two --\r\nSIGN_END\r\nEND\r\n",
+         "telka: TELKA.CFG:3: a line ends with CR alone here; telka reads CR LF or LF line ends\n"},
+        {"a CR inside a line", "HOB\r\nDEF_SIGN\r\n*S\rIG*\r\nEND\r\n",
+         "telka: TELKA.CFG:3: a line ends with CR alone here; telka reads CR LF or LF line ends\n"},
+        {"CRs that begin a line", "HOB\r\n\r\rDEF_SIGN\r\n*SIG*\r\nEND\r\n",
+         "telka: TELKA.CFG:2: a line ends with CR alone here; telka reads CR LF or LF line ends\n"},
     };
     for (const Refusal& c : refused) {
         SCOPED_TRACE(c.what);
         Fatal f = fails(c.text);
         EXPECT_EQ(f.text.rfind(c.says, 0), 0u) << f.text;
     }
-    // CRs inside lines that LFs end are dropped, as they always were
-    EXPECT_EQ(read("HOB\r\nDEF_SIGN\r\n*S\rIG*\r\nEND\r\n").tables.marker_line, "*SIG*");
+    // CRs before an LF are dropped, as they always were
+    EXPECT_EQ(read("HOB\r\nDEF_SIGN\r\n*SIG*\r\r\nEND\r\n").tables.marker_line, "*SIG*");
+}
+
+// --assume-shift-jis: TELKA.CFG is Shift-JIS whatever it looks like, but for a byte-order mark.
+TEST_F(Utf8Config, AssumedShiftJisIsReadByteForByte) {
+    using namespace words;
+    auto assumed = [&](const std::string& text) {
+        fs.put("TELKA.CFG", text);
+        ConfigRead r;
+        r.reading.as_shift_jis = true;
+        config_read(fs, rng, "", "HOB", r, nullptr, &warnings);
+        return r;
+    };
+    const std::string utf8 = crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", kUtf8Prose1, "SIGN_END", "END"});
+    ConfigRead r = assumed(utf8);
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], kUtf8Prose1);
+    // 譬ｴ, one line of a TELKA.CFG of ASCII, is UTF-8 栴 unless told
+    const std::string kanji_kana = crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", kSjisKanjiKana, "SIGN_END", "END"});
+    EXPECT_TRUE(read(kanji_kana).utf8);
+    r = assumed(kanji_kana);
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], kSjisKanjiKana);
+    // EUC-JP and a second encoding are no longer refused, and a mark still says UTF-8
+    EXPECT_FALSE(assumed(crlf({"HOB", "DEF_SIGN", kEuc1, "END"})).utf8);
+    EXPECT_FALSE(assumed(crlf({"HOB", "DEF_SIGN", kUtf8Prose1, "SIGN_01", kProse1, "SIGN_END", "END"})).utf8);
+    r = assumed("\xEF\xBB\xBF" + kUtf8Profile);
+    EXPECT_TRUE(r.utf8);
+    EXPECT_EQ(r.tables.exclude_list[1], "\x8C\xF6\x8E\xAE");
+}
+
+// One line of one UTF-8 character among Shift-JIS lines is too close to call: 譬ｴ is a kanji and
+// a half-width katakana, and valid UTF-8 栴. The file stays Shift-JIS, not two encodings.
+TEST_F(Utf8Config, OneCloseLineAmongShiftJisIsShiftJis) {
+    using namespace words;
+    ConfigRead r = read(crlf({"HOB", "DEF_SIGN", kProse1, "SIGN_01", kSjisKanjiKana, "SIGN_END", "END"}));
+    EXPECT_FALSE(r.utf8);
+    EXPECT_EQ(r.tables.sign_table[1][1], kSjisKanjiKana);
+    // two UTF-8 words on the line stand out
+    Fatal f = fails(crlf({"HOB", "DEF_SIGN", kProse1, "SIGN_01", kUtf8Rose + " " + kUtf8Coffee, "SIGN_END", "END"}));
+    EXPECT_EQ(f.text.rfind("telka: TELKA.CFG:5: this line is UTF-8 text, but line 3 is not UTF-8", 0), 0u) << f.text;
 }
 
 // Where a file is read as UTF-8 is decided by all of it, not by the profile alone.

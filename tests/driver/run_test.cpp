@@ -133,8 +133,9 @@ TEST(Messages, C1BidirectionalAndDelAreQuotedEverywhere) {
         {"D\x7F" "L", "D\\177L"},
     };
     const std::string board = " B\xC2\x9B" "1m\x7F";  // a blank before it: a warning quotes it
+    // (its signature's あ makes TELKA.CFG Shift-JIS, whose board name is then those bytes)
     const std::string config = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nBOARD_01\r\n01" + board +
-                               "\r\nchat\r\nEND\r\nBOARD_END\r\nEND\r\n";
+                               "\r\nchat \x82\xA0\r\nEND\r\nBOARD_END\r\nEND\r\n";
     const std::string body = "text\x1B]0;PWNED\x07 \x81\x7F \x9B" "1m\r\n";
     const std::string text = "DW;" + board + ";s\r\n" + std::string(300, 'p') + "\r\n" + body + "*SIG*\r\n/ES\r\n";
     for (const bool utf8 : {true, false}) {

@@ -111,18 +111,19 @@ TEST(EncodingRefusals, HighBytesFarBeforeTheLineEndInTheFastWalk) {
 }
 
 // A line that reads as well one way as the other is Shift-JIS: only a UTF-8 reading that does
-// better wins, and a line among Shift-JIS ones by a wider margin.
+// better wins, and a line among Shift-JIS ones by a wider margin, with two characters of it.
 TEST(EncodingRefusals, ATieBetweenTheTwoReadingsIsShiftJis) {
-    struct Case { std::int64_t utf8, sjis; bool wins, stands_out; };
+    struct Case { std::int64_t utf8, sjis; std::uint64_t wide; bool wins, stands_out; };
     const Case cases[] = {
-        {0, 0, false, false}, {1, 1, false, false}, {5, 5, false, false}, {-2, -2, false, false},
-        {2, 1, true, false},  {6, 5, true, false},  {7, 5, true, true},   {1, 0, true, false},
-        {2, 0, true, true},   {4, 5, false, false},
+        {0, 0, 2, false, false}, {1, 1, 2, false, false}, {5, 5, 2, false, false}, {-2, -2, 2, false, false},
+        {2, 1, 2, true, false},  {6, 5, 2, true, false},  {7, 5, 2, true, true},   {1, 0, 2, true, false},
+        {2, 0, 2, true, true},   {4, 5, 2, false, false}, {7, 5, 1, true, false},  {2, 0, 1, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.utf8) + " against " + std::to_string(c.sjis));
-        EXPECT_EQ(utf8_reading_wins({c.utf8, c.sjis}), c.wins);
-        EXPECT_EQ(utf8_line_stands_out({c.utf8, c.sjis}), c.stands_out);
+        SCOPED_TRACE(std::to_string(c.utf8) + " against " + std::to_string(c.sjis) + ", " + std::to_string(c.wide) +
+                     " wide");
+        EXPECT_EQ(utf8_reading_wins({c.utf8, c.sjis, c.wide}), c.wins);
+        EXPECT_EQ(utf8_line_stands_out({c.utf8, c.sjis, c.wide}), c.stands_out);
     }
 }
 

@@ -404,6 +404,117 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
     }
 }
 
+// What the whole file says where one line could be read either way: short UTF-8 words, UTF-8
+// that is valid EUC-JP too, EUC-JP of half-width katakana or of bytes 0xA1..0xDF alone, Chinese
+// and Korean, and the Shift-JIS of half-width katakana that must stay.
+TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
+    using namespace words;
+    const std::string said[] = {
+        "this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f UTF-8 -t CP932 "
+        "does\n",
+        "the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f EUC-JP -t CP932 "
+        "does\n",
+        "the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP without kana, or of Chinese "
+        "or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it was saved in first\n"};
+    enum { utf8, euc, other, sjis };
+    auto file = [](std::initializer_list<std::string> lines) {
+        std::string bytes = "DW;CHAT;x\r\n";
+        for (const std::string& l : lines) bytes += l + "\r\n";
+        return bytes + "/ES\r\n";
+    };
+    struct Case { const char* what; std::string bytes; int want; };
+    std::vector<Case> cases = {
+        {"珈琲", file({kUtf8Coffee}), utf8},
+        {"饂飩", file({kUtf8Udon}), utf8},
+        {"薔薇", file({kUtf8Rose}), utf8},
+        {"髙田", file({kUtf8Takada}), utf8},
+        {"林三郎", file({kUtf8Saburo}), utf8},
+        {"a price", file({kUtf8Coffee + " 350"}), utf8},
+        {"two lines of words", file({kUtf8Rose, kUtf8Udon}), utf8},
+        {"毬絵, EUC-JP too", file({kUtf8Marie}), utf8},
+        {"大澤, EUC-JP too", file({kUtf8Osawa}), utf8},
+        {"島嶼, EUC-JP too", file({kUtf8Tosho}), utf8},
+        {"ｴﾂｼﾞﾛｳ", file({kEucEtsujiro}), euc},
+        {"names with their readings", file({kEucTanaka, kEucTanaka}), euc},
+        {"あいさつ", file({kEucAisatsu}), euc},
+        {"「はい」", file({kEucQuoted}), euc},
+        {"図, 付録, 「」 and ①, of low rows", file({kEucFigure, kEucAppendix, kEucBrackets, kEucCircled}), other},
+        {"GB18030", file({kGb18030}), other},
+        {"EUC-KR", file({kEucKr}), other},
+    };
+    for (const std::string& line : kSjisBbs) cases.push_back({"Shift-JIS half-width katakana", file({line}), sjis});
+    cases.push_back({"Shift-JIS half-width katakana, many lines", file({kSjisBbs[0], kSjisBbs[1], kSjisBbs[3], kSjisBbs[6]}), sjis});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs.put("HOB.TXT", c.bytes);
+        const std::string got = read_checked(c.bytes, {});
+        if (c.want == sjis) {
+            EXPECT_EQ(got.rfind("[DW;CHAT;x]", 0), 0u) << got;
+        } else {
+            EXPECT_EQ(got.substr(got.find(": ", 8) + 2), said[c.want]) << ::testing::PrintToString(c.bytes);
+            EXPECT_EQ(got.rfind("telka: HOB.TXT:2: ", 0), 0u) << got;
+        }
+    }
+}
+
+// UTF-8 whose characters beyond ASCII take two bytes, and Latin-1: refused where that is as
+// certain as for Japanese (not CP932, or letters inside Latin words), else warned where the
+// file has no Shift-JIS character.
+TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
+    using namespace words;
+    enum { none, two_byte, single_byte, refused };
+    struct Case { const char* what; std::vector<std::string> lines; int want; std::uint64_t line; };
+    const Case cases[] = {
+        {"Café", {"Caf\xC3\xA9"}, two_byte, 2},
+        {"°C", {"a", "25 \xC2\xB0" "C"}, two_byte, 3},
+        {"©", {"\xC2\xA9 2024"}, two_byte, 2},
+        {"Greek beside Latin letters", {"\xCE\xB1-helix, \xCE\xB2" "eta"}, two_byte, 2},
+        // a combining mark, as EUC-JP 椋 is (U+033A): Shift-JIS ﾌｺ says no more than that
+        {"no Latin letter or sign", {"\xCC\xBA"}, none, 0},
+        {"Grüße, München, café: letters inside words", {"Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, caf\xC3\xA9"}, refused, 2},
+        {"Cyrillic, no CP932", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, refused, 2},
+        {"Latin-1", {"Caf\xE9 au lait", "Gr\xFC\xDF" "e"}, single_byte, 2},
+        {"CP1252 ñ, a user-defined Shift-JIS character", {"Se\xF1or"}, single_byte, 2},
+        // a Shift-JIS character anywhere, before or after: the file is Shift-JIS
+        {"Café and Shift-JIS", {"Caf\xC3\xA9", kProse1}, none, 0},
+        {"Shift-JIS and Latin-1", {kProse1, "Caf\xE9 au lait"}, none, 0},
+        {"half-width katakana that is two-byte UTF-8", {kProse1, "\xC2\xB1\xC3\xA1"}, none, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = "DW;CHAT;x\r\n";
+        for (const std::string& l : c.lines) bytes += l + "\r\n";
+        bytes += "/ES\r\n";
+        for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
+            faults.read_size = limit;
+            fs.put("HOB.TXT", bytes);
+            LineReader in = LineReader::open(faults, "HOB.TXT", {16, 0});
+            in.refuse_other_encodings(message_text_problem);
+            try {
+                do in.read_text();
+                while (!in.eof());
+            } catch (const Fatal& f) {
+                EXPECT_EQ(c.want, refused) << f.text;
+                EXPECT_EQ(f.text.rfind("telka: HOB.TXT:" + std::to_string(c.line) + ": this line is UTF-8 text", 0), 0u) << f.text;
+                continue;
+            }
+            EXPECT_NE(c.want, refused);
+            const TextProblem doubt = in.encoding_doubt();
+            EXPECT_EQ(doubt.line, c.line);
+            if (c.want == single_byte) {
+                EXPECT_EQ(doubt.kind, TextProblem::Kind::not_sjis);
+            }
+            if (c.want == two_byte) {
+                EXPECT_EQ(doubt.kind, TextProblem::Kind::utf8);
+                EXPECT_EQ(message_encoding_doubt("HOB.TXT", doubt).rfind("HOB.TXT:" + std::to_string(c.line) +
+                                                                        ": warning: this line is valid UTF-8", 0),
+                          0u);
+            }
+        }
+        faults.read_size = 0;
+    }
+}
+
 TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     using namespace words;
     for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
