@@ -22,25 +22,36 @@ namespace {
 void names_in_other_case(Platform& platform, const Folder& folder, const std::string& path,
                          std::vector<Warning>& found) {
     std::vector<std::string> names;
-    Status st;
-    if (!file_list(platform, folder, names, st)) return;  // then there is nothing to say
-    std::string read = path.substr(folder.prefix.size()), others;
-    int count = 0;  // a folder that ignores letter case lists one, whatever name it was opened by
-    for (const std::string& name : names) {
-        std::string upper = name;
-        text_upper(upper);
-        if (upper != "TELKA.CFG") continue;
-        ++count;
-        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
-    }
-    if (count > 1)
-        found.push_back({ConfigWarning::config_names, 0,
-                         format(_("%s: warning: this folder also holds %s, whose name differs only in letter case; "
-                                  "telka reads %s"),
-                                {path, others, read})});
+    if (config_names_in(platform, folder, names)) config_names_warning(folder, path, names, found);
 }
 
 }  // namespace
+
+bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names) {
+    std::vector<std::string> all;
+    Status st;
+    names.clear();
+    if (!file_list(platform, folder, all, st)) return false;  // then there is nothing to say
+    for (std::string& name : all) {
+        std::string upper = name;
+        text_upper(upper);
+        if (upper == "TELKA.CFG") names.push_back(std::move(name));
+    }
+    return true;
+}
+
+void config_names_warning(const Folder& folder, const std::string& path, const std::vector<std::string>& names,
+                          std::vector<Warning>& found) {
+    std::string read = path.substr(folder.prefix.size()), others;
+    // a folder that ignores letter case lists one, whatever name it was opened by
+    if (names.size() < 2) return;
+    for (const std::string& name : names)
+        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
+    found.push_back({ConfigWarning::config_names, 0,
+                     format(_("%s: warning: this folder also holds %s, whose name differs only in letter case; "
+                              "telka reads %s"),
+                            {path, others, read})});
+}
 
 std::string config_name(Platform& platform, const Folder& folder) {
     std::string exact = "TELKA.CFG";
@@ -50,7 +61,7 @@ std::string config_name(Platform& platform, const Folder& folder) {
 }
 
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found) {
+                        std::vector<Warning>& found, FileIdentity* judged_out) {
     const std::string name = folder.name(path.substr(folder.prefix.size()));
     LineReader first = LineReader::open(platform, folder.handle, name, path);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
@@ -58,6 +69,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
     FileIdentity judged;
     const bool known = first.identity(judged);
+    if (judged_out) *judged_out = known ? judged : FileIdentity{};
     Utf8Judgement judgement(platform.encoding());
     do judgement.add(first.read_text(), path);
     while (!first.eof());

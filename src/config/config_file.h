@@ -21,8 +21,15 @@ std::string config_name(Platform& platform, const Folder& folder);
 // Opens TELKA.CFG (`path`, named by config_name in `folder`) for the profile to be read from its
 // lines. A first pass judges its encoding, and sets `utf8`; then the file is opened again, and
 // must be the one the first pass read. The refusals of its text end the run; a neighbour whose
-// name differs only in letter case is added to `found`.
+// name differs only in letter case is added to `found`. `judged`: the file the first pass read.
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found);
+                        std::vector<Warning>& found, FileIdentity* judged = nullptr);
+
+// The entries of `folder` whose names are TELKA.CFG in some letter case; false when it cannot
+// be listed. Of two or more, config_open adds to `found` what config_names_warning() does: that
+// the file read (`path`) is one of them.
+bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names);
+void config_names_warning(const Folder& folder, const std::string& path, const std::vector<std::string>& names,
+                          std::vector<Warning>& found);
 
 }  // namespace telka

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,12 @@ private:
 class ConfigLines {
 public:
     ConfigLines(LineReader in, bool utf8, Encoding& encoding) : in_(std::move(in)), utf8_(utf8), encoding_(encoding) {}
+    // The lines from `offset` bytes into the file, a place that offset() gave before.
+    ConfigLines(LineReader in, bool utf8, Encoding& encoding, std::uint64_t offset)
+        : ConfigLines(std::move(in), utf8, encoding) {
+        in_.start_at(offset);
+        first_ = offset == 0;
+    }
     std::string_view read_text() {
         if (ended_) return {};
         std::string_view line = in_.read_text();
@@ -61,6 +68,8 @@ public:
         return converted_;
     }
     bool eof() const { return ended_; }
+    // Where the next line begins in the file.
+    std::uint64_t offset() const { return in_.offset(); }
     void close() { in_.close(); }
 
 private:

@@ -180,6 +180,16 @@ public:
     // The text is Shift-JIS whatever it looks like: only a byte-order mark is refused.
     void take_as_shift_jis() { judge_encoding_ = false; }
 
+    // Before the first read: the reading begins `offset` bytes into the file, in small reads
+    // and without a read ahead, for a few lines taken from a place found before (text after a
+    // Ctrl-Z is not refused then).
+    void start_at(std::uint64_t offset) {
+        start_ = offset;
+        if (read_limit_ > kStartedReadLimit) read_limit_ = kStartedReadLimit;
+    }
+    // Where in the file the next line begins.
+    std::uint64_t offset() const { return buf_base_ + pos_; }
+
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
     // What the open file is (its handle's identity, not its name's); st says why not.
@@ -230,6 +240,8 @@ private:
     [[noreturn]] void nul_byte(const char* at);
     [[noreturn]] void refuse(TextProblem problem) const { throw word_(name_, problem); }
 
+    static constexpr std::size_t kStartedReadLimit = 16384;
+
     OpenFile file_;
     std::string name_;
     std::size_t cap_;
@@ -263,6 +275,8 @@ private:
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
+    std::uint64_t start_ = 0;       // where the reading began in the file
+    std::uint64_t buf_base_ = 0;    // where buf_ begins in the file
     std::uint64_t lines_done_ = 0;  // LFs handed out, for the line of a Ctrl-Z
     line_reader_detail::SpillBuffer spill_;
     std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it
