@@ -1,0 +1,83 @@
+// What a run of several files keeps of their folder (TELKA.CFG and the folder's names) is the
+// folder's only while it is the same: a folder renamed, or a name added to it, between two files
+// of one run is seen by the second. Each moment is a call of the run, stopped there.
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/run_binary.h"
+#include "test_util.h"
+
+namespace telka {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+std::string mail(const std::string& tag) {
+    std::string message = "DM;SUZUKI;x\r\n";
+    while (message.size() < 300) message += "a line of the body of " + tag + "\r\n";
+    return message + "*SIG*\r\n/ES\r\n";
+}
+
+std::string profiles(const std::string& tag) {
+    std::string cfg;
+    for (const char* name : {"A", "B"})
+        cfg += std::string(name) + "\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- " + tag + " " + name + " --\r\nSIGN_END\r\nEND\r\n";
+    return cfg;
+}
+
+// Runs telka in `dir`, stopped before the call `moment`, where `meanwhile` changes the folder.
+testing::RunResult run_changed_at(const testing::TempDir& dir, const std::vector<std::string>& args,
+                                  const std::string& moment, const std::function<void()>& meanwhile) {
+    testing::Started run =
+        testing::start_telka(dir.path().string(), args, testing::with_faults({"TELKA_FAULT_STOP=" + moment}));
+    EXPECT_TRUE(testing::wait_stopped(run)) << moment << " was never reached";
+    meanwhile();
+    ::kill(run.pid, SIGCONT);
+    return testing::finish_telka(run);
+}
+
+// The folder is renamed as the first file is renamed into place, and another of its name made,
+// with a TELKA.CFG of the same size: the second file is the new folder's, read with its profile.
+TEST(FolderMemo, AFolderRenamedBetweenTwoFiles) {
+    testing::TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    write_file(dir.file("sub/TELKA.CFG"), profiles("old"));
+    write_file(dir.file("sub/A.TXT"), mail("A"));
+    write_file(dir.file("sub/B.TXT"), mail("B"));
+    testing::RunResult r = run_changed_at(dir, {"-q", "--seed", "1", "sub/A.TXT", "sub/B.TXT"}, "rename:1", [&] {
+        fs::rename(dir.file("sub"), dir.file("was"));
+        fs::create_directory(dir.file("sub"));
+        write_file(dir.file("sub/TELKA.CFG"), profiles("new"));
+        write_file(dir.file("sub/B.TXT"), mail("B"));
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir.file("was/A.TXT")).find("-- old A --"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("was/B.TXT")), mail("B"));
+    EXPECT_NE(read_file(dir.file("sub/B.TXT")).find("-- new B --"), std::string::npos) << read_file(dir.file("sub/B.TXT"));
+}
+
+// A dry run changes nothing in the folder, so the second file may take the names listed for the
+// first: a telka.cfg beside TELKA.CFG made before the second is warned of there, and only there.
+TEST(FolderMemo, ANameAddedBetweenTwoFilesOfADryRun) {
+    testing::TempDir dir;
+    write_file(dir.file("TELKA.CFG"), profiles("one"));
+    write_file(dir.file("A.TXT"), mail("A"));
+    write_file(dir.file("B.TXT"), mail("B"));
+    testing::RunResult r = run_changed_at(dir, {"-q", "-n", "--seed", "1", "A.TXT", "B.TXT", "A.TXT"}, "write:1",
+                                          [&] { write_file(dir.file("telka.cfg"), profiles("two")); });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning = "TELKA.CFG: warning: this folder also holds telka.cfg";
+    const std::size_t first = r.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(warning, first + 1), std::string::npos) << r.err;  // and for the third file
+    EXPECT_EQ(r.out.find("-- two"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace telka
