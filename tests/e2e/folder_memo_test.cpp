@@ -62,20 +62,20 @@ TEST(FolderMemo, AFolderRenamedBetweenTwoFiles) {
     EXPECT_NE(read_file(dir.file("sub/B.TXT")).find("-- new B --"), std::string::npos) << read_file(dir.file("sub/B.TXT"));
 }
 
-// A dry run changes nothing in the folder, so the second file may take the names listed for the
-// first: a telka.cfg beside TELKA.CFG made before the second is warned of there, and only there.
+// A dry run changes nothing in the folder, so a file may take the names listed for the file
+// before it: a telka.cfg beside TELKA.CFG made as the second file is shown is warned of for the
+// third and fourth, and only for them.
 TEST(FolderMemo, ANameAddedBetweenTwoFilesOfADryRun) {
     testing::TempDir dir;
     write_file(dir.file("TELKA.CFG"), profiles("one"));
     write_file(dir.file("A.TXT"), mail("A"));
     write_file(dir.file("B.TXT"), mail("B"));
-    testing::RunResult r = run_changed_at(dir, {"-q", "-n", "--seed", "1", "A.TXT", "B.TXT", "A.TXT"}, "write:1",
-                                          [&] { write_file(dir.file("telka.cfg"), profiles("two")); });
+    const std::vector<std::string> args = {"-q", "-n", "--seed", "1", "A.TXT", "B.TXT", "A.TXT", "B.TXT"};
+    testing::RunResult r = run_changed_at(dir, args, "write:2", [&] { write_file(dir.file("telka.cfg"), profiles("two")); });
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string warning = "TELKA.CFG: warning: this folder also holds telka.cfg";
-    const std::size_t first = r.err.find(warning);
-    EXPECT_NE(first, std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(warning, first + 1), std::string::npos) << r.err;  // and for the third file
+    const std::string warning = "telka: TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs only "
+                                "in letter case; telka reads TELKA.CFG\n";
+    EXPECT_EQ(r.err, warning + warning);
     EXPECT_EQ(r.out.find("-- two"), std::string::npos);
 }
 
