@@ -214,17 +214,37 @@ private:
         bool mail;
         const std::string_view field = target_field(text, mail);
         if (field.empty()) return;
-        // the name of a mail is never upper-cased
-        if (mail ? find_name(excluded_, field) : find_upper(excluded_, field)) {
+        const Judged& judged = judge(field, mail);
+        if (judged.excluded) {
             ++counts_.messages_excluded;
             return;
         }
-        board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
+        board_ = judged.board;
         target_.assign(field);
         target_raw_ = !mail;
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
+    }
+
+    // What a command field gives: excluded, or the board it names (0: none). A file of short
+    // messages names a few boards again and again, so the last fields judged are kept.
+    struct Judged {
+        std::string field;  // as it stands in the command line
+        bool mail = false;
+        bool excluded = false;
+        int board = 0;
+    };
+    const Judged& judge(std::string_view field, bool mail) {
+        for (const Judged& known : judged_)
+            if (known.field.size() == field.size() && known.mail == mail && known.field == field) return known;
+        Judged& fresh = judged_[judged_next_++ % judged_.size()];
+        fresh.field.assign(field);
+        fresh.mail = mail;
+        // the name of a mail is never upper-cased
+        fresh.excluded = mail ? find_name(excluded_, field) : find_upper(excluded_, field);
+        fresh.board = fresh.excluded ? 0 : mail ? find_name(boards_, field) : find_upper(boards_, field);
+        return fresh;
     }
 
     const std::string& target() {
@@ -271,6 +291,8 @@ private:
     const ReplacementSink& sink_;
     RunDecks::ForFile* const decks_;
     std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
+    std::array<Judged, 8> judged_{};  // never an empty field
+    std::size_t judged_next_ = 0;
     ScanCounts counts_;
     std::string target_;  // of the body being read, upper-cased
     bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
