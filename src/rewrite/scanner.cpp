@@ -214,14 +214,13 @@ private:
         bool mail;
         const std::string_view field = target_field(text, mail);
         if (field.empty()) return;
-        const Judged& judged = judge(field, mail);
+        Judged& judged = judge(field, mail);
         if (judged.excluded) {
             ++counts_.messages_excluded;
             return;
         }
         board_ = judged.board;
-        target_.assign(field);
-        target_raw_ = !mail;
+        current_ = &judged;  // no command is judged before the body ends
         ++counts_.messages_followed;
         body_ = true;
         command_line_ = line_no_;
@@ -234,23 +233,31 @@ private:
         bool mail = false;
         bool excluded = false;
         int board = 0;
+        std::string shown;  // upper-cased, once a report or a diagnostic needs it
+        bool shown_made = false;
     };
-    const Judged& judge(std::string_view field, bool mail) {
-        for (const Judged& known : judged_)
+    Judged& judge(std::string_view field, bool mail) {
+        for (Judged& known : judged_)
             if (known.field.size() == field.size() && known.mail == mail && known.field == field) return known;
         Judged& fresh = judged_[judged_next_++ % judged_.size()];
         fresh.field.assign(field);
         fresh.mail = mail;
+        fresh.shown_made = false;
         // the name of a mail is never upper-cased
         fresh.excluded = mail ? find_name(excluded_, field) : find_upper(excluded_, field);
         fresh.board = fresh.excluded ? 0 : mail ? find_name(boards_, field) : find_upper(boards_, field);
         return fresh;
     }
 
+    // Of the body being read: the name of a mail is never upper-cased.
     const std::string& target() {
-        if (target_raw_) text_upper(target_);
-        target_raw_ = false;
-        return target_;
+        Judged& j = *current_;
+        if (!j.shown_made) {
+            j.shown = j.field;
+            if (!j.mail) text_upper(j.shown);
+            j.shown_made = true;
+        }
+        return j.shown;
     }
 
     void replace() {
@@ -294,8 +301,7 @@ private:
     std::array<Judged, 8> judged_{};  // never an empty field
     std::size_t judged_next_ = 0;
     ScanCounts counts_;
-    std::string target_;  // of the body being read, upper-cased
-    bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
+    Judged* current_ = nullptr;  // the command of the body being read
     int board_ = 0;        // its board, 0 for none
     bool body_ = false;
     std::uint64_t line_no_ = 0;
