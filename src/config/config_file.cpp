@@ -25,7 +25,32 @@ void names_in_other_case(Platform& platform, const Folder& folder, const std::st
     if (config_names_in(platform, folder, names)) config_names_warning(folder, path, names, found);
 }
 
+// A TELKA.CFG of another user's in a folder that others may write is refused, as ssh and sudo
+// refuse files that others could have written: its signatures would go into the user's file.
+void refuse_foreign(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& cfg,
+                    const OwnerQuery& message_owner) {
+    const std::optional<std::uint32_t> me = platform.running_user();
+    if (!me || cfg.uid == *me || cfg.uid == 0) return;
+    FileIdentity here;
+    Status st;
+    // a folder that cannot be looked at was opened all the same: its file is read as before
+    if (!platform.identity_of_name(folder.handle, folder.name("."), here, st) || (here.mode & 022) == 0) return;
+    if (message_owner) {
+        const std::optional<std::uint32_t> owner = message_owner();
+        if (owner && cfg.uid == *owner) return;
+    }
+    refuse(format(_("%s belongs to %s, and others may write its folder, so that anyone could have put it there; "
+                    "telka reads a TELKA.CFG there only if it is yours, the message file's owner's or root's. Look "
+                    "at it, and keep your messages and their TELKA.CFG in a folder of your own\n"),
+                  {path, platform.user_name(cfg.uid)}));
+}
+
 }  // namespace
+
+void config_refuse_foreign(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& cfg,
+                           const OwnerQuery& message_owner) {
+    refuse_foreign(platform, folder, path, cfg, message_owner);
+}
 
 bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names) {
     std::vector<std::string> all;
@@ -61,9 +86,11 @@ std::string config_name(Platform& platform, const Folder& folder) {
 }
 
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found, FileIdentity* judged_out) {
+                        std::vector<Warning>& found, const OwnerQuery& message_owner, FileIdentity* judged_out) {
     const std::string name = folder.name(path.substr(folder.prefix.size()));
     LineReader first = LineReader::open(platform, folder.handle, name, path);
+    // judged as it is opened, not by its name, which another user may give another file meanwhile
+    if (FileIdentity opened; first.identity(opened)) refuse_foreign(platform, folder, path, opened, message_owner);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     first.count_lone_crs();
     first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file

@@ -3,6 +3,9 @@
 // whose names differ from it only in letter case.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,25 @@ namespace telka {
 // that folder whose name is TELKA.CFG in some other letter case.
 std::string config_name(Platform& platform, const Folder& folder);
 
+// The owner of the message file, whose TELKA.CFG is read in a folder that others may write:
+// asked only there, and only of a TELKA.CFG that is neither the running user's nor root's.
+// Empty, or none: no such owner.
+using OwnerQuery = std::function<std::optional<std::uint32_t>()>;
+
 // Opens TELKA.CFG (`path`, named by config_name in `folder`) for the profile to be read from its
 // lines. A first pass judges its encoding, and sets `utf8`; then the file is opened again, and
-// must be the one the first pass read. The refusals of its text end the run; a neighbour whose
-// name differs only in letter case is added to `found`. `judged`: the file the first pass read.
+// must be the one the first pass read. The refusals of its text end the run; so does a
+// TELKA.CFG in a folder that others may write (group- or world-writable, as /tmp) that belongs
+// to none of the running user, the message file's owner and root, since anyone could have put
+// it there (status 2). A neighbour whose name differs only in letter case is added to `found`.
+// `judged`: the file the first pass read.
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path, bool& utf8,
-                        std::vector<Warning>& found, FileIdentity* judged = nullptr);
+                        std::vector<Warning>& found, const OwnerQuery& message_owner = {},
+                        FileIdentity* judged = nullptr);
+
+// The refusal of config_open for the TELKA.CFG `cfg`, opened as `path` in `folder`.
+void config_refuse_foreign(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& cfg,
+                           const OwnerQuery& message_owner);
 
 // The entries of `folder` whose names are TELKA.CFG in some letter case; false when it cannot
 // be listed. Of two or more, config_open adds to `found` what config_names_warning() does: that

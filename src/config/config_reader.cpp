@@ -464,14 +464,16 @@ void ConfigReader::parse_exclusion(int nn) {
 
 namespace {
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, ConfigMemo* memo);
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                 ConfigMemo* memo);
 }  // namespace
 
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, ConfigMemo* memo) {
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                 ConfigMemo* memo) {
     into.path = folder.path(config_name(platform, folder));
     try {
-        read_config(platform, rng, folder, profile_name, into, console, warnings,
+        read_config(platform, rng, folder, profile_name, into, console, warnings, message_owner,
                     memo && memo->used && !platform.network_file_system(folder.handle) ? memo : nullptr);
     } catch (const std::bad_alloc&) {
         throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
@@ -537,7 +539,8 @@ void memo_names(Platform& platform, const Folder& folder, const std::string& pat
 }
 
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, ConfigMemo* memo) {
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                 ConfigMemo* memo) {
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
     auto tell = [&] {
         if (!warnings) return;
@@ -550,6 +553,7 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
         const ConfigMemo::Place* place = at == memo->places.end() ? nullptr : &at->second;
         if (std::optional<ConfigLines> lines =
                 reopen_same(platform, folder, into.path, memo->read, memo->utf8, place ? place->offset : 0)) {
+            config_refuse_foreign(platform, folder, into.path, memo->read, message_owner);
             rnd_uniform(rng);  // as the first pass draws
             into.utf8 = memo->utf8;
             memo_names(platform, folder, into.path, *memo, found);
@@ -566,7 +570,7 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
         }
     }
     FileIdentity judged;
-    ConfigLines source = config_open(platform, rng, folder, into.path, into.utf8, found, &judged);
+    ConfigLines source = config_open(platform, rng, folder, into.path, into.utf8, found, message_owner, &judged);
     try {
         ConfigReader(source, into.path, profile_name, into.tables, console, found)
             .search(into.profile_line, into.no_profile);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/config_warnings.h"
 #include "config/tables.h"
 #include "support/console.h"
@@ -64,11 +65,12 @@ struct ConfigMemo {
 // malformed one ends the run with a numbered message and status 2; a file in two encodings, or UTF-8 text that Shift-JIS cannot hold, with status 2. With a
 // console, configuration text in the messages is shown in its encoding; with `warnings`, the
 // profile's mistakes are told there in the order of their lines once the profile is read, or
-// once it has failed to load (those found before the failure). With `memo`, what an earlier file
-// of the run read of the same TELKA.CFG is used while it is the same file, and kept for later ones.
+// once it has failed to load (those found before the failure). `message_owner`: as config_open
+// takes it. With `memo`, what an earlier file of the run read of the same TELKA.CFG is used
+// while it is the same file, and kept for later ones.
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console = nullptr, Warnings* warnings = nullptr,
-                 ConfigMemo* memo = nullptr);
+                 const OwnerQuery& message_owner = {}, ConfigMemo* memo = nullptr);
 
 // The ending of a run for a missing profile: the numbered message, status 2.
 Fatal missing_profile(const ConfigRead& read);

@@ -116,6 +116,36 @@ bool previewing(const RunContext& run, const Options& options) {
     throw Fatal::bad_input(program_message(format(_("%s: input file is output file\n"), {file})));
 }
 
+// The standard streams that are regular files, as they are open: the ones a run could write
+// into a message file.
+struct StreamFiles {
+    std::optional<FileIdentity> out, err;
+    explicit StreamFiles(Platform& platform) {
+        for (StdStream s : {StdStream::out, StdStream::err}) {
+            FileIdentity id;
+            Status st;
+            if (platform.identity_of_open(platform.standard(s), id, st) && id.regular)
+                (s == StdStream::out ? out : err) = id;
+        }
+    }
+    bool any() const { return out || err; }
+};
+
+// Standard output or error that is the message file `file` (`telka -n HOB.TXT 2>>HOB.TXT`) would
+// feed the run its own output: refused, as cat does for output. Nothing is written into the
+// file: a standard error that is it has the refusal on standard output, unless that is it too.
+void refuse_streams_into(Console& console, const StreamFiles& streams, const FileIdentity& file,
+                         const std::string& typed) {
+    const bool out = streams.out && streams.out->same_file(file);
+    const bool err = streams.err && streams.err->same_file(file);
+    if (!out && !err) return;
+    if (err) {
+        console.err_to_out = true;
+        console.silent = out;
+    }
+    output_is_input(typed);
+}
+
 // A dry run's text on a network file system may fail only as standard output is closed.
 void output_closes(Platform& platform) {
     if (Status st; !platform.flush_close(platform.standard(StdStream::out), st))
@@ -176,9 +206,16 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     };
     RunWarnings warnings(console);
     ConfigRead config;
+    auto message_owner = [&]() -> std::optional<std::uint32_t> {
+        FileIdentity id;
+        Status st;
+        const MessageFile& m = message_file();
+        if (m.missing || !platform.identity_of_name(m.file.folder, m.file.name, id, st)) return std::nullopt;
+        return id.uid;
+    };
     try {
         config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
-                    &warnings, memo);
+                    &warnings, message_owner, memo);
     } catch (const Fatal&) {
         // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {
@@ -218,10 +255,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     if (Status st; !in.identity(read, st))
         fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, status_text(st)}));
     // and the file as the reader has it, should a link or the file have changed since the look
-    FileIdentity out_id;
-    if (Status st; platform.identity_of_open(platform.standard(StdStream::out), out_id, st) && out_id.regular &&
-                   out_id.same_file(read))
-        output_is_input(file);
+    refuse_streams_into(console, StreamFiles(platform), read, file);
     if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
 
     ReplacementLines lines(console, message_path);
@@ -272,16 +306,16 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
     }
 }
 
-// Standard output that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`) would feed
-// the run its own output: refused, as cat does, before the banner is written there. The file is
+// Standard output or error that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`,
+// `telka -n HOB.TXT 2>> HOB.TXT`) is refused before the banner is written there. The file is
 // looked at as the run opens it, through any symbolic link. Gives each operand's message file, by
 // its name in its folder, for the run to go on with.
 std::map<std::string, std::string> refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
-    FileIdentity out;
+    const StreamFiles streams(platform);
     Status st;
     std::map<std::string, std::string> entries;
-    if (!platform.identity_of_open(platform.standard(StdStream::out), out, st) || !out.regular) return entries;
+    if (!streams.any()) return entries;
     for (const std::string& file : options.files) {
         if (file.empty() || entries.count(file)) continue;
         const RunNames names = run_derive_names(file);
@@ -292,9 +326,9 @@ std::map<std::string, std::string> refuse_output_into_input(const RunContext& ru
         Handle h = platform.open_read(message.folder, message.name, st);
         if (h == kNoHandle) continue;  // the run says why
         FileIdentity opened;
-        const bool same = platform.identity_of_open(h, opened, st) && opened.same_file(out);
+        const bool known = platform.identity_of_open(h, opened, st);
         platform.close(h, st);
-        if (same) output_is_input(file);
+        if (known) refuse_streams_into(run.console, streams, opened, file);
     }
     return entries;
 }

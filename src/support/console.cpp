@@ -34,7 +34,7 @@ std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
 }
 
 void Console::write_raw(Stream stream, std::string_view text) {
-    if (!platform_) return;
+    if (!platform_ || silent) return;
     std::string lines;
     if (crlf && text.find('\n') != std::string_view::npos) {
         for (char c : text) {
@@ -52,7 +52,7 @@ void Console::write_raw(Stream stream, std::string_view text) {
     // what standard output holds goes first, so that the two keep their order where they meet
     if (!out_.empty()) flush_out();
     Status st;
-    platform_->write(platform_->standard(StdStream::err), bytes.data(), bytes.size(), st);
+    platform_->write(platform_->standard(err_to_out ? StdStream::out : StdStream::err), bytes.data(), bytes.size(), st);
 }
 
 std::string Console::flush_out() {

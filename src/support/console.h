@@ -15,6 +15,10 @@ struct Console {
     bool mute = false;        // its texts go nowhere, whatever it is attached to
     bool crlf = false;        // each LF of a text goes out as CR LF, as on MS-DOS (Windows)
     bool out_is_all = false;  // standard output holds all that the run makes (--check, --help)
+    // Standard error is a message file, which must get nothing: its texts go to standard output
+    // instead, or with `silent` (standard output is one too) nowhere.
+    bool err_to_out = false;
+    bool silent = false;
 
     // The console encoding from the names of the environment's locale (LC_ALL, then LC_CTYPE,
     // then LANG: the first that is set and not empty), without loading any locale data, so

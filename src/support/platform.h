@@ -160,6 +160,9 @@ public:
     // Renames the open file `h`, named `from`, over `to` in one step; unsupported where the file
     // system cannot rename a file that is open.
     virtual bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) = 0;
+    // True where rename_over() renames the open file `h` itself, by its handle (Windows): then
+    // nothing put at `from` meanwhile can take its place. By name (POSIX), another file can.
+    virtual bool renames_by_handle() const { return false; }
     // True unless the user may not write the file: then not_permitted (permissions, a read-only
     // file system) or fixed (immutable or append-only). A file whose permission cannot be asked
     // counts as writable.
@@ -187,6 +190,11 @@ public:
     virtual bool drop_inherited_acl(Handle, Status&) { return true; }
     // The login name of a user, or "user N" where there is none.
     virtual std::string user_name(std::uint32_t uid) = 0;
+    // The name of a group, or "group N" where there is none.
+    virtual std::string group_name(std::uint32_t gid) = 0;
+    // The user the run acts as (the effective user), whose files a folder's files are judged
+    // against; none where files are not owned by numbers (Windows, whose folders' rights are ACLs).
+    virtual std::optional<std::uint32_t> running_user() = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
 
     // From now on a signal that ends the process removes the open file `h` first (the run's

@@ -183,6 +183,7 @@ Handle MemoryPlatform::create_new(Handle folder, const std::string& name, Status
     const std::string path = path_in(folder, name);
     if (files_.count(path)) return set(st, Status::exists, "File exists"), kNoHandle;
     put(path, "", 0600);
+    if (new_file_group) files_[path]->gid = *new_file_group;
     return add({files_[path], path, 0, true, false});
 }
 
@@ -259,7 +260,19 @@ Handle MemoryPlatform::standard(StdStream s) {
 
 bool MemoryPlatform::identity_of_name(Handle folder, const std::string& name, FileIdentity& id, Status& st) {
     const auto held = hold();
-    const std::string path = path_in(folder, name);
+    std::string path = path_in(folder, name);
+    // "." is the folder itself: its entry where it was put, else a folder of the user's
+    if (path == "." || path.ends_with("/.")) {
+        path.resize(path.size() > 1 ? path.size() - 2 : 0);
+        if (!files_.count(path)) {
+            File here;
+            here.folder = true;
+            here.mode = 0755;
+            here.uid = here.gid = uid;
+            id = identity_of(here);
+            return true;
+        }
+    }
     auto it = files_.find(path);
     if (it == files_.end()) return set(st, Status::not_found, "No such file or directory");
     id = identity_of(*it->second);
@@ -332,9 +345,16 @@ bool MemoryPlatform::set_group(Handle h, std::uint32_t new_gid, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
     if (!o) return false;
-    if (!is_root && new_gid != uid) return set(st, Status::not_permitted, "Operation not permitted");
+    if (!is_root && new_gid != uid && std::find(groups.begin(), groups.end(), new_gid) == groups.end())
+        return set(st, Status::not_permitted, "Operation not permitted");
     o->file->gid = new_gid;
+    o->file->ctime = clock_++;
     return true;
+}
+
+std::string MemoryPlatform::group_name(std::uint32_t group) {
+    auto it = group_names.find(group);
+    return it != group_names.end() ? it->second : "group " + std::to_string(group);
 }
 
 std::string MemoryPlatform::user_name(std::uint32_t user) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
     // Time stamps of whole seconds, as on FAT: no sub-second part to tell two writes apart.
     bool whole_second_times = false;
     std::map<std::uint32_t, std::string> user_names;
+    std::map<std::uint32_t, std::string> group_names;
+    // Groups the user is in, beside the one of their number.
+    std::vector<std::uint32_t> groups;
+    // The group a new file takes (its folder's, where that is set-group-ID); else the user's.
+    std::optional<std::uint32_t> new_file_group;
 
     Handle open_folder(const std::string& prefix, Status& st) override;
     std::size_t name_offset(const std::string& path) override;
@@ -101,6 +107,8 @@ public:
                          Status& st) override;
     bool drop_inherited_acl(Handle h, Status& st) override;
     std::string user_name(std::uint32_t uid) override;
+    std::string group_name(std::uint32_t gid) override;
+    std::optional<std::uint32_t> running_user() override { return is_root ? 0 : uid; }
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
     void keep_on_signal() override;

@@ -53,6 +53,7 @@ public:
     bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override {
         return base_.rename_over(h, folder, from, to, st);
     }
+    bool renames_by_handle() const override { return base_.renames_by_handle(); }
     bool may_write(Handle folder, const std::string& name, Status& st) override {
         return base_.may_write(folder, name, st);
     }
@@ -69,6 +70,8 @@ public:
         return base_.copy_attributes(folder, from, to, lost, st);
     }
     std::string user_name(std::uint32_t uid) override { return base_.user_name(uid); }
+    std::string group_name(std::uint32_t gid) override { return base_.group_name(gid); }
+    std::optional<std::uint32_t> running_user() override { return base_.running_user(); }
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override { return base_.set_mode(h, mode, st); }
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override {
         base_.remove_on_signal(folder, name, h);

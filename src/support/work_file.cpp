@@ -1,6 +1,7 @@
 #include "support/work_file.h"
 
 #include <memory>
+#include <new>
 
 #include "support/fatal.h"
 #include "support/i18n.h"
@@ -12,7 +13,6 @@ namespace telka {
 namespace {
 
 constexpr std::uint32_t kSetUid = 04000;
-constexpr std::uint32_t kSetGid = 02000;
 
 [[noreturn]] void not_created(const std::string& path, const std::string& reason) {
     throw Fatal::not_created(path, program_message(format(_("%s: %s\n"), {path, reason})));
@@ -61,11 +61,13 @@ enum class Named { yes, no, other, unknown };
 
 // Whether `h`, which this run created, is still the file that the name refers to; unknown
 // (with st) when either could not be looked at.
+// The name is looked at first: where nothing has it, that is all there is to say, even when the
+// file held can no longer be asked (a network file system's stale handle after a rename).
 Named still_named(Platform& p, Handle h, const FolderName& name, Status& st) {
     FileIdentity held, named;
-    if (!p.identity_of_open(h, held, st)) return Named::unknown;
     if (!p.identity_of_name(name.folder, name.name, named, st))
         return st.code == Status::not_found ? Named::no : Named::unknown;
+    if (!p.identity_of_open(h, held, st)) return Named::unknown;
     return held.same_file(named) ? Named::yes : Named::other;
 }
 
@@ -100,6 +102,17 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     name_taken(work.path, false, network);
 }
 
+// The new file would be of the group `mine` instead of the message file's `kept`, and its members
+// would have the file's group permissions: refused, as a file of another owner is.
+[[noreturn]] void group_not_kept(Platform& p, const std::string& message_path, std::uint32_t kept, std::uint32_t mine) {
+    const std::string group = p.group_name(kept);
+    throw Fatal::file_failure(program_message(
+        format(_("%s belongs to the group %s, which telka cannot give the rewritten file, as you are not in it: the "
+                 "file would go to the group %s, with the file's group permissions; it is left unchanged. Give it a "
+                 "group of yours (chgrp GROUP %s), or have root run telka on it\n"),
+               {message_path, group, p.group_name(mine), message_path})));
+}
+
 // A message file that could not be replaced as a whole is refused before anything is written.
 void check_replaceable(Platform& platform, const FolderName& message, const FileIdentity& id) {
     if (id.symlink) not_replaced(message.path, _("is a symbolic link; run telka on the file it points to"));
@@ -116,6 +129,53 @@ void check_replaceable(Platform& platform, const FolderName& message, const File
         not_replaced(message.path, st.code == Status::not_permitted ? _("the file is read-only") : status_text(st));
     }
 }
+
+// The bytes the message file holds now, as a digest, or false when it cannot be read.
+bool digest_of_open(Platform& p, Handle h, Digest& digest, Status& st) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    for (std::uint64_t at = 0;;) {
+        long long n = p.read_at(h, buf.get(), kChunk, at, st);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
+bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);  // before the open, which it would leak
+    Handle h = p.open_read(file.folder, file.name, st);
+    if (h == kNoHandle) return false;
+    for (;;) {
+        long long n = p.read(h, buf.get(), kChunk, st);
+        if (n < 0) {
+            Status ignored;
+            p.close(h, ignored);
+            return false;
+        }
+        if (n == 0) break;
+        digest.add(buf.get(), static_cast<std::size_t>(n));
+    }
+    Status ignored;
+    p.close(h, ignored);
+    return true;
+}
+
+// Whether the file named `name` holds what the open file `h` holds: yes, other, or unknown (with
+// st) when either cannot be read. For a failure's unwinding: it throws nothing.
+Named same_content(Platform& p, Handle h, const FolderName& name, Status& st) {
+    try {
+        Digest held, named;
+        if (!digest_of_open(p, h, held, st) || !digest_of(p, name, named, st)) return Named::unknown;
+        return held == named ? Named::yes : Named::other;
+    } catch (const std::bad_alloc&) {
+        st = {Status::other, _("out of memory")};
+        return Named::unknown;
+    }
+}
+
 
 }  // namespace
 
@@ -207,6 +267,13 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
                                            "it is left unchanged\n"),
                                          {message.path, owner, owner})));
     }
+    // Nor is a group given a file it had no access to: in a set-group-ID folder of another group,
+    // or for a file of a group that its user is not in, the new file's group would be another.
+    if (mine.gid != read.gid && !p.set_group(work.h_, read.gid, st)) {
+        if (st.code != Status::not_permitted)
+            not_created(work_name.path, format(_("cannot set the group: %s"), {status_text(st)}));
+        group_not_kept(p, message.path, read.gid, mine.gid);
+    }
     work.hold();
     return work;
 }
@@ -274,6 +341,8 @@ void WorkFile::remove() {
         SignalsHeld held(p);
         // a name said to be left is never removed, whatever number it shows
         Named named = left_said_ ? Named::other : still_named(p, h_, name_, st);
+        // where a number may be given by the path, only the content tells that it is this run's
+        if (named == Named::yes && network_) named = same_content(p, h_, name_, st);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
                 said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, status_text(st)});
@@ -297,48 +366,35 @@ void WorkFile::remove() {
     }
 }
 
-namespace {
-
-// The bytes the message file holds now, as a digest, or false when it cannot be read.
-bool digest_of_open(Platform& p, Handle h, Digest& digest, Status& st) {
-    constexpr std::size_t kChunk = 1024 * 1024;
-    std::unique_ptr<char[]> buf(new char[kChunk]);
-    for (std::uint64_t at = 0;;) {
-        long long n = p.read_at(h, buf.get(), kChunk, at, st);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        digest.add(buf.get(), static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
-    }
-}
-
-bool digest_of(Platform& p, const FolderName& file, Digest& digest, Status& st) {
-    Handle h = p.open_read(file.folder, file.name, st);
-    if (h == kNoHandle) return false;
-    constexpr std::size_t kChunk = 1024 * 1024;
-    std::unique_ptr<char[]> buf(new char[kChunk]);
-    for (;;) {
-        long long n = p.read(h, buf.get(), kChunk, st);
-        if (n < 0) {
-            Status ignored;
-            p.close(h, ignored);
-            return false;
-        }
-        if (n == 0) break;
-        digest.add(buf.get(), static_cast<std::size_t>(n));
-    }
-    Status ignored;
-    p.close(h, ignored);
-    return true;
-}
-
-}  // namespace
-
 // Anything that begin() judged, or the text that was read, is changed: an editor's save, an
 // append, a new hard link, a chmod or a chattr since then.
 bool WorkFile::unchanged(const FileIdentity& now) const {
     return now.same_content(read_) && now.nlink == checked_.nlink && now.mode == checked_.mode &&
            now.read_only == checked_.read_only;
+}
+
+// After the rename: what the message file's name has, if it is not the file written (by its
+// number, or where numbers may be given by the path, by its content `written`), told; else empty.
+// A name that cannot be looked at now is taken to be right: the rename was the file's own.
+std::string WorkFile::renamed_in_place(Platform& p, const Digest& written) {
+    if (p.renames_by_handle()) return {};
+    Status st;
+    FileIdentity held, named;
+    if (!p.identity_of_name(message_.folder, message_.name, named, st)) return {};
+    bool ours;
+    if (network_) {
+        Digest now;
+        if (!digest_of(p, message_, now, st)) return {};
+        ours = now == written;
+    } else {
+        if (!p.identity_of_open(h_, held, st)) return {};
+        ours = held.same_file(named);
+    }
+    if (ours) return {};
+    return format(_("%s: another file was put at %s just before the rename, and was renamed in its place: %s now holds "
+                    "that file (%s bytes, owned by %s), and neither its old text nor the new one; telka's new text "
+                    "may be elsewhere in the folder, under another name: look at the folder\n"),
+                  {message_.path, name_.path, message_.path, std::to_string(named.size), p.user_name(named.uid)});
 }
 
 void WorkFile::commit(const Digest& content) {
@@ -351,7 +407,7 @@ void WorkFile::commit(const Digest& content) {
     if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
 
     // Owner and group first (changing them clears the set-id bits), then the attributes, the
-    // mode last. A set-id bit whose group could not be kept is dropped.
+    // mode last. A set-user-ID bit whose owner could not be kept is dropped.
     std::uint32_t mode = now.mode;
     FileIdentity mine;
     if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + status_text(st));
@@ -368,7 +424,7 @@ void WorkFile::commit(const Digest& content) {
     if (!group_kept && !p.set_group(h_, now.gid, st)) {
         if (st.code != Status::not_permitted)
             fail(kExitFile, format(_("%s: cannot set the group: %s"), {name_.path, status_text(st)}));
-        mode &= ~kSetGid;
+        group_not_kept(p, message.path, now.gid, mine.gid);
     }
     std::vector<LostAttribute> lost;
     const bool copied = p.copy_attributes(message.folder, message.name, h_, lost, st);
@@ -409,8 +465,9 @@ void WorkFile::commit(const Digest& content) {
             not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
                                               {name_.path, status_text(st)}));
         // where a number may be given by the path, a file put at the name has the same one
+        Digest written;
         if (network_) {
-            Digest written, named_now;
+            Digest named_now;
             if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
                 not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, status_text(st)}));
             if (!(written == named_now)) {
@@ -430,6 +487,14 @@ void WorkFile::commit(const Digest& content) {
                                            : status_text(st));
         }
         p.keep_on_signal();
+        // A file put at the work file's name after the last look was renamed in its place: the
+        // run says so rather than claim the new text is there.
+        std::string put_there = renamed_in_place(p, written);
+        if (!put_there.empty()) {
+            p.close(h_, st);
+            h_ = kNoHandle;
+            throw Fatal::file_failure(program_message(std::move(put_there)));
+        }
         // the lock goes with it; the text was flushed before, so a failure now loses nothing
         if (!p.close(h_, st))
             warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, status_text(st)}));

@@ -93,6 +93,7 @@ private:
     void hold();
     void let_go();
     bool unchanged(const FileIdentity& now) const;
+    std::string renamed_in_place(Platform& p, const Digest& written);
 
     Platform* platform_ = nullptr;
     Warnings* warnings_ = nullptr;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -277,6 +278,100 @@ TEST_F(Attack, OwnerGroupAndSetIdBitsUnderRoot) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("HOB.TXT: the file is read-only"), std::string::npos) << r.err;
     expect_untouched();
+}
+
+// A user's file of a group the user is not in (set by root), in a set-group-ID folder of another
+// group or in a plain one: the new file would be of the folder's group or the user's, and its
+// members would get the file's group permissions. Refused before anything is written; a file
+// of the user's own group keeps it in that folder.
+TEST_F(Attack, AGroupThatCannotBeKeptIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files groups their user is not in";
+    const gid_t folder_group = 100, file_group = 1;  // neither of them nobody's
+    auto name = [](gid_t g) {
+        const group* gr = ::getgrgid(g);
+        return gr ? std::string(gr->gr_name) : "group " + std::to_string(g);
+    };
+    struct Case { const char* what; gid_t folder; mode_t folder_mode; gid_t file; mode_t mode; int status; gid_t told; };
+    const Case cases[] = {
+        {"set-group-ID folder, 0640", folder_group, 02775, file_group, 0640, 1, folder_group},
+        {"set-group-ID folder, 0660", folder_group, 02775, file_group, 0660, 1, folder_group},
+        {"plain folder, 0660", kNobody, 0775, file_group, 0660, 1, kNobody},
+        {"set-group-ID folder, the user's own group", folder_group, 02775, kNobody, 02660, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(msg_path, original);
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobody, c.folder), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
+        ASSERT_EQ(::chmod(dir.file("TELKA.CFG").c_str(), 0644), 0);
+        ASSERT_EQ(::chown(msg_path.c_str(), kNobody, c.file), 0);
+        ASSERT_EQ(::chmod(msg_path.c_str(), c.mode), 0);
+        auto r = run(testing::become_nobody);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        struct stat st{};
+        ASSERT_EQ(::lstat(msg_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.file);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.status == 0) {
+            EXPECT_TRUE(read_file(msg_path) == new_text);
+            continue;
+        }
+        EXPECT_EQ(r.err, "telka: HOB.TXT belongs to the group " + name(c.file) +
+                             ", which telka cannot give the rewritten file, as you are not in it: the file would go "
+                             "to the group " + name(c.told) +
+                             ", with the file's group permissions; it is left unchanged. Give it a group of yours "
+                             "(chgrp GROUP HOB.TXT), or have root run telka on it\n");
+        expect_untouched();
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+}
+
+// A folder that others may write, as /tmp: the user keeps HOB.TXT and telka.cfg there, and
+// another user adds TELKA.CFG, which telka would read first. It is read only if it is the
+// running user's, the message file's owner's or root's.
+TEST_F(Attack, AnotherUsersConfigInASharedFolderIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+    const uid_t other = 1;  // daemon: neither nobody nor root
+    const passwd* pw = ::getpwuid(other);
+    const std::string other_name = pw ? pw->pw_name : "user " + std::to_string(other);
+    const std::string attacker = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\nvisit http://attacker.example/\r\nSIGN_END\r\nEND\r\n";
+    const std::string refused = "telka: TELKA.CFG belongs to " + other_name +
+                                ", and others may write its folder, so that anyone could have put it there; telka reads "
+                                "a TELKA.CFG there only if it is yours, the message file's owner's or root's. Look at it, "
+                                "and keep your messages and their TELKA.CFG in a folder of your own\n";
+    struct Case { const char* what; mode_t folder; uid_t cfg_owner; bool as_root; int status; };
+    const Case cases[] = {
+        {"sticky folder, another user's TELKA.CFG", 01777, other, false, 2},
+        {"sticky folder, another user's TELKA.CFG, root on the user's file", 01777, other, true, 2},
+        {"group-writable folder, another user's TELKA.CFG", 0775, other, false, 2},
+        {"sticky folder, root's TELKA.CFG", 01777, 0, false, 0},
+        {"sticky folder, the message file's owner's TELKA.CFG, root running", 01777, kNobody, true, 0},
+        {"a folder that only its owner writes", 0755, other, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(msg_path, original);
+        write_file(dir.file("telka.cfg"), testing::kConfig);
+        write_file(dir.file("TELKA.CFG"), attacker);
+        ASSERT_EQ(::chown(dir.path().c_str(), c.folder == 0755 ? kNobody : 0, 0), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folder), 0);
+        for (const std::string& p : {msg_path, dir.file("telka.cfg")}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(dir.file("TELKA.CFG").c_str(), c.cfg_owner, c.cfg_owner), 0);
+        auto r = c.as_root ? run() : run(testing::become_nobody);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(r.err, refused);
+            expect_untouched();
+        } else {
+            EXPECT_NE(read_file(msg_path).find("attacker.example"), std::string::npos) << r.err;
+        }
+        // a check lists nothing of it either
+        auto check = run_telka(dir.path().string(), {"--check", "HOB.TXT"}, {}, c.as_root ? std::function<void()>{} : testing::become_nobody);
+        EXPECT_EQ(check.status, c.status);
+        EXPECT_EQ(check.out.find("attacker.example") == std::string::npos, c.status == 2) << check.out;
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
 }
 
 TEST_F(Attack, ExtendedAttributesAreKept) {

@@ -186,5 +186,28 @@ TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {
     }
 }
 
+// Standard error into the message file (`telka -n HOB.TXT 2>>HOB.TXT`) is refused as standard
+// output is, with nothing written into the file: the refusal goes to standard output, or with
+// both streams there (`>>HOB.TXT 2>&1`) nowhere.
+TEST_F(Endings, StandardErrorThatIsTheMessageFileIsRefused) {
+    struct Case { const char* option; const char* locale; bool out_too; };
+    const Case cases[] = {
+        {"-n", "LC_ALL=C.UTF-8", false}, {"-n", "LC_ALL=C", false}, {"-v", "LC_ALL=C", false},
+        {"-n", "LC_ALL=C.UTF-8", true},  {"-v", "LC_ALL=C", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.locale + (c.out_too ? ", standard output too" : ""));
+        write_file(msg_path, original);
+        auto r = run_telka(dir.path().string(), {c.option, "--seed", "1", "HOB.TXT"}, {c.locale}, [this, &c] {
+            int fd = ::open(msg_path.c_str(), O_WRONLY | O_APPEND);
+            ::dup2(fd, STDERR_FILENO);
+            if (c.out_too) ::dup2(fd, STDOUT_FILENO);
+        });
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out_too ? "" : "telka: HOB.TXT: input file is output file\n");
+        expect_untouched();
+    }
+}
+
 }  // namespace
 }  // namespace telka

@@ -258,7 +258,8 @@ TEST_F(SmallDisk, FullBeforeTheWorkFileStarts) {
 }
 
 // A FUSE file system (bindfs, where it is installed and may be mounted): told by statfs, it has
-// the work file and the message file read again by name before the rename, and a same-size
+// the work file and the message file read again by name before the rename (and the message
+// file's name after it, to see that it is the new text), and a same-size
 // edit of the message file from beneath it, with its time set back, is not lost.
 TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
     const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
@@ -279,7 +280,8 @@ TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
         EXPECT_EQ(read_file(folder + "/HOB.TXT"), rewritten(original));
         return testing::read_counts(counts_path)["open"];
     };
-    EXPECT_EQ(opens(mount_point), opens(dir.path().string()) + 2) << "the two files are not opened again on FUSE";
+    // before the rename, and the message file's name once more after it
+    EXPECT_EQ(opens(mount_point), opens(dir.path().string()) + 3) << "the files are not opened again on FUSE";
 
     write_file(lower + "/HOB.TXT", original);
     testing::Started run = testing::start_telka(mount_point, {"--seed", "1", "HOB.TXT"},
@@ -298,6 +300,63 @@ TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
     EXPECT_EQ(r.err, "telka: HOB.TXT: the file changed while telka ran; run telka again; it is left unchanged\n");
     EXPECT_EQ(read_file(lower + "/HOB.TXT"), edited);
     EXPECT_FALSE(fs::exists(lower + "/HOB.TMP"));
+}
+
+// On FUSE the work file is replaced from beneath while the run is paused (another client of the
+// server), then the run's write or first sync fails: the name still shows the run's number
+// from the kernel's cache, but the content tells, and the other file is left where it is. Where
+// nothing replaced it, the run's own work file is removed as anywhere.
+TEST_F(MessageFolder, OnFuseAFailedRunLeavesAWorkFileThatIsNotItsOwn) {
+    const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
+    fs::create_directory(lower);
+    fs::create_directory(mount_point);
+    if (std::system(("bindfs " + lower + " " + mount_point + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)std::system(("fusermount -u " + at + " 2>/dev/null || umount " + at).c_str()); }
+    } unmount{mount_point};
+    write_file(lower + "/TELKA.CFG", testing::kConfig);
+    struct Case { const char* op; bool replaced; const char* failed; };
+    // the second write of a file of a few buffers: the first one's megabyte is there to compare (a
+    // work file with nothing written yet has only the client's cached size to show)
+    const Case cases[] = {
+        {"fsync:1", true, "HOB.TMP: sync failed: Input/output error"},
+        {"write:2", true, "HOB.TMP: write failed: No space left on device"},
+        {"fsync:1", false, "HOB.TMP: sync failed: Input/output error"},
+        {"write:2", false, "HOB.TMP: write failed: No space left on device"},
+    };
+    const std::string other = "another client's work file\r\n";
+    original = testing::message(60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + (c.replaced ? ", replaced" : ""));
+        // through the mount, whose cache would otherwise show the last run's file for a while
+        write_file(mount_point + "/HOB.TXT", original);
+        testing::Started run = testing::start_telka(
+            mount_point, {"-q", "--seed", "1", "HOB.TXT"},
+            testing::with_faults({std::string("TELKA_FAULT_STOP=") + c.op, std::string("TELKA_FAULT_FAIL=") + c.op}));
+        ASSERT_TRUE(testing::wait_stopped(run)) << testing::finish_telka(run).err;
+        ASSERT_TRUE(fs::exists(lower + "/HOB.TMP"));
+        if (c.replaced) {
+            fs::remove(lower + "/HOB.TMP");
+            write_file(lower + "/HOB.TMP", other);
+        }
+        ::kill(run.pid, SIGCONT);
+        auto r = testing::finish_telka(run);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.failed), std::string::npos) << r.err;
+        EXPECT_TRUE(read_file(lower + "/HOB.TXT") == original);
+        if (c.replaced) {
+            ASSERT_TRUE(fs::exists(lower + "/HOB.TMP")) << "another client's file was removed\n" << r.err;
+            EXPECT_EQ(read_file(lower + "/HOB.TMP"), other);
+            EXPECT_TRUE(r.err.find("HOB.TMP: the file named HOB.TMP is not the work file telka wrote") != std::string::npos ||
+                        r.err.find("HOB.TMP: the work file is left in place") != std::string::npos)
+                << r.err;
+            fs::remove(lower + "/HOB.TMP");
+        } else {
+            EXPECT_FALSE(fs::exists(lower + "/HOB.TMP")) << r.err;
+        }
+    }
 }
 
 // Things that are not message files or configurations at all.

@@ -83,6 +83,40 @@ TEST_F(OwnToTheEnd, AWorkFileReplacedOrRemovedMeanwhileIsNeitherInstalledNorRemo
     }
 }
 
+// Paused after its last look at the work file's name, just before renameat ("rename:1"):
+// another user moves HOB.TMP away and puts a file of its own there, which the rename installs.
+// The run says what HOB.TXT holds now and where the new text may be, with status 1.
+TEST_F(OwnToTheEnd, AFilePutAtTheWorkFilesNameJustBeforeTheRenameIsSaid) {
+    struct Case { const char* what; mode_t folder; bool users_file; };
+    const Case cases[] = {{"the run's own folder", 0755, false}, {"a sticky folder, root on a user's file", 01777, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.users_file && ::geteuid() != 0) continue;
+        write_file(msg_path, original);
+        fs::remove(dir.file("moved"));
+        ::chmod(dir.path().c_str(), c.folder);
+        if (c.users_file) {
+            ASSERT_EQ(::chown(msg_path.c_str(), testing::kNobody, testing::kNobody), 0);
+        }
+        testing::Started run = start("rename:1");
+        ASSERT_TRUE(testing::wait_stopped(run));
+        fs::rename(work_path, dir.file("moved"));
+        write_file(work_path, "the user's 14\n");
+        auto r = resume(run);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string owner = ::geteuid() == 0 ? "root" : "";
+        EXPECT_NE(r.err.find("telka: HOB.TXT: another file was put at HOB.TMP just before the rename, and was renamed "
+                             "in its place: HOB.TXT now holds that file (14 bytes, owned by " + owner),
+                  std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("telka's new text may be elsewhere in the folder, under another name: look at the folder\n"),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(read_file(msg_path), "the user's 14\n");
+        EXPECT_TRUE(read_file(dir.file("moved")) == new_text);
+        EXPECT_FALSE(fs::exists(work_path));
+    }
+    ::chmod(dir.path().c_str(), 0755);
+}
+
 TEST_F(OwnToTheEnd, ASecondRunsIncompleteFileIsNeverInstalled) {
     write_file(dir.file("HOB.OLD"), original + original);  // of the same profile
     testing::Started first = start("fsync:1");

@@ -263,6 +263,120 @@ TEST_F(WriteBack, MessagesSayOnlyWhatIsKnown) {
     EXPECT_EQ(renumbered.open_handles(), 0u);
 }
 
+// Another program moves the work file away after the last look at its name and puts a file of
+// its own there, which the rename then installs: the run says what the name holds now, by its
+// number, or on a network file system, where the number may be the path's, by its content.
+TEST_F(WriteBack, AFilePutAtTheWorkFilesNameJustBeforeTheRenameIsSaid) {
+    MemoryPlatform clean;
+    prepare(clean);
+    ASSERT_EQ(run(clean), 0) << clean.err;
+    const std::string new_text = clean.bytes("HOB.TXT");
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        MemoryPlatform p;
+        prepare(p);
+        p.network = network;
+        p.user_names[1000] = "mallory";
+        FaultPlatform f(p);
+        f.on_call = [&p, network](const std::string& op, const std::string&, long) {
+            if (op != "rename_over") return false;
+            const std::uint64_t ino = p.file("HOB.TMP").ino;
+            Status st;
+            p.link("HOB.TMP", "moved");
+            p.remove("HOB.TMP", st);
+            p.put("HOB.TMP", "14 bytes here\n");
+            if (network) p.file("HOB.TMP").ino = ino;
+            return false;
+        };
+        EXPECT_EQ(run(f), 1);
+        EXPECT_EQ(p.err, "telka: HOB.TXT: another file was put at HOB.TMP just before the rename, and was renamed in "
+                         "its place: HOB.TXT now holds that file (14 bytes, owned by mallory), and neither its old text "
+                         "nor the new one; telka's new text may be elsewhere in the folder, under another name: look "
+                         "at the folder\n");
+        EXPECT_EQ(p.bytes("HOB.TXT"), "14 bytes here\n");
+        EXPECT_EQ(p.bytes("moved"), new_text);
+        EXPECT_FALSE(p.has("HOB.TMP"));
+        EXPECT_EQ(p.open_handles(), 0u);
+        EXPECT_EQ(p.guarded(), "") << "a signal would remove what has the work file's name";
+    }
+}
+
+// A write or a sync that fails on a network file system, after a file of another computer's run
+// was put at the work file's name with the run's number: the run removes its work file only
+// when its content shows it to be the run's own, and else leaves the name and says so.
+TEST_F(WriteBack, OnANetworkFileSystemAFailedRunRemovesOnlyWhatItsContentShowsItsOwn) {
+    const std::string left = "telka: HOB.TMP: the file named HOB.TMP is not the work file telka wrote (another was "
+                             "put there, or the file system gives its files new numbers); telka leaves it there: look "
+                             "at it, and remove it\n";
+    struct Case { const char* op; bool replaced; const char* failed; };
+    const Case cases[] = {
+        {"write", true, "telka: HOB.TMP: write failed: injected failure of write\n"},
+        {"sync", true, "telka: HOB.TMP: sync failed: injected failure of sync\n"},
+        {"write", false, "telka: HOB.TMP: write failed: injected failure of write\n"},
+        {"sync", false, "telka: HOB.TMP: sync failed: injected failure of sync\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + (c.replaced ? ", HOB.TMP replaced" : ""));
+        MemoryPlatform p;
+        prepare(p);
+        p.network = true;
+        FaultPlatform f(p);
+        f.on_call = [&p, &c](const std::string& op, const std::string& what, long) {
+            if (op != c.op || what != "HOB.TMP") return false;
+            if (c.replaced) {
+                const std::uint64_t ino = p.file("HOB.TMP").ino;
+                p.put("HOB.TMP", "another run's text\r\n");
+                p.file("HOB.TMP").ino = ino;
+            }
+            return true;
+        };
+        EXPECT_EQ(run(f), 1);
+        EXPECT_NE(p.err.find(c.failed), std::string::npos) << p.err;
+        EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+        if (c.replaced) {
+            EXPECT_NE(p.err.find(left), std::string::npos) << p.err;
+            EXPECT_EQ(p.bytes("HOB.TMP"), "another run's text\r\n") << "another's file was removed";
+        } else {
+            EXPECT_EQ(p.err, c.failed);
+            EXPECT_FALSE(p.has("HOB.TMP"));
+        }
+        EXPECT_EQ(p.open_handles(), 0u);
+    }
+}
+
+// A rename made, whose answer was lost, after which the handle is stale (NFS's ESTALE): the
+// message says what is known, and no word of a work file left where none is.
+TEST_F(WriteBack, ARenameWhoseAnswerIsLostSaysNoWordOfAWorkFileThatIsNotThere) {
+    struct AnswerLost final : PlatformWrapper {
+        using PlatformWrapper::PlatformWrapper;
+        bool renamed = false;
+        bool rename_over(Handle h, Handle folder, const std::string& from, const std::string& to, Status& st) override {
+            renamed = PlatformWrapper::rename_over(h, folder, from, to, st);
+            st = {Status::io, "Input/output error"};
+            return false;
+        }
+        bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
+            if (!renamed) return PlatformWrapper::identity_of_open(h, id, st);
+            st = {Status::other, "Stale file handle"};
+            return false;
+        }
+    };
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        MemoryPlatform p;
+        prepare(p);
+        p.network = network;
+        AnswerLost lost(p);
+        EXPECT_EQ(run(lost), 1);
+        EXPECT_EQ(p.err, "telka: HOB.TXT: the rename failed: Input/output error; telka cannot tell whether it holds "
+                         "the old text or the new: look at HOB.TXT\n");
+        EXPECT_TRUE(lost.renamed);
+        EXPECT_NE(p.bytes("HOB.TXT"), old_text);
+        EXPECT_FALSE(p.has("HOB.TMP"));
+        EXPECT_EQ(p.open_handles(), 0u);
+    }
+}
+
 // On a network file system a number may be given by the path and a size kept in a cache: a
 // file put at the work file's name has the run's number, and an edit on the server the old
 // size and time. Only the content tells, read again by name just before the rename.
@@ -298,8 +412,9 @@ TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
             const std::string before = p.bytes("HOB.TXT");
             const int status = run(f);
             f.on_call = nullptr;
-            // the message file is opened for the scan and to be held, and on a network once more
-            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "open_read HOB.TXT"), network ? 3 : 2);
+            // the message file is opened for the scan and to be held, and on a network twice more:
+            // just before the rename, and its name once it is the new text (when the rename is made)
+            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "open_read HOB.TXT"), network ? 3 + (c.status == 0) : 2);
             if (!network) continue;  // a local file system's numbers and sizes tell (or the content is lost)
             EXPECT_EQ(status, c.status) << p.err;
             EXPECT_EQ(p.err, c.told);
@@ -483,13 +598,30 @@ TEST_F(WriteBack, LinksAreNeverFollowedOrBroken) {
 }
 
 TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
-    struct Case { bool root; std::uint32_t uid, gid, mode; int status; std::uint32_t want_uid, want_gid, want_mode; };
+    const std::string not_yours = "telka: HOB.TXT belongs to root; telka cannot give the rewritten file back to root; it "
+                                  "is left unchanged\n";
+    const std::string group_not_yours =
+        "telka: HOB.TXT belongs to the group wheel, which telka cannot give the rewritten file, as you are not in it: "
+        "the file would go to the group %s, with the file's group permissions; it is left unchanged. Give it a group "
+        "of yours (chgrp GROUP HOB.TXT), or have root run telka on it\n";
+    struct Case {
+        bool root;
+        std::uint32_t uid, gid, mode;
+        std::optional<std::uint32_t> folder_group;  // a set-group-ID folder's, which new files take
+        int status;
+        std::uint32_t want_uid, want_gid, want_mode;
+        const char* new_group;  // the group named in the refusal
+    };
     const Case cases[] = {
-        {true, 500, 600, 06755, 0, 500, 600, 06755},      // root keeps a user's file the user's, bits and all
-        {false, 1000, 1000, 06755, 0, 1000, 1000, 06755},  // one's own file: nothing to change
-        {false, 1000, 0, 06666, 0, 1000, 1000, 04666},     // the group not kept: its bit neither
-        {false, 0, 0, 06666, 1, 0, 0, 06666},              // another's file: refused, not taken from them
-        {false, 0, 1000, 06666, 1, 0, 1000, 06666},
+        {true, 500, 600, 06755, {}, 0, 500, 600, 06755, ""},        // root keeps a user's file the user's, bits and all
+        {false, 1000, 1000, 06755, {}, 0, 1000, 1000, 06755, ""},   // one's own file: nothing to change
+        {false, 1000, 700, 02660, {}, 0, 1000, 700, 02660, ""},     // a group the user is in
+        {false, 1000, 1000, 02660, 800, 0, 1000, 1000, 02660, ""},  // a set-group-ID folder of another group
+        // a group the user is not in: refused, not given to the user's group or the folder's
+        {false, 1000, 0, 06666, {}, 1, 1000, 0, 06666, "user"},
+        {false, 1000, 0, 0640, 800, 1, 1000, 0, 0640, "staff"},
+        {false, 0, 0, 06666, {}, 1, 0, 0, 06666, ""},               // another's file: refused, not taken from them
+        {false, 0, 1000, 06666, {}, 1, 0, 1000, 06666, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.uid) + " " + std::to_string(c.gid));
@@ -497,16 +629,22 @@ TEST_F(WriteBack, OwnerGroupAndSetIdBits) {
         prepare(p);
         p.is_root = c.root;
         p.user_names[0] = "root";
+        p.group_names = {{0, "wheel"}, {1000, "user"}, {800, "staff"}};
+        p.groups = {700};
+        p.new_file_group = c.folder_group;
         p.file("HOB.TXT").uid = c.uid;
         p.file("HOB.TXT").gid = c.gid;
         p.file("HOB.TXT").mode = c.mode;
-        ASSERT_EQ(run(p), c.status) << p.err;
+        FaultPlatform f(p);
+        ASSERT_EQ(run(f), c.status) << p.err;
         if (c.status) {
-            EXPECT_NE(p.err.find("telka: HOB.TXT belongs to root; telka cannot give the rewritten file back "
-                                 "to root; it is left unchanged\n"),
-                      std::string::npos) << p.err;
+            std::string told = not_yours;
+            if (*c.new_group) told = group_not_yours.substr(0, group_not_yours.find("%s")) + c.new_group +
+                                     group_not_yours.substr(group_not_yours.find("%s") + 2);
+            EXPECT_EQ(p.err, told);
             EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
             EXPECT_FALSE(p.has("HOB.TMP"));
+            EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "write HOB.TMP"), 0) << "refused after the text was written";
         }
         EXPECT_EQ(p.file("HOB.TXT").uid, c.want_uid);
         EXPECT_EQ(p.file("HOB.TXT").gid, c.want_gid);

@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -405,6 +406,16 @@ public:
         if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
         return "user " + std::to_string(uid);
     }
+
+    std::string group_name(std::uint32_t gid) override {
+        char buf[16384];
+        struct group gr{};
+        struct group* found = nullptr;
+        if (::getgrgid_r(static_cast<gid_t>(gid), &gr, buf, sizeof buf, &found) == 0 && found) return found->gr_name;
+        return "group " + std::to_string(gid);
+    }
+
+    std::optional<std::uint32_t> running_user() override { return static_cast<std::uint32_t>(::geteuid()); }
 
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override {
         posix::guard_on_signal(at(folder), name, h);

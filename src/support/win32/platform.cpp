@@ -542,6 +542,8 @@ public:
         return gave_up(st, err, full);
     }
 
+    bool renames_by_handle() const override { return true; }
+
     bool may_write(Handle folder, const std::string& leaf, Status& st) override {
         DWORD attrs = ::GetFileAttributesW(system_name(in(folder, leaf)).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return true;
@@ -599,6 +601,9 @@ public:
 
     // Owners are not kept here (set_owner does nothing), so a name is never asked for.
     std::string user_name(std::uint32_t uid) override { return "user " + std::to_string(uid); }
+    std::string group_name(std::uint32_t gid) override { return "group " + std::to_string(gid); }
+    // A folder's rights are its ACL, not mode bits: no file is judged by its owner's number.
+    std::optional<std::uint32_t> running_user() override { return std::nullopt; }
 
     // The handle itself is removed on a Ctrl-C, never whatever has its name.
     void remove_on_signal(Handle, const std::string&, Handle h) override {
