@@ -3,6 +3,9 @@
 // of one run is seen by the second. Each moment is a call of the run, stopped there.
 #include <csignal>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,28 @@ TEST(FolderMemo, ANameAddedBetweenTwoFilesOfADryRun) {
                                 "in letter case; telka reads TELKA.CFG\n";
     EXPECT_EQ(r.err, warning + warning);
     EXPECT_EQ(r.out.find("-- two"), std::string::npos);
+}
+
+// In a folder that others may write, TELKA.CFG is read for a file only if it is the running
+// user's, root's or that file's owner's: the run kept what it read of it for the first file,
+// whose owner it belongs to, and refuses it all the same for the second, another user's.
+TEST(FolderMemo, ASharedFolderRefusesTheConfigForEachFileAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+    const uid_t nobody = 65534, other = 1;
+    testing::TempDir dir;
+    write_file(dir.file("TELKA.CFG"), profiles("shared"));
+    write_file(dir.file("A.TXT"), mail("A"));
+    write_file(dir.file("B.TXT"), mail("B"));
+    ASSERT_EQ(::chown(dir.file("TELKA.CFG").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(dir.file("A.TXT").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(dir.file("B.TXT").c_str(), other, other), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    testing::RunResult r = testing::run_telka(dir.path().string(), {"-q", "--seed", "1", "A.TXT", "B.TXT"});
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(read_file(dir.file("A.TXT")).find("-- shared A --"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("B.TXT")), mail("B"));
+    EXPECT_NE(r.err.find("B.TXT: left unchanged:\ntelka: TELKA.CFG belongs to "), std::string::npos) << r.err;
 }
 
 }  // namespace
