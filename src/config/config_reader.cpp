@@ -517,18 +517,49 @@ void remember(Platform& platform, const Folder& folder, const std::string& path,
     memo.known = true;
 }
 
+// Whether one of the names made, removed or renamed is TELKA.CFG in some letter case.
+bool any_config_name(const std::vector<std::string>& touched) {
+    for (std::string name : touched) {
+        text_upper(name);
+        if (name == "TELKA.CFG") return true;
+    }
+    return false;
+}
+
 // What config_open says of the names of TELKA.CFG in the folder, from the names listed for an
-// earlier file while the folder is unchanged since (a file made, removed or renamed in it
-// changes its times).
+// earlier file while the folder provably holds the same: where the system watches its names,
+// while none of them was touched; elsewhere, while its times are unchanged (a file made, removed
+// or renamed in it changes them, the run's own work files too).
 void memo_names(Platform& platform, const Folder& folder, const std::string& path, ConfigMemo& memo,
                 std::vector<Warning>& found) {
     FileIdentity now;
     Status st;
     const bool known = folder.held == folder.prefix.size() && platform.identity_of_open(folder.handle, now, st) &&
                        now.folder && !now.whole_second_times();
-    if (known && memo.names_known && now.same_content(memo.folder)) {
-        config_names_warning(folder, path, memo.names, found);
-        return;
+    bool lost = false;  // the watch no longer tells
+    if (known && memo.names_known && now.same_file(memo.folder)) {
+        bool same = false;
+        if (memo.watch != kNoWatch) {
+            std::vector<std::string> touched;
+            lost = !platform.names_touched(memo.watch, touched);
+            same = !lost && !any_config_name(touched);
+        } else {
+            same = now.same_content(memo.folder);
+        }
+        if (same) {
+            memo.folder = now;
+            config_names_warning(folder, path, memo.names, found);
+            return;
+        }
+    }
+    // watched afresh, before it is listed, so that nothing done meanwhile goes unseen
+    if (memo.watch != kNoWatch && (lost || !known || !now.same_file(memo.folder))) {
+        platform.unwatch(memo.watch);
+        memo.watch = kNoWatch;
+    }
+    if (known && memo.watch == kNoWatch) {
+        memo.watcher = &platform;
+        memo.watch = platform.watch_names(folder.handle);
     }
     std::vector<std::string> names;
     const bool listed = config_names_in(platform, folder, names);

@@ -58,6 +58,21 @@ struct ConfigMemo {
     bool names_known = false;        // the names of TELKA.CFG in the folder `folder`, in any letter case
     FileIdentity folder;
     std::vector<std::string> names;
+    // Where the system tells of every name made, removed or renamed in the folder from before it
+    // was listed: the run's own work files do not count, which change the folder's times.
+    Platform* watcher = nullptr;
+    int watch = kNoWatch;
+
+    ConfigMemo(ConfigMemo&& o) noexcept
+        : wanted(std::move(o.wanted)), used(o.used), known(o.known), read(o.read), utf8(o.utf8),
+          places(std::move(o.places)), listed(std::move(o.listed)), more(o.more), names_known(o.names_known),
+          folder(o.folder), names(std::move(o.names)), watcher(o.watcher), watch(o.watch) {
+        o.watch = kNoWatch;
+    }
+    ConfigMemo& operator=(ConfigMemo&&) = delete;
+    ~ConfigMemo() {
+        if (watch != kNoWatch) watcher->unwatch(watch);
+    }
 };
 
 // Reads the profile named profile_name (upper-cased, as derived from the message file's name)

@@ -29,7 +29,7 @@ std::string mail(const std::string& tag) {
 
 std::string profiles(const std::string& tag) {
     std::string cfg;
-    for (const char* name : {"A", "B"})
+    for (const char* name : {"A", "B", "C", "D"})
         cfg += std::string(name) + "\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- " + tag + " " + name + " --\r\nSIGN_END\r\nEND\r\n";
     return cfg;
 }
@@ -80,6 +80,22 @@ TEST(FolderMemo, ANameAddedBetweenTwoFilesOfADryRun) {
                                 "in letter case; telka reads TELKA.CFG\n";
     EXPECT_EQ(r.err, warning + warning);
     EXPECT_EQ(r.out.find("-- two"), std::string::npos);
+}
+
+// A writing run changes its folder with every file (a work file made, then renamed over the
+// message file): a telka.cfg made beside TELKA.CFG as the second file is renamed into place is
+// warned of for the third and fourth files, and only for them.
+TEST(FolderMemo, ANameAddedBetweenTwoFilesOfARewrite) {
+    testing::TempDir dir;
+    write_file(dir.file("TELKA.CFG"), profiles("one"));
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) write_file(dir.file(name), mail(name));
+    const std::vector<std::string> args = {"-q", "--seed", "1", "A.TXT", "B.TXT", "C.TXT", "D.TXT"};
+    testing::RunResult r = run_changed_at(dir, args, "rename:2", [&] { write_file(dir.file("telka.cfg"), profiles("two")); });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning = "telka: TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs only "
+                                "in letter case; telka reads TELKA.CFG\n";
+    EXPECT_EQ(r.err, warning + warning);
+    EXPECT_NE(read_file(dir.file("D.TXT")).find("-- one D --"), std::string::npos);
 }
 
 // In a folder that others may write, TELKA.CFG is read for a file only if it is the running
