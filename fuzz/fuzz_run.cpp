@@ -166,10 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (faulted.status == kExitOk && !c.check && !faulted.changed) {
         // a dry run is not stopped by what stops a rewrite (a work file there, a read-only file)
-        // on a UTF-8 terminal, in UTF-8 with LF line ends (the terminal adds the CR)
+        // on a UTF-8 terminal, in UTF-8 with LF line ends (the terminal adds the CR) and its
+        // controls quoted
         if (c.dry_run && plain.status == kExitOk) {
-            const std::string shown =
-                c.terminal ? MemoryPlatform().encoding().sjis_to_utf8(lf_line_ends(plain.message), true) : plain.message;
+            MemoryPlatform converter;
+            const std::string shown = c.terminal ? terminal_text(plain.message, converter.encoding(), true) : plain.message;
             FUZZ_CHECK(faulted.out == shown, "a dry run shows exactly what a rewrite writes");
         }
         if (!c.dry_run) {

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Fatal&) {
         return 0;
     }
-    const BufferTuning tuning{std::size_t{4} << (input.seed % 8), (input.seed >> 3) % 8};
+    // half the runs take every line longer than the longest text it is compared with in pieces
+    const std::size_t longest = (input.seed >> 6) % 2 ? kLongestLine : 1 + (input.seed >> 7) % 16;
+    const BufferTuning tuning{std::size_t{4} << (input.seed % 8), (input.seed >> 3) % 8, kSyncBehind, longest};
     Random want_rng, got_rng;
     rnd_seed(want_rng, static_cast<std::uint16_t>(input.seed));
     rnd_seed(got_rng, static_cast<std::uint16_t>(input.seed));

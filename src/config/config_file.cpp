@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "config/config_text.h"
 #include "config/config_warnings.h"
 #include "support/encoding.h"
 #include "support/fatal.h"
@@ -98,7 +99,9 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     const bool known = first.identity(judged);
     if (judged_out) *judged_out = known ? judged : FileIdentity{};
     Utf8Judgement judgement(platform.encoding());
-    do judgement.add(first.read_text(), path);
+    std::string kept;
+    bool cut;
+    do judgement.add(read_kept_line(first, kept, cut), path);
     while (!first.eof());
     first.close();
     // its CRs are dropped, as they always were, and it would be one long line without a profile

@@ -11,7 +11,7 @@ public:
     explicit Listing(const Console& console) : console_(console) {}
 
     void line(const std::string& indent, const std::string& ascii, const std::string& config_text = {}) {
-        out_ += indent + ascii + console_.encode(shown(config_text), true) + "\n";
+        out_ += indent + ascii + console_.shown(config_text) + "\n";
     }
 
     void signature(const std::string& indent, const SignatureTables::Signature& s) {

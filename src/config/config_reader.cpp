@@ -90,6 +90,8 @@ public:
     // there on); a missing profile (no place) is told in `missing` as search() tells it, with
     // the profiles that index() listed.
     bool read_from(const ConfigMemo::Place* place, const ConfigMemo& memo, int& begun, std::string& missing);
+    // Each profile in turn, as the names that search() lists begin them.
+    void each(const std::function<void(const SignatureTables&)>& fn);
 
 private:
     void note_name(bool& name_due, bool& in_board);
@@ -104,6 +106,7 @@ private:
     void next_line() {
         current_.assign(text_rtrim_view(in_.read_text()));  // one copy of a long line
         ++line_no_;
+        if (in_.cut()) cut_line(current_.size());
         if (current_.size() <= kLongestEnd) {
             upper_ = current_;
             text_upper(upper_);
@@ -133,6 +136,14 @@ private:
     }
     void warn(ConfigWarning::Kind kind, int line, const std::string& what) {
         found_.push_back({kind, line, format(_("%s:%s: warning: %s"), {path_, std::to_string(line), what})});
+    }
+    // A line of the profile too long to keep whole.
+    void cut_line(std::size_t kept) {
+        if (!profile_line_) return;  // only the profile's own lines count
+        warn(ConfigWarning::long_line, line_no_,
+             format(_("this line is longer than %s bytes, more than a signature, a name or a marker can use; only "
+                      "its first %s bytes are read"),
+                    {std::to_string(kLongestConfigLine), std::to_string(kept)}));
     }
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
     void check_sign_line(int nn, int j);
@@ -243,6 +254,32 @@ bool ConfigReader::read_from(const ConfigMemo::Place* place, const ConfigMemo& m
     return true;
 }
 
+void ConfigReader::each(const std::function<void(const SignatureTables&)>& fn) {
+    bool name_due = true, in_board = false;
+    while (!at_end()) {
+        next_line();
+        text_upper(current_);
+        const bool keyword = is_keyword(current_);
+        if (name_due && keyword && current_ != "END") name_due = false;
+        if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
+            if (at_end()) return;
+            t_ = SignatureTables{};
+            profile_line_ = line_no_;
+            profile_ = current_;
+            sign_without_end_ = 0;
+            dropping_ = false;
+            config_parse_profile();
+            fn(t_);
+        } else if (keyword && current_.starts_with("BOARD_")) {
+            in_board = true;
+        } else if (current_ == "BOARD_END") {
+            in_board = false;
+        } else if (current_ == "END" && !in_board) {
+            name_due = true;
+        }
+    }
+}
+
 std::string ConfigReader::no_profile() const {
     std::string list;
     for (const std::string& name : profiles_) list += (list.empty() ? "" : _(", ")) + shown(name);
@@ -339,6 +376,7 @@ void ConfigReader::config_parse_profile() {
         if (current_ == "DEF_SIGN") {
             t_.marker_line.assign(text_rtrim_view(in_.read_text()));
             ++line_no_;
+            if (in_.cut()) cut_line(t_.marker_line.size());
             def_sign_ = true;
             marker_line_no_ = line_no_;
         }
@@ -615,6 +653,24 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
 }
 
 }  // namespace
+
+bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path,
+                         const std::function<void(const SignatureTables&)>& each) {
+    try {
+        Random unused;
+        bool utf8 = false;
+        std::vector<Warning> found;
+        ConfigLines source = config_open(platform, unused, folder, path, utf8, found);
+        SignatureTables tables;
+        ConfigReader(source, path, "", tables, nullptr, found).each(each);
+        source.close();
+        return true;
+    } catch (const Fatal&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 SignatureTables config_load(Platform& platform, Random& rng, const Folder& folder,
                             const std::string& profile_name, const Console* console,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -86,6 +87,13 @@ struct ConfigMemo {
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
                  ConfigRead& into, const Console* console = nullptr, Warnings* warnings = nullptr,
                  const OwnerQuery& message_owner = {}, ConfigMemo* memo = nullptr);
+
+// Every profile of TELKA.CFG as its lines lay it out (its name at the file's start or after a
+// profile's END), each read into tables for `each`, with nothing told and no draw made. False
+// when the file could not be read to its end (it cannot be opened, a profile is malformed): then
+// `each` has not seen them all.
+bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path,
+                         const std::function<void(const SignatureTables&)>& each);
 
 // The ending of a run for a missing profile: the numbered message, status 2.
 Fatal missing_profile(const ConfigRead& read);

@@ -1,7 +1,9 @@
 #include "config/config_text.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "support/convert_advice.h"
 #include "support/fatal.h"
 #include "support/i18n.h"
 
@@ -37,9 +39,51 @@ const std::string kHighBytes = [] {
 
 }  // namespace
 
+std::string_view read_kept_line(LineReader& in, std::string& kept, bool& cut) {
+    in.hand_out_long_lines(kLongestConfigLine);
+    cut = false;
+    std::string_view piece = in.read_text();
+    // a line that the buffer held whole is cut as one that came in pieces
+    if (!in.line_goes_on() && text_rtrim_view(piece).size() <= kLongestConfigLine) return piece;
+    cut = true;
+    const std::string_view start = piece.substr(0, kLongestConfigLine);
+    // the last end of a Shift-JIS character at most that far, and better one where no UTF-8
+    // sequence goes on (a few bytes back in UTF-8 text)
+    std::size_t end = 0;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < start.size();) {
+        i += is_sjis_lead(static_cast<unsigned char>(start[i])) ? 2 : 1;
+        if (i <= start.size()) end = i;
+        if (i + 8 >= start.size() && i <= start.size()) ends.push_back(i);
+    }
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        if ((static_cast<unsigned char>(piece[*it]) & 0xC0) != 0x80) {
+            end = *it;
+            break;
+        }
+    }
+    kept.assign(piece.substr(0, end));
+    while (in.line_goes_on()) in.read_text();  // the rest of the line is of no use
+    return kept;
+}
+
 Fatal config_text_problem(const std::string& path, const TextProblem& problem) {
-    return Fatal::bad_input(program_message(
-        format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {path, std::to_string(problem.line)})));
+    switch (problem.kind) {
+    case TextProblem::Kind::utf16_mark:
+    case TextProblem::Kind::utf16le:
+    case TextProblem::Kind::utf16be: {
+        const ForeignText text = problem.kind == TextProblem::Kind::utf16_mark ? ForeignText::utf16_marked
+                                 : problem.kind == TextProblem::Kind::utf16le  ? ForeignText::utf16le
+                                                                                : ForeignText::utf16be;
+        return Fatal::bad_input(program_message(
+            format(_("%s: the file is UTF-16 text (a \"Unicode\" text), and telka reads TELKA.CFG in Shift-JIS or "
+                     "UTF-8; %s\n"),
+                   {path, convert_advice(text)})));
+    }
+    default:
+        return Fatal::bad_input(program_message(
+            format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {path, std::to_string(problem.line)})));
+    }
 }
 
 void Utf8Judgement::add(std::string_view line, const std::string& path) {
@@ -50,9 +94,8 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
     }
     if (!bom_ && find_iso2022_escape(line) < line.size())
         refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
-                        "telka reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 "
-                        "does\n"),
-                      {path, std::to_string(lines_)}));
+                        "telka reads Shift-JIS text; %s\n"),
+                      {path, std::to_string(lines_), convert_advice(ForeignText::iso2022_jp)}));
     if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
         judge_.high_line(line, at, lines_);
     const int kind = utf8_kind(line);
@@ -69,9 +112,8 @@ bool Utf8Judgement::decide(const std::string& path) {
     if (!bom_) {
         switch (judge_.verdict()) {
         case EncodingJudge::Verdict::euc:
-            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file "
-                            "first, as iconv -f EUC-JP -t CP932 does\n"),
-                          {path, std::to_string(judge_.first_high_line())}));
+            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; %s\n"),
+                          {path, std::to_string(judge_.first_high_line()), convert_advice(ForeignText::euc_jp)}));
         case EncodingJudge::Verdict::utf8:
             // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
             text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();

@@ -8,12 +8,23 @@
 #include <string_view>
 #include <utility>
 
+#include "support/buffer_tuning.h"
 #include "support/encoding.h"
 #include "support/encoding_guess.h"
 #include "support/line_reader.h"
 #include "support/sjis.h"
 
 namespace telka {
+
+// The longest start of a line of TELKA.CFG that is kept: longer than any signature line, board
+// name or marker is, and than a message line that may be compared with one. The rest of a longer
+// line is read past a piece at a time, so that memory stays of this order whatever its length.
+inline constexpr std::size_t kLongestConfigLine = kLongestLine;
+
+// The next line of `in`, or its first kLongestConfigLine bytes at most (cut where a character
+// of Shift-JIS, and of UTF-8 when the text is so, ends) in `kept`; `cut` tells which. A line cut
+// so has lost its trailing blanks too, which are removed before any line is looked at.
+std::string_view read_kept_line(LineReader& in, std::string& kept, bool& cut);
 
 // A TELKA.CFG saved in UTF-8 (what editors on Linux save) is read as the Shift-JIS it stands
 // for, so that its signatures, board names and exclusions meet the Shift-JIS message files as
@@ -57,8 +68,9 @@ public:
         first_ = offset == 0;
     }
     std::string_view read_text() {
+        cut_ = false;
         if (ended_) return {};
-        std::string_view line = in_.read_text();
+        std::string_view line = read_kept_line(in_, kept_, cut_);
         ended_ = in_.eof();
         if (!utf8_) return line;
         if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
@@ -68,12 +80,16 @@ public:
         return converted_;
     }
     bool eof() const { return ended_; }
+    // The line read last was longer than kLongestConfigLine, and only its start is read.
+    bool cut() const { return cut_; }
     // Where the next line begins in the file.
     std::uint64_t offset() const { return in_.offset(); }
     void close() { in_.close(); }
 
 private:
     LineReader in_;
+    std::string kept_;
+    bool cut_ = false;
     bool utf8_;
     Encoding& encoding_;
     bool ended_ = false;

@@ -15,6 +15,7 @@ struct ConfigWarning {
         no_general,       // no general signature with a line: a marker that falls back to them goes
         blank_in_name,    // a board name that begins or ends with a blank
         config_names,     // TELKA.CFG under two names that differ only in letter case
+        long_line,        // a line longer than a profile can use, of which only the start is kept
     };
 };
 

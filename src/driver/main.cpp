@@ -57,8 +57,9 @@ int wmain(int argc, wchar_t** wargv) {
 #else
 int main(int argc, char** argv) {
     const bool output_closed = telka::open_missing_standard_streams();
-    return run(argc, argv, telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                             std::getenv("LANG")),
-               output_closed);
+    telka::Console console =
+        telka::Console::from_locale_names(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    console.follow_typed_names(argc, argv);
+    return run(argc, argv, console, output_closed);
 }
 #endif

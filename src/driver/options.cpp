@@ -77,7 +77,13 @@ Options parse_options(int argc, const char* const* argv, bool posixly_correct) {
             const std::string_view name = arg.substr(2, eq == std::string_view::npos ? eq : eq - 2);
             const std::string_view shown = arg.substr(0, eq);
             const LongOption& o = find_long(name, shown);
-            if (o.flag) {
+            if (o.flag == &Options::spread && eq != std::string_view::npos) {
+                // an optional argument, which only "=" gives, as getopt_long takes one
+                if (arg.substr(eq + 1) != "keep")
+                    usage_error(format(_("--spread takes no value but 'keep' (--spread=keep), not '%s'"),
+                                       {arg.substr(eq + 1)}));
+                options.spread = options.keep_decks = true;
+            } else if (o.flag) {
                 if (eq != std::string_view::npos)
                     usage_error(format(_("option '--%s' doesn't allow an argument"), {o.name}));
                 options.*o.flag = true;

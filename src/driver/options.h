@@ -22,6 +22,7 @@ struct Options {
     bool version = false;
     bool quiet = false;
     bool spread = false;  // deal each table's signatures like a deck
+    bool keep_decks = false;  // --spread=keep: and the decks go on from one run to the next
     bool assume_shift_jis = false;  // the message files are Shift-JIS, whatever they look like
 };
 

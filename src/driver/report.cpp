@@ -15,7 +15,8 @@ bool changed_the_run(Warning::Kind kind, const ScanCounts& counts) {
     case ConfigWarning::no_marker:
     case ConfigWarning::spoiled_board:
     case ConfigWarning::keyword_as_line:
-    case ConfigWarning::config_names: return true;
+    case ConfigWarning::config_names:
+    case ConfigWarning::long_line: return true;
     case ConfigWarning::no_general:
     case ConfigWarning::blank_in_name: return counts.markers_general > 0;
     case ConfigWarning::not_a_keyword:
@@ -32,7 +33,7 @@ void ReplacementLines::add(const Replacement& r) {
     if (r.target != target_) {  // the encoding of the board's name, once per run of markers
         target_ = r.target;
         // a mail's target is the scanner's own name for it
-        shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.encode(shown(target_), true);
+        shown_ = target_ == "_mail_" ? std::string(_("mail")) : console_.shown(target_);
     }
     line_ = path_;
     line_ += ':';
@@ -67,6 +68,13 @@ void report_summary(Console& console, const std::string& path, const ScanCounts&
                 format(P_("%s excluded message passed over", "%s excluded messages passed over",
                           n(report.messages_excluded)),
                        {std::to_string(report.messages_excluded)})})));
+}
+
+void report_unchanged(Console& console, const std::string& path) {
+    console.write_raw(Stream::err,
+                      program_message(format(_("%s: unchanged: the rewritten text is the text it holds, byte for byte, "
+                                               "so the file is left as it was\n"),
+                                             {path})));
 }
 
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ public:
     ReplacementLines(Console& console, const std::string& path);
     ReplacementLines(const ReplacementLines&) = delete;
     ReplacementLines& operator=(const ReplacementLines&) = delete;
-    ~ReplacementLines() { flush(); }
+    // A file whose run fails is left unchanged: the lines still held would tell of markers
+    // that were not replaced, before the line that says so.
+    ~ReplacementLines() {
+        if (std::uncaught_exceptions() == 0) flush();
+    }
 
     void add(const Replacement& r);
     void flush();
@@ -38,6 +43,9 @@ private:
 
 // The counts of a file's scan, for -v.
 void report_summary(Console& console, const std::string& path, const ScanCounts& report);
+
+// For -v: the rewritten text was the text the file held, so it was left as it was.
+void report_unchanged(Console& console, const std::string& path);
 
 // A file under 256 bytes, left alone: said when marker lines in it were not replaced, and for -v.
 void report_short_file(Console& console, const std::string& path, std::uint64_t markers, bool verbose);

@@ -9,6 +9,7 @@
 
 #include "config/config_listing.h"
 #include "config/config_reader.h"
+#include "driver/deck_file.h"
 #include "driver/names.h"
 #include "driver/options.h"
 #include "driver/report.h"
@@ -43,10 +44,13 @@ bool no_such_file(Platform& platform, const FolderName& file) {
     return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
 }
 
-// The message file of an operand, and whether nothing has its name (told when asked for).
+// The message file of an operand, whether nothing has its name (told when asked for), and
+// whether it is another name than the one typed (the name in other letter case, or without its
+// blanks).
 struct MessageFile {
     FolderName file;
     bool missing = false;
+    bool other = false;
 };
 
 // The file the user named, or failing that the entry of its folder that matches the upper-cased
@@ -54,12 +58,13 @@ struct MessageFile {
 MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
                               const RunNames& names, const std::string* entry = nullptr, bool tell_missing = true) {
     MessageFile found;
+    const std::string leaf = typed.substr(names.dir_prefix.size());
     if (entry) {
         found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
         found.missing = tell_missing && no_such_file(platform, found.file);
+        found.other = *entry != leaf;
         return found;
     }
-    const std::string leaf = typed.substr(names.dir_prefix.size());
     found.file = {folder.handle, folder.name(leaf), typed};
     FileIdentity id;
     Status st;
@@ -71,7 +76,15 @@ MessageFile find_message_file(Platform& platform, const Folder& folder, const st
     }
     found.file = {folder.handle, folder.name(other), folder.path(other)};
     found.missing = tell_missing && no_such_file(platform, found.file);
+    found.other = true;
     return found;
+}
+
+// The file used is not the name typed: said, whatever -q, since it is the user's text.
+void say_other_file(Console& console, const std::string& typed, const std::string& used, bool dry_run) {
+    console.write_raw(Stream::err, program_message(format(dry_run ? _("%s: no such file; previewing %s\n")
+                                                                  : _("%s: no such file; rewriting %s\n"),
+                                                          {typed, used})));
 }
 
 // The one line of telka's own for a message file that is not there.
@@ -80,6 +93,12 @@ std::string no_message_file(const std::string& typed) {
 }
 
 }  // namespace
+
+std::string run_clock_text(Platform& platform) {
+    int hour = 0, minute = 0, second = 0;
+    platform.local_time(hour, minute, second);
+    return clock_time_text(hour, minute, second);
+}
 
 std::uint16_t run_clock_seed(std::string_view time_text) {
     return static_cast<std::uint16_t>(text_val(text_mid(time_text, 4, 2) + text_mid(time_text, 7, 2)));
@@ -107,9 +126,10 @@ std::string profile_to_search(Platform& platform, const std::string& file, const
     return run_derive_names(sjis).profile_name;
 }
 
-// A dry run to a UTF-8 terminal is shown in UTF-8; to a pipe or a file it is the exact bytes.
+// A dry run to a terminal is shown with its controls quoted, and in UTF-8 on a UTF-8 terminal;
+// to a pipe or a file it is the exact bytes.
 bool previewing(const RunContext& run, const Options& options) {
-    return options.dry_run && run.console.utf8 && run.platform.is_terminal(StdStream::out);
+    return options.dry_run && run.platform.is_terminal(StdStream::out);
 }
 
 [[noreturn]] void output_is_input(const std::string& file) {
@@ -160,7 +180,8 @@ void leave_short_file(const RunContext& run, const Options& options, const Signa
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
-        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options));
+        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options),
+                            console.utf8);
         output_closes(run.platform);
     }
     report_short_file(console, in.name(), markers, options.verbose);
@@ -227,13 +248,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         throw;
     }
     if (!config.no_profile.empty()) {
-        Fatal missing = missing_profile(config);
-        // a mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG holds
-        if (!options.check && message_file().missing) {
-            missing.diagnostic = no_message_file(file);
-            missing.status = kExitFile;
-        }
-        throw missing;
+        // A mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG
+        // holds, with the old program's own line for it rather than its line for a bad profile.
+        if (!options.check && message_file().missing)
+            throw Fatal::file_not_found(message_file().file.path, no_message_file(file));
+        throw missing_profile(config);
     }
     const SignatureTables& tables = config.tables;
     if (options.check) {
@@ -241,6 +260,11 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         if (warnings.any_config()) {
             console.flush_out();
             warnings.show_config(true, {});
+        }
+        // what is wrong with the decks kept beside it is said too; nothing is written
+        if (options.spread && options.keep_decks) {
+            console.flush_out();
+            DeckKeeping(platform, folder, here, config, false, warnings);
         }
         return;
     }
@@ -256,12 +280,23 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, status_text(st)}));
     // and the file as the reader has it, should a link or the file have changed since the look
     refuse_streams_into(console, StreamFiles(platform), read, file);
-    if (in.length_units() == 0) return leave_short_file(run, options, tables, in, message);
+    const bool short_file = in.length_units() == 0;
+    if (message_file().other && (options.dry_run || !short_file))
+        say_other_file(console, file, message_path, options.dry_run);
+    if (short_file) return leave_short_file(run, options, tables, in, message);
 
     ReplacementLines lines(console, message_path);
     ReplacementSink sink;
     if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
     ScanCounts counts;
+    // --spread=keep: the decks go on from the folder's decks file, locked before the message
+    // file is touched, and written once it is in place
+    std::optional<DeckKeeping> keeping;
+    if (decks && options.keep_decks) {
+        keeping.emplace(platform, folder, here, config, !options.dry_run, warnings);
+        decks->set_kept(keeping->kept());
+    }
+    bool unchanged = false;
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
     RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
@@ -278,7 +313,7 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         if (options.assume_shift_jis) again.take_as_shift_jis();
         FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
-        PreviewWriter shown(out, platform.encoding());
+        PreviewWriter shown(out, platform.encoding(), console.utf8);
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
         counts = msg_scan(tables, again, to, replay, sink, deal);
         again.check_whole();
@@ -287,7 +322,8 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         output_closes(platform);
     } else {
         WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        if (read.whole_second_times() || work.checks_content()) in.keep_digest();
+        // to tell whether the new text is the old one, and (where times cannot) whether the file still is
+        in.keep_digest();
         FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
         in.give_up_cached_pages();
         if (options.assume_shift_jis) in.take_as_shift_jis();
@@ -295,14 +331,18 @@ void run_file(const RunContext& run, const std::string& file, const Options& opt
         in.check_whole();
         in.close();
         out.close();
-        work.commit(in.digest());
+        // a run over a file already signed writes what it read: the file is left as it was
+        unchanged = work.drop_if_same(in.digest(), out.digest());
+        if (!unchanged) work.commit(in.digest());
     }
     if (decks) std::move(dealt).keep(*decks);
+    if (keeping) keeping->keep(*decks, tables);
 
     warnings.show_config(false, counts);
     if (options.verbose) {
         lines.flush();
         report_summary(console, message_path, counts);
+        if (unchanged) report_unchanged(console, message_path);
     }
 }
 
@@ -370,7 +410,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
     std::map<std::string, std::string> entries;
     if (!options.help && !options.check) entries = refuse_output_into_input(run, options);
-    if (!options.quiet) {
+    // --help begins with its synopsis, as GNU tools give it
+    if (!options.quiet && !options.help) {
         console.write(Stream::out, "\n");
         console.write(Stream::out, fixed::kBanner, fixed::kBannerUtf8);
         console.write(Stream::out, "\n");
@@ -391,7 +432,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     }
     // Every file starts the sequence afresh, so that its result never depends on the others
     // (but for the decks of --spread, which are meant to go on).
-    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(clock_time_text(run.platform));
+    const std::uint16_t seed = options.seed ? *options.seed : run_clock_seed(run_clock_text(run.platform));
     int status = kExitOk;
     RunDecks decks;  // with --spread, kept from one file to the next
     std::map<std::string, ConfigMemo> memos = config_memos(run, files);

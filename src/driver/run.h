@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/buffer_tuning.h"
@@ -25,6 +26,9 @@ int run_main(int argc, const char* const* argv, const RunContext& run);
 
 // run_main with its fatal endings reported on the console; what main calls.
 int run_guarded(int argc, const char* const* argv, const RunContext& run);
+
+// "HH:MM:SS" of the local time, as the platform tells it.
+std::string run_clock_text(Platform& platform);
 
 // The default seed: the minutes and seconds of an "HH:MM:SS" text side by side, 0 to 5959.
 std::uint16_t run_clock_seed(std::string_view time_text);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "support/digest.h"
+
 namespace telka {
 
 Dealt deck_deal(Deck& deck, int count, Random& rng) {
@@ -34,13 +36,36 @@ void add_part(std::string& key, std::string_view part) {
 
 }  // namespace
 
-Deck& RunDecks::ForFile::deck(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
+std::string RunDecks::key(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
     std::string key(1, board.empty() ? 'G' : 'B');
     add_part(key, board);
     for (int k = 1; k <= count; ++k) add_part(key, entries[static_cast<std::size_t>(k)]);
+    return key;
+}
+
+std::uint64_t RunDecks::digest(const std::string& key) {
+    Digest d;
+    d.add(key.data(), key.size());
+    return d.sum();
+}
+
+std::map<std::uint64_t, Deck> RunDecks::dealt() const {
+    std::map<std::uint64_t, Deck> by_digest;
+    for (const auto& [key, deck] : decks_) by_digest.insert_or_assign(digest(key), deck);
+    return by_digest;
+}
+
+Deck& RunDecks::ForFile::deck(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
+    std::string key = RunDecks::key(board, entries, count);
     if (auto it = used_.find(key); it != used_.end()) return it->second;
-    const auto known = run_.decks_.find(key);
-    return used_.emplace(std::move(key), known == run_.decks_.end() ? Deck{} : known->second).first->second;
+    Deck from;
+    if (const auto known = run_.decks_.find(key); known != run_.decks_.end()) {
+        from = known->second;
+    } else if (const auto kept = run_.kept_.find(digest(key));
+               kept != run_.kept_.end() && kept->second.cards.size() == static_cast<std::size_t>(count)) {
+        from = kept->second;
+    }
+    return used_.emplace(std::move(key), std::move(from)).first->second;
 }
 
 void RunDecks::ForFile::keep(RunDecks& run) && {

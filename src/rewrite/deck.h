@@ -2,9 +2,11 @@
 // before any comes again, and the decks last over all the files of a run.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rewrite/signature.h"
@@ -18,6 +20,7 @@ struct Deck {
     std::vector<int> cards;  // the entries 1..count
     std::size_t dealt = 0;
     bool begun = false;  // a card has been dealt: the last round's last card is cards.back()
+    bool operator==(const Deck&) const = default;
 };
 
 struct Dealt {
@@ -37,6 +40,19 @@ Dealt deck_deal(Deck& deck, int count, Random& rng);
 // signatures differ, though its name is the same, from its own.
 class RunDecks {
 public:
+    // What a deck is known by: the bytes of its table, each part preceded by its length.
+    static std::string key(std::string_view board, const PreparedSignatures::Entries& entries, int count);
+    // The same, short, for a file that keeps the decks from one run to the next
+    static std::uint64_t digest(const std::string& key);
+
+    // Decks kept from an earlier run (--spread=keep), by the digest of their key: a table that
+    // this run has not dealt from yet goes on from there. Those of the folder of the file at
+    // hand; a deck already dealt from in this run goes on from the run's own.
+    void set_kept(std::map<std::uint64_t, Deck> kept) { kept_ = std::move(kept); }
+    const std::map<std::uint64_t, Deck>& kept() const { return kept_; }
+    // The decks dealt from in this run, by the digest of their key.
+    std::map<std::uint64_t, Deck> dealt() const;
+
     // The decks that one message file deals from: copies, given back to the run only by keep(),
     // once the file has been rewritten (or shown, in a dry run); the deals of a file left
     // unchanged were never read by anyone.
@@ -54,6 +70,7 @@ public:
 
 private:
     std::map<std::string, Deck> decks_;
+    std::map<std::uint64_t, Deck> kept_;
 };
 
 }  // namespace telka

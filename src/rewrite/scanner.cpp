@@ -1,5 +1,7 @@
 #include "rewrite/scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -103,7 +105,15 @@ public:
         : boards_(upper_cased(tables.board_name.data(), tables.board_count)),
           excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
-          out_(out), rng_(rng), sink_(sink), decks_(decks) {}
+          out_(out), rng_(rng), sink_(sink), decks_(decks) {
+        for (const std::vector<std::string>* names : {&boards_, &excluded_})
+            for (const std::string& name : *names) longest_name_ = std::max(longest_name_, name.size());
+        longest_name_ = std::max(longest_name_, marker_.size());
+        longest_target_ = std::max(kLongestTarget, longest_name_ + 1);
+    }
+
+    // The longest text that a line is compared with.
+    std::size_t longest_name() const { return longest_name_; }
 
     const ScanCounts& counts() const { return counts_; }
     std::uint64_t line_count() const { return line_no_; }
@@ -193,6 +203,52 @@ public:
         line_no_ = line_before + taken;
         return {static_cast<std::size_t>(p - first), taken};
     }
+
+    // A line longer than any that counts (LineReader::hand_out_long_lines), `piece` its first
+    // piece: copied a piece at a time. It is no end line and no marker; outside a body it may be
+    // a command all the same, whose board field is gathered from the pieces as it goes (up to
+    // kLongestTarget bytes, longer than any name it is compared with).
+    bool long_line(std::string_view piece, LineReader& in) {
+        ++line_no_;
+        const bool body = body_;
+        const char c0 = piece[0], c1 = piece[1];
+        const std::array<char, 2> c = text_upper_first2(piece);
+        const int field = c[0] != 'D' ? 0 : (c[1] == 'W' || c[1] == 'R') ? 2 : c[1] == 'J' ? 4 : c[1] == 'M' ? 1 : 0;
+        int k = 1;  // the field that the bytes being read belong to
+        std::string target;
+        for (;;) {
+            const bool last = !in.line_goes_on();
+            if (last) piece = text_rtrim_view(piece);
+            if (!body && field > 1 && k <= field) {
+                for (char b : piece) {
+                    if (b == ';') {
+                        if (++k > field) break;
+                    } else if (k == field && target.size() < longest_target_) {
+                        target += b;
+                    }
+                }
+            }
+            if (last) {
+                out_.write_text(piece);
+                break;
+            }
+            out_.write_bytes(piece);
+            piece = in.read_text();
+        }
+        const bool ended = in.eof();
+        if (body) {
+            if (ended) unended_body(message_path_, command_line_, this->target());
+            return true;
+        }
+        if (ended) return false;
+        // the command again, with its board field alone, as command() reads it
+        std::string command_line{c0, c1};
+        if (field == 2 || field == 4) command_line += std::string(static_cast<std::size_t>(field - 1), ';') + target;
+        command(command_line);
+        return true;
+    }
+
+    static constexpr std::size_t kLongestTarget = 64 * 1024;
 
 private:
     static bool end_line(std::string_view text) { return text == "/ES" || text == "/es"; }
@@ -306,6 +362,8 @@ private:
     bool body_ = false;
     std::uint64_t line_no_ = 0;
     std::uint64_t command_line_ = 0;
+    std::size_t longest_name_ = 0;
+    std::size_t longest_target_ = 0;
 };
 
 }  // namespace
@@ -319,6 +377,8 @@ ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& o
     in.refuse_other_encodings(message_text_problem);
     rnd_uniform(rng);
     Scan scan(tables, in.name(), out, rng, sink, decks);
+    // a line longer than any that counts comes in pieces: the memory a line takes is bounded
+    in.hand_out_long_lines(std::max<std::size_t>(scan.longest_name(), 3));
     for (;;) {
         // the first line goes through read_text(), where a byte-order mark is looked for
         if (scan.line_count() > 0) {
@@ -329,7 +389,12 @@ ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& o
             }
         }
         rnd_uniform(rng);
-        const std::string_view line = text_rtrim_view(in.read_text());
+        const std::string_view text = in.read_text();
+        if (in.line_goes_on()) {
+            if (!scan.long_line(text, in)) break;
+            continue;
+        }
+        const std::string_view line = text_rtrim_view(text);
         if (!scan.line(line, in.eof())) break;
     }
     return scan.counts();

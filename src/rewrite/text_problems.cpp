@@ -1,5 +1,6 @@
 #include "rewrite/text_problems.h"
 
+#include "support/convert_advice.h"
 #include "support/i18n.h"
 
 namespace telka {
@@ -15,9 +16,16 @@ Fatal message_text_problem(const std::string& name, const TextProblem& problem) 
                       {name, line, std::to_string(problem.bytes)});
         break;
     case TextProblem::Kind::utf16_mark:
-        said = format(_("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS "
-                        "text\n"),
-                      {name});
+        said = format(_("%s: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text), and telka reads "
+                        "Shift-JIS text; %s\n"),
+                      {name, convert_advice(ForeignText::utf16_marked)});
+        break;
+    case TextProblem::Kind::utf16le:
+    case TextProblem::Kind::utf16be:
+        said = format(_("%s: the file is UTF-16 text (a \"Unicode\" text without its byte-order mark), and telka reads "
+                        "Shift-JIS text; %s\n"),
+                      {name, convert_advice(problem.kind == TextProblem::Kind::utf16le ? ForeignText::utf16le
+                                                                                       : ForeignText::utf16be)});
         break;
     case TextProblem::Kind::utf8_mark:
         said = format(_("%s: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"), {name});
@@ -29,19 +37,17 @@ Fatal message_text_problem(const std::string& name, const TextProblem& problem) 
         said = format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {name, line});
         break;
     case TextProblem::Kind::utf8:
-        said = format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as "
-                        "iconv -f UTF-8 -t CP932 does\n"),
-                      {name, line});
+        said = format(_("%s:%s: this line is UTF-8 text, and telka reads Shift-JIS text; %s\n"),
+                      {name, line, convert_advice(ForeignText::utf8)});
         break;
     case TextProblem::Kind::euc_jp:
-        said = format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as "
-                        "iconv -f EUC-JP -t CP932 does\n"),
-                      {name, line});
+        said = format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; %s\n"),
+                      {name, line, convert_advice(ForeignText::euc_jp)});
         break;
     case TextProblem::Kind::iso2022_jp:
         said = format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka "
-                        "reads Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"),
-                      {name, line});
+                        "reads Shift-JIS text; %s\n"),
+                      {name, line, convert_advice(ForeignText::iso2022_jp)});
         break;
     }
     return Fatal::bad_input(program_message(said));

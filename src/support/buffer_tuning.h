@@ -17,10 +17,15 @@ inline constexpr std::size_t kBufferSize = 1024 * 1024;
 inline constexpr std::uint64_t kSyncBehind = 32 * 1024 * 1024;
 inline constexpr std::uint64_t kSyncBehindLeast = 4 * 1024 * 1024;
 
+// A line longer than this (and than any text a profile compares lines with) is never a command,
+// marker or end line: the scan takes it in pieces of about this size, whatever its length.
+inline constexpr std::size_t kLongestLine = 64 * 1024;
+
 struct BufferTuning {
     std::size_t buffer_size = kBufferSize;
     std::size_t read_limit = 0;  // the most one read asks for; 0: the whole buffer
     std::uint64_t sync_behind = kSyncBehind;  // 0: no syncs behind
+    std::size_t longest_line = kLongestLine;  // see LineReader::hand_out_long_lines
 };
 
 }  // namespace telka

@@ -2,6 +2,7 @@
 
 #include "support/encoding.h"
 #include "support/i18n.h"
+#include "support/sjis.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +25,14 @@ Console Console::from_locale_names(const char* lc_all, const char* lc_ctype, con
     for (char& c : codeset) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     Console console;
     console.utf8 = codeset == "utf-8" || codeset == "utf8";
+    const std::string_view locale(name);
+    console.c_locale = locale.empty() || locale == "C" || locale == "POSIX";
     return console;
+}
+
+void Console::follow_typed_names(int argc, const char* const* argv) {
+    if (!c_locale) return;
+    for (int i = 1; i < argc && !utf8; ++i) utf8 = argv[i] && utf8_multibyte(argv[i]);
 }
 
 std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
@@ -32,6 +40,8 @@ std::string Console::encode(std::string_view sjis, bool escape_invalid) const {
     for (char c : sjis) ascii &= static_cast<unsigned char>(c) < 0x80;
     return utf8 && !ascii && platform_ ? platform_->encoding().sjis_to_utf8(sjis, escape_invalid) : std::string(sjis);
 }
+
+std::string Console::shown(std::string_view sjis) const { return telka::shown(encode(sjis, true), utf8); }
 
 void Console::write_raw(Stream stream, std::string_view text) {
     if (!platform_ || silent) return;

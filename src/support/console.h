@@ -11,6 +11,7 @@ namespace telka {
 
 struct Console {
     bool utf8 = false;        // the locale's character set is UTF-8
+    bool c_locale = false;    // no locale is named, or C or POSIX: it says nothing of the terminal's encoding
     bool out_to_err = false;  // standard output is reserved for a file's bytes
     bool mute = false;        // its texts go nowhere, whatever it is attached to
     bool crlf = false;        // each LF of a text goes out as CR LF, as on MS-DOS (Windows)
@@ -25,6 +26,11 @@ struct Console {
     // that a locale the C library does not have still gets the encoding its name says.
     static Console from_locale_names(const char* lc_all, const char* lc_ctype, const char* lang);
 
+    // In the C or POSIX locale (LANG unset, as under cron, in containers, over ssh) a name typed
+    // in UTF-8 is taken as UTF-8, as most tools of the system take it, and tells the terminal's
+    // encoding: the texts are then UTF-8 too, so that no line holds two encodings.
+    void follow_typed_names(int argc, const char* const* argv);
+
     // Where the texts go, and the converters they go through; given by the run. Until then the
     // texts go nowhere, and stay Shift-JIS.
     void attach(Platform& platform) {
@@ -33,6 +39,9 @@ struct Console {
 
     // Shift-JIS text as the terminal wants it. ASCII is the same in both, and needs no converter.
     std::string encode(std::string_view sjis, bool escape_invalid = false) const;
+    // A Shift-JIS text of a file as a message shows it: encoded, its invalid bytes as \xNN, and
+    // its controls quoted as shown() quotes them.
+    std::string shown(std::string_view sjis) const;
 
     void write(Stream stream, std::string_view sjis) { write_raw(stream, encode(sjis)); }
     // A fixed text whose UTF-8 form is known beforehand.

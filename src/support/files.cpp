@@ -46,7 +46,7 @@ std::string file_find_nocase(Platform& platform, const Folder& folder, std::stri
 }
 
 void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& name, const std::string& path,
-                         bool as_utf8) {
+                         bool to_terminal, bool utf8) {
     Status st;
     Handle h = platform.open_read(folder, name, st);
     if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + status_text(st));
@@ -65,7 +65,7 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
         }
         if (n == 0) break;
         copied += static_cast<std::uint64_t>(n);
-        if (as_utf8) {
+        if (to_terminal) {
             text.append(buf.get(), static_cast<std::size_t>(n));
             continue;
         }
@@ -80,8 +80,8 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
         throw Fatal::file_failure(program_message(format(_("%s: %s; it is left unchanged\n"),
                                          {path, format(_("the read ended at %s of %s bytes"),
                                                        {std::to_string(copied), std::to_string(opened.size)})})));
-    if (!as_utf8) return;
-    text = platform.encoding().sjis_to_utf8(lf_line_ends(text), true);
+    if (!to_terminal) return;
+    text = terminal_text(text, platform.encoding(), utf8);
     if (!platform.write(out, text.data(), text.size(), st))
         fail(kExitFile, format(_("standard output: write failed: %s"), {status_text(st)}));
 }

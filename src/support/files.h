@@ -38,10 +38,10 @@ bool file_list(Platform& platform, const Folder& folder, std::vector<std::string
 // blanks, equals `wanted`; the alphabetically first of several; empty when there is none.
 std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks);
 
-// Copies a file's bytes unchanged to standard output; as_utf8, a Shift-JIS text converted to
-// UTF-8 for a terminal (the whole file at once: for small files). `name` is in `folder`, `path`
-// the file's name in messages.
+// Copies a file's bytes unchanged to standard output; to_terminal, a Shift-JIS text as a
+// terminal is shown it, in UTF-8 when utf8 (preview_writer.h; the whole file at once: for small
+// files). `name` is in `folder`, `path` the file's name in messages.
 void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& name, const std::string& path,
-                         bool as_utf8 = false);
+                         bool to_terminal = false, bool utf8 = false);
 
 }  // namespace telka

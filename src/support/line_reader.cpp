@@ -115,7 +115,8 @@ void LineReader::check_whole() {
 LineReader::LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning)
     : file_(&platform, h, owns), name_(std::move(name)), cap_(tuning.buffer_size),
       read_limit_(tuning.read_limit ? std::min(tuning.read_limit, tuning.buffer_size) : tuning.buffer_size),
-      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()), judge_(platform.encoding()) {}
+      bufs_{new_buffer(cap_), nullptr, nullptr}, buf_(bufs_[0].get()), judge_(platform.encoding()),
+      tuned_longest_(std::max<std::size_t>(tuning.longest_line, 3)) {}
 
 void LineReader::close() {
     worker_.reset();  // a read under way ends before its file is closed
@@ -147,7 +148,7 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
             break;
         }
         got_ += static_cast<std::uint64_t>(n);
-        if (keep_digest_) digest_.add(rest.get(), static_cast<std::size_t>(n));
+        if (keep_digest_) digest_->add(rest.get(), static_cast<std::size_t>(n));
         if (!text) scan(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
@@ -180,8 +181,11 @@ void LineReader::read_ahead() {
     }
     Ahead* a = ahead_.get();
     a->buf = free_buffer(buf_);
-    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_] {
+    // the digest too is taken on the worker's thread, in the order of the reads
+    Digest* const digest = keep_digest_ ? digest_.get() : nullptr;
+    worker_->post([a, platform = file_.platform, h = file_.h, limit = read_limit_, give_up = give_up_pages_, digest] {
         a->n = platform->read(h, a->buf, limit, a->st);
+        if (a->n > 0 && digest) digest->add(a->buf, static_cast<std::size_t>(a->n));
         if (a->n > 0 && give_up) {
             a->offset += static_cast<std::uint64_t>(a->n);
             platform->drop_cached(h, a->dropped, a->offset - a->dropped);
@@ -199,7 +203,8 @@ bool LineReader::fill() {
         Status st;
         long long n;
         line_reader_detail::Found found;
-        if (ahead_ && ahead_->buf) {
+        const bool from_ahead = ahead_ && ahead_->buf;
+        if (from_ahead) {
             worker_->wait();
             buf_ = ahead_->buf;
             ahead_->buf = nullptr;
@@ -219,15 +224,15 @@ bool LineReader::fill() {
             pos_ = end_ = whole_end_ = 0;
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
-        if (keep_digest_ && n > 0) digest_.add(buf_, static_cast<std::size_t>(n));
-        buf_base_ = start_ + got_;
+        if (keep_digest_ && n > 0 && !from_ahead) digest_->add(buf_, static_cast<std::size_t>(n));
+        buf_offset_ = start_ + got_;
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
         else at_end_ = true;
         pos_ = 0;
         end_ = z;
         whole_end_ = z;
         // what follows a Ctrl-Z is padding, zeros included
-        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul);
+        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul, static_cast<std::size_t>(n));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
         if (check_utf8_ && judge_encoding_) check_escapes(z, found.esc);
         if (z < static_cast<std::size_t>(n)) {
@@ -245,14 +250,54 @@ bool LineReader::fill() {
 std::string_view LineReader::read_text_slow() {
     view_buf_ = nullptr;  // the caller's last line is given up; this one is built in spill
     spill_.clear();
-    if (pos_ == end_ && !fill()) return spill_.view();
-    bool cr_pending = false;  // the buffer before ended with a CR: what follows it is here
+    if (!goes_on_) {
+        cr_pending_ = false;  // the buffer before ended with a CR: what follows it is here
+        long_line_ = judging_ = high_seen_ = false;
+    }
+    goes_on_ = false;
+    if (pos_ == end_ && !fill()) return long_line_ ? end_of_line() : spill_.view();
     for (;;) {
         const char* start = buf_ + pos_;
         std::size_t avail = end_ - pos_;
         const void* lf = std::memchr(start, '\n', avail);
         std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
-        if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending);
+        if (long_line_) {
+            std::size_t text = seg;  // up to the segment's last byte that is no blank
+            while (text > 0 && static_cast<unsigned char>(start[text - 1]) <= 0x20) --text;
+            // blanks held back before more text: given back first, a piece at a time
+            if (text > 0 && blanks_held()) {
+                give_back_blanks(longest_ > spill_.view().size() ? longest_ - spill_.view().size() : 0);
+                if (blanks_held()) return piece_of_line(spill_.view().size());
+            }
+            if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending_);
+            append_without_cr(spill_, start, text);
+            hold_blanks(start + text, seg - text, buf_offset_ + pos_ + text);
+            if (lf) {
+                pos_ += seg + 1;
+                const std::string_view last = end_of_line();
+                ++lines_done_;
+                return last;
+            }
+            pos_ = end_;
+            if (spill_.view().size() > longest_) return piece_of_line(spill_.view().size());
+            if (!fill()) return end_of_line();
+            continue;
+        }
+        if (longest_ && spill_.view().size() + seg > longest_) {
+            // Longer than any line that counts: from now on its trailing blanks are held back,
+            // and what it holds is handed out once that is longer too. The segment is taken so.
+            const std::string_view so_far = spill_.view();
+            std::size_t text = so_far.size();
+            while (text > 0 && static_cast<unsigned char>(so_far[text - 1]) <= 0x20) --text;
+            long_line_ = true;
+            pieces_ = 0;
+            blanks_.clear();
+            blanks_at_ = 0;
+            hold_blanks(so_far.data() + text, so_far.size() - text, kNoOffset);
+            spill_.truncate(text);
+            continue;
+        }
+        if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending_);
         append_without_cr(spill_, start, seg);
         if (lf) {
             pos_ += seg + 1;
@@ -265,6 +310,106 @@ std::string_view LineReader::read_text_slow() {
     }
     if (check_utf8_) check_line(spill_.view().data(), spill_.view().size());
     return spill_.view();
+}
+
+// The first `size` bytes of spill_, a piece of a line that goes on.
+std::string_view LineReader::piece_of_line(std::size_t size) {
+    spill_.truncate(size);
+    goes_on_ = true;
+    judge_piece(spill_.view());
+    ++pieces_;
+    return spill_.view();
+}
+
+// The last piece of a long line: its trailing blanks held back are dropped.
+std::string_view LineReader::end_of_line() {
+    blanks_.clear();
+    blanks_at_ = 0;
+    blanks_in_file_ = 0;
+    judge_piece(spill_.view());
+    if (judging_ && judge_encoding_ && (lines_done_ == 0 || judge_.wants(judged_.view(), 0))) {
+        judge_.high_line(judged_.view(), 0, lines_done_ + 1);
+        if (judge_.surely_utf8()) refuse_utf8();
+    }
+    judging_ = false;
+    judged_.clear();
+    return spill_.view();
+}
+
+// The encoding is judged by the line from its first byte of 0x80 or above: those bytes are kept
+// until the line ends, unless the judgement needs none of them.
+void LineReader::judge_piece(std::string_view piece) {
+    if (!check_utf8_) return;
+    if (judging_) {
+        judged_.append(piece.data(), piece.size());
+        return;
+    }
+    if (high_seen_) return;
+    const std::size_t at = byte_search::first_high_byte(piece.data(), piece.size());
+    if (at == piece.size()) return;
+    high_seen_ = true;
+    // the first line's mark is looked for at its start
+    const std::uint64_t before = lines_done_;
+    if (before == 0 && pieces_ == 0) refuse_byte_order_mark(piece);
+    if (!judge_encoding_) return;
+    if (before > 0 && at + 1 < piece.size() && !judge_.wants(piece, at)) return;
+    judging_ = true;
+    judged_.clear();
+    judged_.append(piece.data() + at, piece.size() - at);
+}
+
+// Blanks of a long line, CRs left out, held back as runs; `offset`, where p is in the file. A
+// line may hold any number of blanks between its text, and runs of one byte each would take
+// more memory than the line: beyond kHeldRuns runs, those of a regular file are only counted,
+// and read again from where they began when text follows them.
+void LineReader::hold_blanks(const char* p, std::size_t n, std::uint64_t offset) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == '\r') continue;
+        if (blanks_in_file_) {
+            ++blanks_in_file_;
+        } else if (blanks_at_ < blanks_.size() && blanks_.back().first == p[i]) {
+            ++blanks_.back().second;
+        } else if (blanks_.size() - blanks_at_ >= kHeldRuns && offset != kNoOffset && sized_) {
+            blanks_in_file_ = 1;
+            blanks_from_ = offset + i;
+        } else {
+            blanks_.emplace_back(p[i], 1);
+        }
+    }
+}
+
+// Up to `most` bytes of the blanks held back, into spill_.
+void LineReader::give_back_blanks(std::size_t most) {
+    char run[256];
+    while (blanks_at_ < blanks_.size() && most > 0) {
+        auto& [c, count] = blanks_[blanks_at_];
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>({count, most, sizeof run}));
+        std::memset(run, c, n);
+        spill_.append(run, n);
+        count -= n;
+        most -= n;
+        if (count == 0) ++blanks_at_;
+    }
+    if (blanks_at_ == blanks_.size()) {
+        blanks_.clear();
+        blanks_at_ = 0;
+    }
+    // a read ahead under way ends first: on Windows a positioned read moves the handle's position
+    if (blanks_.empty() && blanks_in_file_ > 0 && most > 0 && worker_) worker_->wait();
+    while (blanks_.empty() && blanks_in_file_ > 0 && most > 0) {
+        Status st;
+        const long long n = file_.platform->read_at(file_.h, run, sizeof run, blanks_from_, st);
+        if (n < 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
+        if (n == 0) fail(kExitFile, format(_("%s: read failed: %s"), {name_, _("the file became shorter while telka read it")}));
+        std::size_t i = 0;
+        for (; i < static_cast<std::size_t>(n) && blanks_in_file_ > 0 && most > 0; ++i) {
+            if (run[i] == '\r') continue;
+            spill_.append(run + i, 1);
+            --blanks_in_file_;
+            --most;
+        }
+        blanks_from_ += i;
+    }
 }
 
 // The CRs of p[0..n), a piece of one line: each must be followed by another CR or by the LF
@@ -282,8 +427,59 @@ void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& 
     cr_pending = !lf_follows && end[-1] == '\r';
 }
 
-// `at` is in the buffer just read, of which no line is handed out yet.
-void LineReader::nul_byte(const char* at) {
+namespace {
+
+// Whether the bytes around the first NUL byte of a buffer (its n bytes begin at the file's offset
+// `offset`) are UTF-16 text: its byte-order mark, or code units none of which is 0000, two NUL
+// bytes at least, and a line end among the units. The NUL bytes of UTF-16 are mostly the high
+// bytes of ASCII, which tells which byte comes first; kana and kanji such as U+3000 and U+4E00
+// put some on the other side. A file of zeros, a binary, or a Shift-JIS text with a stray NUL
+// byte is not UTF-16.
+TextProblem::Kind utf16_around(const char* buf, std::size_t n, const char* at, std::uint64_t offset) {
+    if (offset == 0 && n >= 2 && ((buf[0] == '\xFF' && buf[1] == '\xFE') || (buf[0] == '\xFE' && buf[1] == '\xFF')))
+        return TextProblem::Kind::utf16_mark;
+    constexpr std::size_t kLook = 4096;
+    std::size_t from = static_cast<std::size_t>(at - buf) > kLook ? static_cast<std::size_t>(at - buf) - kLook : 0;
+    from += (offset + from) % 2;  // from the first byte of a code unit
+    const std::size_t to = std::min(n, static_cast<std::size_t>(at - buf) + kLook);
+    std::size_t nuls[2] = {0, 0};  // first and second bytes of the units
+    bool lf_low_first = false, lf_high_first = false;
+    for (std::size_t i = from; i + 1 < to; i += 2) {
+        const char a = buf[i], b = buf[i + 1];
+        if (a == '\0' && b == '\0') return TextProblem::Kind::nul_byte;
+        nuls[0] += a == '\0';
+        nuls[1] += b == '\0';
+        lf_low_first |= a == '\n' && b == '\0';
+        lf_high_first |= a == '\0' && b == '\n';
+    }
+    if (nuls[0] + nuls[1] < 2) return TextProblem::Kind::nul_byte;
+    if (nuls[1] >= nuls[0] && lf_low_first) return TextProblem::Kind::utf16le;
+    if (nuls[0] >= nuls[1] && lf_high_first) return TextProblem::Kind::utf16be;
+    return TextProblem::Kind::nul_byte;
+}
+
+}  // namespace
+
+// The bytes of the file around `offset`, read again whatever the reads so far were like, so that
+// what is said of them does not depend on where a buffer or a short read ended; empty when the
+// file cannot be read so (a pipe).
+std::string LineReader::bytes_around(std::uint64_t offset, std::uint64_t& from) {
+    constexpr std::size_t kBefore = 2048, kWindow = 4096;
+    from = offset > kBefore ? offset - kBefore : 0;
+    std::string window(kWindow, '\0');
+    std::size_t got = 0;
+    Status st;
+    while (got < kWindow) {
+        const long long n = file_.platform->read_at(file_.h, window.data() + got, kWindow - got, from + got, st);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    window.resize(got);
+    return window;
+}
+
+// `at` is in the buffer just read, n bytes, of which no line is handed out yet.
+void LineReader::nul_byte(const char* at, std::size_t n) {
     // a UTF-16 text with its mark is better named by it
     if (check_utf8_ && lines_done_ == 0) {
         std::string first(spill_.view().substr(0, 3));
@@ -291,7 +487,13 @@ void LineReader::nul_byte(const char* at) {
         refuse_byte_order_mark(first);
     }
     const auto line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(static_cast<const char*>(buf_), at, '\n'));
-    refuse({TextProblem::Kind::nul_byte, line});
+    const std::uint64_t offset = got_ - n + static_cast<std::uint64_t>(at - buf_);
+    std::uint64_t from = 0;
+    const std::string around = bytes_around(offset, from);
+    const bool reread = offset >= from && offset - from < around.size();
+    refuse({reread ? utf16_around(around.data(), around.size(), around.data() + (offset - from), from)
+                   : utf16_around(buf_, n, at, got_ - n),
+            line});
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/background_writes.h"
 #include "support/byte_search.h"
@@ -35,6 +38,7 @@ public:
     ~SpillBuffer() { std::free(data_); }
 
     void clear() { size_ = 0; }
+    void truncate(std::size_t n) { size_ = n < size_ ? n : size_; }
     void append(const char* p, std::size_t n);
     std::string_view view() const { return {data_ ? data_ : "", size_}; }  // never a null pointer
 
@@ -62,6 +66,8 @@ struct TextProblem {
         utf8_mark,          // the file begins with a UTF-8 byte-order mark
         lone_cr,            // a line ends with CR alone
         nul_byte,
+        utf16le,            // NUL bytes as UTF-16 text without its mark has them, low byte first
+        utf16be,            // the same, high byte first
         utf8,               // the text is UTF-8
         euc_jp,             // the text is EUC-JP
         iso2022_jp,         // the line holds an escape sequence of ISO-2022-JP
@@ -88,6 +94,7 @@ public:
     // The next line without its LF, as a view that stays valid until the next read; eof()
     // may come between, whatever it has to read.
     std::string_view read_text() {
+        if (goes_on_) return read_text_slow();
         const char* start = buf_ + pos_;
         std::size_t avail = end_ - pos_;
         std::size_t at = byte_search::find_cr_or_lf(start, avail);
@@ -109,7 +116,7 @@ public:
     // many more bytes readable after them (kWholeLinesSlack). Empty when the next line is not
     // whole here; read it with read_text(). Valid until the next read.
     std::string_view whole_lines() const {
-        return pos_ < whole_end_ ? std::string_view(buf_ + pos_, whole_end_ - pos_) : std::string_view();
+        return pos_ < whole_end_ && !goes_on_ ? std::string_view(buf_ + pos_, whole_end_ - pos_) : std::string_view();
     }
     // The first `bytes` of whole_lines(), which end with an LF and hold `lines` lines, are read.
     // A line of them that is not plain (see find_line_end) must be read with read_text().
@@ -126,6 +133,16 @@ public:
         lines_done_ += lines;
         view_buf_ = buf_;
     }
+
+    // From now on a line that is longer than `longest` bytes (or the tuning's longest_line, if
+    // that is more) without its trailing blanks is handed out in pieces, so that no line needs
+    // more memory than that and a buffer: read_text() gives each piece in turn, and
+    // line_goes_on() tells that more of the line follows. The pieces hold every byte of the line
+    // but its CRs and its trailing blanks (bytes of 0x20 or less), which are dropped, however many
+    // pieces they span; a shorter line comes whole, as before. The checks see every byte as
+    // they do in a whole line.
+    void hand_out_long_lines(std::size_t longest) { longest_ = std::max(longest, tuned_longest_); }
+    bool line_goes_on() const { return goes_on_; }
 
     // True when no further byte can be read (CRs are passed over, a Ctrl-Z counts as the end).
     bool eof() {
@@ -147,7 +164,7 @@ public:
     void give_up_cached_pages() { give_up_pages_ = true; }
     // From now on every byte read is added to digest(), in the order of the file.
     void keep_digest() { keep_digest_ = true; }
-    const Digest& digest() const { return digest_; }
+    const Digest& digest() const { return *digest_; }
 
     // From now on a CR followed by anything but a CR or an LF (a line ended by CR alone) ends the
     // run (lone_cr), where it was dropped. CR LF, LF, CRs before an LF and CRs before the end of
@@ -162,9 +179,9 @@ public:
         only_count_lone_crs_ = true;
     }
     std::uint64_t lone_crs() const { return lone_crs_; }
-    // From now on a NUL byte before the end of the text ends the run (nul_byte): no Shift-JIS
-    // text holds one, and a file of zeros, a UTF-16 text or a binary would otherwise be
-    // rewritten to almost nothing.
+    // From now on a NUL byte before the end of the text ends the run (nul_byte, or utf16le or
+    // utf16be where the bytes around it are UTF-16 text): no Shift-JIS text holds one, and a
+    // file of zeros, a UTF-16 text or a binary would otherwise be rewritten to almost nothing.
     void refuse_nul_bytes(WordTextProblem word) {
         check_nul_ = true;
         word_ = word;
@@ -188,7 +205,7 @@ public:
         if (read_limit_ > kStartedReadLimit) read_limit_ = kStartedReadLimit;
     }
     // Where in the file the next line begins.
-    std::uint64_t offset() const { return buf_base_ + pos_; }
+    std::uint64_t offset() const { return buf_offset_ + pos_; }
 
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
@@ -217,6 +234,14 @@ private:
     };
 
     std::string_view read_text_slow();
+    std::string_view end_of_line();
+    std::string_view piece_of_line(std::size_t size);
+    void judge_piece(std::string_view piece);
+    static constexpr std::uint64_t kNoOffset = ~std::uint64_t{0};
+    static constexpr std::size_t kHeldRuns = 4096;
+    void hold_blanks(const char* p, std::size_t n, std::uint64_t offset);
+    bool blanks_held() const { return blanks_at_ < blanks_.size() || blanks_in_file_ > 0; }
+    void give_back_blanks(std::size_t most);
     // Adds the line to the judgement of the encoding (and ends the run if the first line begins
     // with a byte-order mark): a line without a byte of 0x80 or above, the most of them, costs
     // one pass of wide loads.
@@ -237,7 +262,8 @@ private:
     void read_ahead();
     char* free_buffer(const char* besides);
     void check_after_ctrl_z(std::size_t z, std::size_t got);
-    [[noreturn]] void nul_byte(const char* at);
+    [[noreturn]] void nul_byte(const char* at, std::size_t n);
+    std::string bytes_around(std::uint64_t offset, std::uint64_t& from);
     [[noreturn]] void refuse(TextProblem problem) const { throw word_(name_, problem); }
 
     static constexpr std::size_t kStartedReadLimit = 16384;
@@ -271,14 +297,30 @@ private:
     std::uint64_t size_at_open_ = 0;
     std::uint64_t got_ = 0;           // bytes read so far, on either thread
     bool at_end_ = false;             // a read has come back with nothing
-    Digest digest_;
+    std::unique_ptr<Digest> digest_ = std::make_unique<Digest>();  // on the heap: the worker's thread adds to it
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
     std::uint64_t start_ = 0;       // where the reading began in the file
-    std::uint64_t buf_base_ = 0;    // where buf_ begins in the file
     std::uint64_t lines_done_ = 0;  // LFs handed out, for the line of a Ctrl-Z
     line_reader_detail::SpillBuffer spill_;
+    // A line in pieces (hand_out_long_lines).
+    std::size_t longest_ = 0;         // 0: every line comes whole
+    std::size_t tuned_longest_;
+    bool goes_on_ = false;            // the text handed out last is a piece, and the line goes on
+    bool long_line_ = false;          // the line being read is longer than longest_
+    std::uint64_t pieces_ = 0;        // of it handed out
+    bool cr_pending_ = false;         // the part of the line read so far ended with a CR
+    // Blanks after the line's last byte so far that is not one, as runs of one byte: trailing
+    // blanks unless more text follows them.
+    std::vector<std::pair<char, std::uint64_t>> blanks_;
+    std::size_t blanks_at_ = 0;       // the first run not yet given back
+    std::uint64_t blanks_in_file_ = 0;  // after the runs: that many more, read again from the file
+    std::uint64_t blanks_from_ = 0;     // where the first of them (or a CR before it) is
+    std::uint64_t buf_offset_ = 0;      // where buf_ begins in the file
+    bool judging_ = false;            // the line's bytes from its first of 0x80 or above are kept
+    bool high_seen_ = false;          // for the judgement of its encoding
+    line_reader_detail::SpillBuffer judged_;
     std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it
     std::unique_ptr<Worker> worker_;  // last: stopped before the buffers go
 };

@@ -45,6 +45,7 @@ namespace line_writer_detail {
 
 bool FileSink::write(const char* data, std::size_t len, Status& st) {
     if (!platform->write(h, data, len, st)) return false;
+    if (durable) digest.add(data, len);
     written += len;
     if (durable && written - started >= kWriteBehind) {
         platform->write_behind(h, started, written - started);

@@ -16,6 +16,7 @@
 
 #include "support/background_writes.h"
 #include "support/buffer_tuning.h"
+#include "support/digest.h"
 #include "support/open_file.h"
 #include "support/platform.h"
 
@@ -117,6 +118,7 @@ struct FileSink {
     std::uint64_t written = 0;
     std::uint64_t started = 0;  // bytes already on their way to the disk
     std::uint64_t synced = 0;   // bytes written when the last sync behind began
+    Digest digest;              // of a durable file's bytes, on the thread that writes them
     bool write(const char* data, std::size_t len, Status& st);
     // From now on a durable file is synced behind its writes, where the platform lets them go
     // on meanwhile. Called on the program's thread, before any write goes to another.
@@ -147,6 +149,8 @@ public:
     ~FileWriter() override = default;
 
     void close() override;
+    // What a durable file was given, in order; after close().
+    const Digest& digest() const { return sink_->digest; }
 
 private:
     void pass_on() override;

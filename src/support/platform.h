@@ -74,8 +74,13 @@ struct Status {
 // part it was. lost_text() (status_text.h) words it.
 struct LostAttribute {
     // attributes: the extended attributes as a whole; attribute: the one named; owner: the
-    // account named (Windows); group, permissions, auditing: those of its security descriptor
-    enum Part { attributes, attribute, owner, group, permissions, auditing };
+    // account named (Windows); group, permissions, auditing: those of its security descriptor;
+    // streams: the alternate data streams as a whole, stream: the one named; basic_info: the
+    // attributes and creation time, compression, encryption (Windows)
+    enum Part {
+        attributes, attribute, owner, group, permissions, auditing,
+        streams, stream, basic_info, compression, encryption
+    };
     Part part = attributes;
     std::string name;
     Status why;
@@ -206,11 +211,12 @@ public:
     virtual std::optional<std::uint32_t> running_user() = 0;
     virtual bool set_mode(Handle h, std::uint32_t mode, Status& st) = 0;
 
-    // From now on a signal that ends the process removes the open file `h` first (the run's
-    // work file), under `name` and only while that name is still the file's; keep_on_signal()
-    // ends that, once the file is gone or in its place.
+    // From now on a signal that ends the process removes the open file `h` first (a work file
+    // of the run's), under `name` and only while that name is still the file's; keep_on_signal(h)
+    // ends that, once the file is gone or in its place. Two files at most are guarded at once:
+    // a message file's work file and that of the decks kept beside TELKA.CFG.
     virtual void remove_on_signal(Handle folder, const std::string& name, Handle h) = 0;
-    virtual void keep_on_signal() = 0;
+    virtual void keep_on_signal(Handle h) = 0;
     // Holds back the signals that end the process (nested calls count).
     virtual void hold_signals(bool hold) = 0;
     // Runs `job` on a thread of its own, to which no signal is delivered: the caller's thread

@@ -208,9 +208,9 @@ void FaultPlatform::remove_on_signal(Handle folder, const std::string& name, Han
     PlatformWrapper::remove_on_signal(folder, name, h);
 }
 
-void FaultPlatform::keep_on_signal() {
+void FaultPlatform::keep_on_signal(Handle h) {
     hit("keep_on_signal", [&] { return ""; });
-    PlatformWrapper::keep_on_signal();
+    PlatformWrapper::keep_on_signal(h);
 }
 
 void FaultPlatform::hold_signals(bool hold) {

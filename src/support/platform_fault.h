@@ -72,7 +72,7 @@ public:
                          Status& st) override;
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
-    void keep_on_signal() override;
+    void keep_on_signal(Handle h) override;
     void hold_signals(bool hold) override;
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override;
     void local_time(int& hour, int& minute, int& second) override;

@@ -1,8 +1,8 @@
 #include "support/platform_memory.h"
-#include "support/i18n.h"
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 namespace telka {
@@ -390,15 +390,21 @@ bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
     return true;
 }
 
-void MemoryPlatform::remove_on_signal(Handle folder, const std::string& name, Handle) {
+void MemoryPlatform::remove_on_signal(Handle folder, const std::string& name, Handle h) {
     const auto held = hold();
-    const std::string path = path_in(folder, name);
-    guarded_ = path;
+    std::erase_if(guarded_, [h](const auto& g) { return g.first == h; });
+    if (guarded_.size() >= 2) throw std::logic_error("a third file guarded against signals");
+    guarded_.emplace_back(h, path_in(folder, name));
 }
 
-void MemoryPlatform::keep_on_signal() {
+void MemoryPlatform::keep_on_signal(Handle h) {
     const auto held = hold();
-    guarded_.clear();
+    std::erase_if(guarded_, [h](const auto& g) { return g.first == h; });
+}
+
+const std::string& MemoryPlatform::guarded() const {
+    static const std::string none;
+    return guarded_.empty() ? none : guarded_.back().second;
 }
 
 void MemoryPlatform::hold_signals(bool on) {

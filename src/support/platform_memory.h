@@ -111,15 +111,16 @@ public:
     std::optional<std::uint32_t> running_user() override { return is_root ? 0 : uid; }
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
-    void keep_on_signal() override;
+    void keep_on_signal(Handle h) override;
     void hold_signals(bool hold) override;
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override;
     void local_time(int& hour, int& minute, int& second) override;
     // The system's own converters: what is converted is the same on every platform.
     Encoding& encoding() override { return *encoding_; }
 
-    // The path a signal would remove now, or empty.
-    const std::string& guarded() const { return guarded_; }
+    // The path a signal would remove now (the last guarded, of several), or empty.
+    const std::string& guarded() const;
+    std::size_t guarded_count() const { return guarded_.size(); }
     int signals_held() const { return held_; }
     // Handles still open, the standard ones aside.
     std::size_t open_handles() const;
@@ -149,7 +150,7 @@ private:
     std::recursive_mutex mutex_;
     std::uint64_t next_ino_ = 1;
     std::int64_t clock_ = 1;
-    std::string guarded_;
+    std::vector<std::pair<Handle, std::string>> guarded_;
     int held_ = 0;
     std::unique_ptr<Encoding> encoding_;
 };

@@ -79,7 +79,7 @@ public:
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override {
         base_.remove_on_signal(folder, name, h);
     }
-    void keep_on_signal() override { base_.keep_on_signal(); }
+    void keep_on_signal(Handle h) override { base_.keep_on_signal(h); }
     void hold_signals(bool hold) override { base_.hold_signals(hold); }
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override {
         return base_.start_thread(std::move(job));

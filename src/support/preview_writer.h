@@ -1,7 +1,10 @@
-// The text of a dry run as a person reads it on a UTF-8 terminal: the Shift-JIS bytes the
-// rewrite would write, converted to UTF-8 on their way to another writer. A character split
-// between two buffers waits for its second byte. A terminal ends each line with CR LF itself, so
-// a line's CR LF goes to it as LF alone.
+// The text of a dry run as a person reads it on a terminal: the Shift-JIS bytes the rewrite would
+// write, on their way to another writer, with every control of the text quoted as \xNN so that
+// the text can neither move the cursor nor set the window's title. A UTF-8 terminal gets them
+// converted to UTF-8, a byte that begins no character shown as \xNN too; a terminal ends each
+// line with CR LF itself, so a line's CR LF goes to it as LF alone. A Shift-JIS console gets the
+// bytes as they are but for the controls. A character split between two buffers waits for the
+// rest of it.
 #pragma once
 
 #include <string>
@@ -23,14 +26,22 @@ inline std::string lf_line_ends(std::string_view text) {
     return out;
 }
 
+// Of a text for a terminal (UTF-8 when utf8, else Shift-JIS): the bytes of `text` up to where a
+// character may be cut short (all of it when `whole`), with their controls quoted, appended to
+// `out`. A tab and the line ends (LF, CR LF) are no controls here. The bytes taken.
+std::size_t quote_for_terminal(std::string_view text, bool utf8, bool whole, std::string& out);
+
+// A whole Shift-JIS text as a terminal is shown it (see above).
+std::string terminal_text(std::string_view sjis, Encoding& encoding, bool utf8);
+
 class PreviewWriter final : public LineWriter {
 public:
-    PreviewWriter(LineWriter& to, Encoding& encoding)
-        : LineWriter(_("standard output"), kBuffer), to_(to), encoding_(encoding) {}
+    PreviewWriter(LineWriter& to, Encoding& encoding, bool utf8 = true)
+        : LineWriter(_("standard output"), kBuffer), to_(to), encoding_(encoding), utf8_(utf8) {}
 
     void close() override {
         flush();
-        if (!carry_.empty()) to_.write_bytes(encoding_.sjis_to_utf8(lf_line_ends(carry_), true));
+        if (!carry_.empty()) to_.write_bytes(terminal_text(carry_, encoding_, utf8_));
         carry_.clear();
         to_.close();
     }
@@ -38,21 +49,11 @@ public:
 private:
     static constexpr std::size_t kBuffer = 64 * 1024;
 
-    void write_all(const char* data, std::size_t len) override {
-        std::string text = std::move(carry_);
-        text.append(data, len);
-        std::size_t end = 0;
-        while (end < text.size()) {
-            const bool lead = is_sjis_lead(static_cast<unsigned char>(text[end]));
-            if ((lead || text[end] == '\r') && end + 1 == text.size()) break;
-            end += lead ? 2 : 1;
-        }
-        carry_ = text.substr(end);
-        to_.write_bytes(encoding_.sjis_to_utf8(lf_line_ends(std::string_view(text).substr(0, end)), true));
-    }
+    void write_all(const char* data, std::size_t len) override;
 
     LineWriter& to_;
     Encoding& encoding_;
+    const bool utf8_;
     std::string carry_;
 };
 

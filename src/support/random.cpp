@@ -11,12 +11,6 @@ std::int16_t rnd_pick(Random& rng, std::int16_t n) {
     return static_cast<std::int16_t>((product >> 15) + 1);
 }
 
-std::string clock_time_text(Platform& platform) {
-    int hour = 0, minute = 0, second = 0;
-    platform.local_time(hour, minute, second);
-    return clock_time_text(hour, minute, second);
-}
-
 std::string clock_time_text(int hour, int minute, int second) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour, minute, second);

@@ -1,10 +1,8 @@
-// The run's pseudo-random sequence and the time-of-day text.
+// The run's pseudo-random sequence and the text of a time of day.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "support/platform.h"
 
 namespace telka {
 
@@ -39,8 +37,7 @@ std::int16_t rnd_pick(Random& rng, std::int16_t n);
 // The state becomes n; rnd_seed(rng, 1) restarts the sequence of a fresh process.
 inline void rnd_seed(Random& rng, std::uint16_t n) { rng.state = n; }
 
-// "HH:MM:SS" of the local time.
-std::string clock_time_text(Platform& platform);
+// "HH:MM:SS".
 std::string clock_time_text(int hour, int minute, int second);
 
 }  // namespace telka

@@ -38,6 +38,11 @@ std::string lost_text(const LostAttribute& lost) {
     case LostAttribute::group: return format(_("its group cannot be kept: %s"), {why});
     case LostAttribute::permissions: return format(_("its permissions cannot be kept: %s"), {why});
     case LostAttribute::auditing: return format(_("its auditing entries cannot be kept: %s"), {why});
+    case LostAttribute::streams: return format(_("its alternate data streams cannot be kept: %s"), {why});
+    case LostAttribute::stream: return format(_("its alternate data stream %s cannot be kept: %s"), {lost.name, why});
+    case LostAttribute::basic_info: return format(_("its attributes and creation time cannot be kept: %s"), {why});
+    case LostAttribute::compression: return format(_("its compression cannot be kept: %s"), {why});
+    case LostAttribute::encryption: return format(_("its encryption cannot be kept: %s"), {why});
     }
     return format(_("its attributes are not kept: %s"), {why});
 }

@@ -1,8 +1,8 @@
 #include "support/windows_replace.h"
 
-#include "support/i18n.h"
+#include <utility>
+
 #include "support/sjis.h"
-#include "support/status_text.h"
 
 namespace telka::windows {
 
@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::uint32_t kKeptAttributes = kArchive | kHidden | kSystem | kNotContentIndexed | kTemporary;
 
-bool refuse(Status& st, const char* what, const std::string& reason) {
-    st.code = Status::other;
-    st.reason = format(what, {reason});
+// A part without which the file is not replaced, in the system's words; status_text words it.
+bool refuse(std::vector<LostAttribute>& lost, LostAttribute::Part part, std::string reason) {
+    lost.push_back({part, "", {Status::other, std::move(reason)}, true});
     return false;
 }
 
@@ -70,39 +70,39 @@ Renamed rename_through_handle(WindowsCalls& calls, unsigned long& err) {
     return unsupported(err) ? Renamed::neither : Renamed::failed;
 }
 
-bool copy_streams(WindowsCalls& calls, const std::wstring& from, const std::wstring& to, Status& st) {
+bool copy_streams(WindowsCalls& calls, const std::wstring& from, const std::wstring& to,
+                  std::vector<LostAttribute>& lost) {
     std::wstring name;
     unsigned long err = 0;
     if (!calls.first_stream(name, err))
         return err == kHandleEof || unsupported(err) ||
-               refuse(st, _("its alternate data streams cannot be kept: %s"), calls.error_text(err));
+               refuse(lost, LostAttribute::streams, calls.error_text(err));
     do {
         if (name == L"::$DATA") continue;  // the file's own content
+        Status st;
         if (!calls.copy_stream(stream_path(from, name), stream_path(to, name), st)) {
-            st.code = Status::other;
-            st.reason = format(_("its alternate data stream %s cannot be kept: %s"), {calls.name_text(name), status_text(st)});
-            st.holders.reset();
+            if (st.code == Status::ok) st.code = Status::other;
+            lost.push_back({LostAttribute::stream, calls.name_text(name), std::move(st), true});
             return false;
         }
     } while (calls.next_stream(name, err));
-    return err == kHandleEof || refuse(st, _("its alternate data streams cannot be kept: %s"), calls.error_text(err));
+    return err == kHandleEof || refuse(lost, LostAttribute::streams, calls.error_text(err));
 }
 
-bool copy_basic_info(WindowsCalls& calls, Status& st) {
+bool copy_basic_info(WindowsCalls& calls, std::vector<LostAttribute>& lost) {
     BasicInfo old_info, info;
     unsigned long err = 0;
     if (!calls.basic_info(false, old_info, err) || !calls.basic_info(true, info, err))
-        return refuse(st, _("its attributes and creation time cannot be kept: %s"), calls.error_text(err));
+        return refuse(lost, LostAttribute::basic_info, calls.error_text(err));
     const std::uint32_t differ = old_info.attributes ^ info.attributes;
     if ((differ & kCompressed) && !calls.set_compression((old_info.attributes & kCompressed) != 0, err))
-        return refuse(st, _("its compression cannot be kept: %s"), calls.error_text(err));
-    if (differ & kEncrypted) return refuse(st, _("its encryption cannot be kept: %s"), calls.error_text(kNotSupported));
+        return refuse(lost, LostAttribute::compression, calls.error_text(err));
+    if (differ & kEncrypted) return refuse(lost, LostAttribute::encryption, calls.error_text(kNotSupported));
     BasicInfo set;
     set.creation = old_info.creation;
     set.attributes = old_info.attributes & kKeptAttributes;
     if (set.attributes == 0) set.attributes = kNormal;  // 0 would mean "leave them"
-    if (!calls.set_basic_info(set, err))
-        return refuse(st, _("its attributes and creation time cannot be kept: %s"), calls.error_text(err));
+    if (!calls.set_basic_info(set, err)) return refuse(lost, LostAttribute::basic_info, calls.error_text(err));
     return true;
 }
 

@@ -79,12 +79,13 @@ enum class Renamed { done, failed, neither };
 Renamed rename_through_handle(WindowsCalls& calls, unsigned long& err);
 
 // The named streams of the old file (`from`) onto the work file (`to`); a file system without
-// streams has none to keep. False (st says which) when one cannot be kept.
-bool copy_streams(WindowsCalls& calls, const std::wstring& from, const std::wstring& to, Status& st);
+// streams has none to keep. False when one cannot be kept, with the refusal put in `lost`.
+bool copy_streams(WindowsCalls& calls, const std::wstring& from, const std::wstring& to,
+                  std::vector<LostAttribute>& lost);
 
 // Attributes (those one sets; compression made alike; encryption refused) and creation time;
-// the times of the writing are the new file's own.
-bool copy_basic_info(WindowsCalls& calls, Status& st);
+// the times of the writing are the new file's own. False with the refusal put in `lost`.
+bool copy_basic_info(WindowsCalls& calls, std::vector<LostAttribute>& lost);
 
 // An owner that the new file could not be given (err: SetKernelObjectSecurity's, `why` its
 // words), put in `lost`: a user who may not give files away keeps the file as their own and is

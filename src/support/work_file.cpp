@@ -18,7 +18,10 @@ constexpr std::uint32_t kSetUid = 04000;
     throw Fatal::not_created(path, program_message(format(_("%s: %s\n"), {path, reason})));
 }
 
-[[noreturn]] void live_run(const std::string& path) {
+[[noreturn]] void live_run(const std::string& path, bool own) {
+    if (own)
+        not_created(path, _("another telka run is keeping the decks of --spread=keep in this folder; run telka again "
+                            "when it has finished"));
     not_created(path, _("another telka run is using this work file (for this message file, or another of the same "
                         "profile); run telka again when it has finished"));
 }
@@ -81,7 +84,7 @@ bool lock(Platform& p, Handle h, const std::string& path) {
 
 // The work file's name is taken: a live run's file, or anything else, which is left alone.
 // Returns only when the name has come free meanwhile.
-void refuse_taken_name(Platform& p, const FolderName& work) {
+void refuse_taken_name(Platform& p, const FolderName& work, bool own) {
     FileIdentity id;
     Status st;
     if (!p.identity_of_name(work.folder, work.name, id, st)) {
@@ -93,12 +96,12 @@ void refuse_taken_name(Platform& p, const FolderName& work) {
     Handle h = p.open_to_lock(work.folder, work.name, st);
     if (h == kNoHandle) {
         if (st.code == Status::not_found) return;
-        if (st.code == Status::busy) live_run(work.path);  // held open without sharing
+        if (st.code == Status::busy) live_run(work.path, own);  // held open without sharing
         not_created(work.path, format(_("cannot open the existing work file: %s"), {status_text(st)}));
     }
     bool free = lock(p, h, work.path);
     p.close(h, st);
-    if (!free) live_run(work.path);
+    if (!free) live_run(work.path, own);
     name_taken(work.path, false, network);
 }
 
@@ -205,6 +208,49 @@ FolderName RunFolder::name(const std::string& path) const {
     return {h_, path.substr(prefix_.size()), path};
 }
 
+// The work file itself: created exclusively, guarded against signals, locked, and checked to be
+// the file that has its name.
+void WorkFile::create(const FolderName& work_name) {
+    Platform& p = *platform_;
+    for (int attempt = 0; attempt < 100 && !active(); ++attempt) {
+        Status st;
+        {
+            // guarded from its creation on, so that no interrupt falls between it and its guard
+            SignalsHeld held(p);
+            Handle h = p.create_new(work_name.folder, work_name.name, st);
+            if (h != kNoHandle) {
+                name_ = work_name;
+                h_ = h;
+                p.remove_on_signal(work_name.folder, work_name.name, h);
+            } else if (st.code != Status::exists) {
+                throw Fatal::not_created(work_name.path, program_message(format(_("cannot create the work file %s: %s\n"),
+                                                                {work_name.path, status_text(st)})));
+            }
+        }
+        if (!active()) refuse_taken_name(p, work_name, own_);
+    }
+    if (!active())
+        not_created(work_name.path, _("the work file's name keeps being taken; is another program using it?"));
+
+    // A run that meets the fresh file before it is locked takes it for a leftover and refuses;
+    // it never removes it. Only a live run's lock or another program replaces it here.
+    if (!lock(p, h_, work_name.path)) live_run(work_name.path, own_);
+    Status st;
+    Named named = still_named(p, h_, work_name, st);
+    if (named == Named::no) not_created(work_name.path, replaced_meanwhile(work_name.path));
+    if (named == Named::other) {
+        left_said_ = true;
+        not_created(work_name.path, not_confirmed(work_name.path));
+    }
+    if (named == Named::unknown) not_created(work_name.path, status_text(st));
+    // A folder's default ACL would let others into the new text; the old file's ACL, if it had
+    // one, is copied at the end.
+    if (!p.drop_inherited_acl(h_, st))
+        not_created(work_name.path, format(_("cannot remove the access ACL that it took from the folder's default "
+                                             "ACL: %s"),
+                                           {status_text(st)}));
+}
+
 WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderName& message,
                          const FileIdentity& read, Warnings& warnings) {
     WorkFile work;
@@ -217,43 +263,8 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     if (!p.identity_of_name(message.folder, message.name, work.checked_, looked))
         not_replaced(message.path, status_text(looked));
     check_replaceable(p, message, work.checked_);
-    for (int attempt = 0; attempt < 100 && !work.active(); ++attempt) {
-        Status st;
-        {
-            // guarded from its creation on, so that no interrupt falls between it and its guard
-            SignalsHeld held(p);
-            Handle h = p.create_new(work_name.folder, work_name.name, st);
-            if (h != kNoHandle) {
-                work.name_ = work_name;
-                work.h_ = h;
-                p.remove_on_signal(work_name.folder, work_name.name, h);
-            } else if (st.code != Status::exists) {
-                throw Fatal::not_created(work_name.path, program_message(format(_("cannot create the work file %s: %s\n"),
-                                                                {work_name.path, status_text(st)})));
-            }
-        }
-        if (!work.active()) refuse_taken_name(p, work_name);
-    }
-    if (!work.active())
-        not_created(work_name.path, _("the work file's name keeps being taken; is another program using it?"));
-
-    // A run that meets the fresh file before it is locked takes it for a leftover and refuses;
-    // it never removes it. Only a live run's lock or another program replaces it here.
-    if (!lock(p, work.h_, work_name.path)) live_run(work_name.path);
+    work.create(work_name);
     Status st;
-    Named named = still_named(p, work.h_, work_name, st);
-    if (named == Named::no) not_created(work_name.path, replaced_meanwhile(work_name.path));
-    if (named == Named::other) {
-        work.left_said_ = true;
-        not_created(work_name.path, not_confirmed(work_name.path));
-    }
-    if (named == Named::unknown) not_created(work_name.path, status_text(st));
-    // A folder's default ACL would let others into the new text; the old file's ACL, if it had
-    // one, is copied at the end.
-    if (!p.drop_inherited_acl(work.h_, st))
-        not_created(work_name.path, format(_("cannot remove the access ACL that it took from the folder's default "
-                                             "ACL: %s"),
-                                           {status_text(st)}));
 
     // A file that another user owns cannot be given back to them by an ordinary user: refused
     // before anything is written, rather than taken from them.
@@ -278,10 +289,23 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
     return work;
 }
 
+WorkFile WorkFile::begin_own(Platform& p, const FolderName& work_name, const FolderName& target,
+                             Warnings& warnings) {
+    WorkFile work;
+    work.platform_ = &p;
+    work.warnings_ = &warnings;
+    work.message_ = target;
+    work.own_ = true;
+    work.absent_ = true;
+    work.network_ = p.network_file_system(target.folder);
+    work.create(work_name);
+    return work;
+}
+
 WorkFile::WorkFile(WorkFile&& other) noexcept
     : platform_(other.platform_), warnings_(other.warnings_), name_(std::move(other.name_)), message_(std::move(other.message_)),
       read_(other.read_), checked_(other.checked_), h_(other.h_), held_(other.held_), reserved_(other.reserved_),
-      left_said_(other.left_said_) {
+      left_said_(other.left_said_), network_(other.network_), own_(other.own_), absent_(other.absent_) {
     other.h_ = kNoHandle;
     other.held_ = kNoHandle;
 }
@@ -299,6 +323,9 @@ WorkFile& WorkFile::operator=(WorkFile&& other) noexcept {
         held_ = other.held_;
         reserved_ = other.reserved_;
         left_said_ = other.left_said_;
+        network_ = other.network_;
+        own_ = other.own_;
+        absent_ = other.absent_;
         other.h_ = kNoHandle;
         other.held_ = kNoHandle;
     }
@@ -357,7 +384,7 @@ void WorkFile::remove() {
                                 "its own (%s); look at it and remove it\n"),
                               {name_.path, status_text(st)});
         }
-        p.keep_on_signal();
+        p.keep_on_signal(h_);
     }
     h_ = kNoHandle;
     if (!said.empty()) {
@@ -397,7 +424,26 @@ std::string WorkFile::renamed_in_place(Platform& p, const Digest& written) {
                   {message_.path, name_.path, message_.path, std::to_string(named.size), p.user_name(named.uid)});
 }
 
+bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
+    if (!(written == content)) return false;
+    Platform& p = *platform_;
+    Status st;
+    FileIdentity now;
+    // an edit since the scan is kept, but the run did not see it: said, as commit() says it
+    if (!p.identity_of_name(message_.folder, message_.name, now, st)) not_replaced(message_.path, status_text(st));
+    if (!unchanged(now)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
+    if (read_.whole_second_times() || network_) {
+        Digest again;
+        if (!digest_of(p, message_, again, st))
+            not_replaced(message_.path, format(_("cannot read it again: %s"), {status_text(st)}));
+        if (!(again == content)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
+    }
+    remove();
+    return true;
+}
+
 void WorkFile::commit(const Digest& content) {
+    if (own_) return commit_own();
     Platform& p = *platform_;
     const FolderName& message = message_;
     std::vector<std::string> warnings;  // told once the new text is in place, and only then
@@ -454,59 +500,95 @@ void WorkFile::commit(const Digest& content) {
                 not_replaced(message.path, format(_("cannot read it again: %s"), {status_text(st)}));
             if (!(again == content)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
         }
-        // and the work file's name must still be the file written, or another file is installed
-        Named named = still_named(p, h_, name_, st);
-        if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
-        if (named == Named::other) {
+        install(warnings);
+    }
+
+    synced(warnings);
+    for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
+}
+
+// The last steps, with the signals held: the work file's name must still be the file written,
+// or another file is installed; then the rename.
+void WorkFile::install(std::vector<std::string>& warnings) {
+    Platform& p = *platform_;
+    const FolderName& message = message_;
+    Status st;
+    // and the work file's name must still be the file written, or another file is installed
+    Named named = still_named(p, h_, name_, st);
+    if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
+    if (named == Named::other) {
+        left_said_ = true;
+        not_replaced(message.path, not_confirmed(name_.path));
+    }
+    if (named == Named::unknown)
+        not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
+                                          {name_.path, status_text(st)}));
+    // where a number may be given by the path, a file put at the name has the same one
+    Digest written;
+    if (network_) {
+        Digest named_now;
+        if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
+            not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, status_text(st)}));
+        if (!(written == named_now)) {
             left_said_ = true;
             not_replaced(message.path, not_confirmed(name_.path));
         }
-        if (named == Named::unknown)
-            not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
-                                              {name_.path, status_text(st)}));
-        // where a number may be given by the path, a file put at the name has the same one
-        Digest written;
-        if (network_) {
-            Digest named_now;
-            if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
-                not_replaced(message.path, format(_("cannot read the work file %s again: %s"), {name_.path, status_text(st)}));
-            if (!(written == named_now)) {
-                left_said_ = true;
-                not_replaced(message.path, not_confirmed(name_.path));
-            }
-        }
-        if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
-            // the rename may have been made, and only its answer lost
-            if (st.code == Status::io)
-                throw Fatal::file_failure(program_message(format(
-                    _("%s: the rename failed: %s; telka cannot tell whether it holds the old text or the new: look "
-                      "at %s\n"),
-                    {message.path, status_text(st), message.path})));
-            not_replaced(message.path, st.code == Status::unsupported
-                                           ? format(_("this drive cannot rename an open file: %s"), {status_text(st)})
-                                           : status_text(st));
-        }
-        p.keep_on_signal();
-        // A file put at the work file's name after the last look was renamed in its place: the
-        // run says so rather than claim the new text is there.
-        std::string put_there = renamed_in_place(p, written);
-        if (!put_there.empty()) {
-            p.close(h_, st);
-            h_ = kNoHandle;
-            throw Fatal::file_failure(program_message(std::move(put_there)));
-        }
-        // the lock goes with it; the text was flushed before, so a failure now loses nothing
-        if (!p.close(h_, st))
-            warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, status_text(st)}));
-        h_ = kNoHandle;
     }
+    if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
+        // the rename may have been made, and only its answer lost
+        if (st.code == Status::io)
+            throw Fatal::file_failure(program_message(format(
+                _("%s: the rename failed: %s; telka cannot tell whether it holds the old text or the new: look "
+                  "at %s\n"),
+                {message.path, status_text(st), message.path})));
+        not_replaced(message.path, st.code == Status::unsupported
+                                       ? format(_("this drive cannot rename an open file: %s"), {status_text(st)})
+                                       : status_text(st));
+    }
+    p.keep_on_signal(h_);
+    // A file put at the work file's name after the last look was renamed in its place: the
+    // run says so rather than claim the new text is there.
+    std::string put_there = renamed_in_place(p, written);
+    if (!put_there.empty()) {
+        p.close(h_, st);
+        h_ = kNoHandle;
+        throw Fatal::file_failure(program_message(std::move(put_there)));
+    }
+    // the lock goes with it; the text was flushed before, so a failure now loses nothing
+    if (!p.close(h_, st))
+        warnings.push_back(format(_("%s: close failed: %s (the new text is in place)"), {message.path, status_text(st)}));
+    h_ = kNoHandle;
+}
 
+void WorkFile::synced(std::vector<std::string>& warnings) {
+    Platform& p = *platform_;
+    const FolderName& message = message_;
+    Status st;
     if (!p.sync_folder(message.folder, st)) {
         std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
         if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
         warnings.push_back(format(_("%s: sync failed: %s (the new text is in place)"),
                                   {prefix.empty() ? std::string(".") : prefix, status_text(st)}));
     }
+}
+
+void WorkFile::commit_own() {
+    Platform& p = *platform_;
+    std::vector<std::string> warnings;
+    Status st;
+    if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, status_text(st)}));
+    if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, status_text(st)}));
+    {
+        SignalsHeld held(p);
+        // still what was read, or still nothing: a file put there meanwhile is not this run's
+        FileIdentity now;
+        const bool there = p.identity_of_name(message_.folder, message_.name, now, st);
+        if (!there && st.code != Status::not_found) not_replaced(message_.path, status_text(st));
+        if (there == absent_ || (there && !(now.same_content(read_) && now.nlink == read_.nlink)))
+            not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
+        install(warnings);
+    }
+    synced(warnings);
     for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
 }
 

@@ -64,6 +64,18 @@ public:
     static WorkFile begin(Platform& platform, const FolderName& work, const FolderName& message,
                           const FileIdentity& read, Warnings& warnings);
 
+    // The work file of a small file of telka's own that may not exist yet (the decks of
+    // --spread=keep): created and locked as begin() does, for a whole run, so that a second run
+    // refuses. commit() renames it over `target` only if that is still the file that replaces()
+    // was given (null, or never called: still nothing); the new file keeps its owner and its
+    // private mode.
+    static WorkFile begin_own(Platform& platform, const FolderName& work, const FolderName& target,
+                              Warnings& warnings);
+    void replaces(const FileIdentity* was) {
+        absent_ = was == nullptr;
+        if (was) read_ = checked_ = *was;
+    }
+
     WorkFile(WorkFile&& other) noexcept;
     WorkFile& operator=(WorkFile&& other) noexcept;
     WorkFile(const WorkFile&) = delete;
@@ -88,7 +100,17 @@ public:
     // file unchanged; what fails after it is a warning, since the new text is in place.
     void commit(const Digest& content);
 
+    // When the complete work file holds the very bytes that were read (`written` == `content`),
+    // nothing is replaced: the message file keeps its number and times, and the work file goes
+    // as a failed run's does, unsynced. True then; false, and nothing done, when they differ.
+    // A message file changed meanwhile ends the run as commit() does.
+    bool drop_if_same(const Digest& content, const Digest& written);
+
 private:
+    void create(const FolderName& work);
+    void install(std::vector<std::string>& warnings);
+    void synced(std::vector<std::string>& warnings);
+    void commit_own();
     void remove();
     void hold();
     void let_go();
@@ -106,6 +128,8 @@ private:
     bool reserved_ = false;
     bool left_said_ = false;
     bool network_ = false;  // a message has said that the work file's name is left as it is
+    bool own_ = false;      // begin_own(): a file of telka's own
+    bool absent_ = false;   // and nothing had its name
 };
 
 }  // namespace telka

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/convert_advice.h"
 #include "support/platform_memory.h"
 #include "support/random.h"
 #include "japanese_texts.h"
@@ -243,6 +244,26 @@ TEST_F(ConfigReader, ANulByteIsRefusedPaddingAfterACtrlZIsNot) {
     EXPECT_EQ(load(kExample + "\x1A" + std::string(100, '\0')).marker_line, "*SIG*");
 }
 
+// TELKA.CFG saved as "Unicode" (UTF-16, as Notepad saves it, with its mark or without) is named
+// so, with how to convert it, not as a NUL byte.
+TEST_F(ConfigReader, Utf16IsNamedWithTheWayToConvertIt) {
+    auto wide = [](const std::string& text, bool low_first) {
+        std::string out;
+        for (char c : text) out += low_first ? std::string{c, '\0'} : std::string{'\0', c};
+        return out;
+    };
+    const std::string says = "telka: TELKA.CFG: the file is UTF-16 text (a \"Unicode\" text), and telka reads TELKA.CFG "
+                             "in Shift-JIS or UTF-8; ";
+    struct Case { std::string text; std::string says; };
+    const Case cases[] = {
+        {"\xFF\xFE" + wide(kExample, true), says + convert_advice(ForeignText::utf16_marked) + "\n"},
+        {"\xFE\xFF" + wide(kExample, false), says + convert_advice(ForeignText::utf16_marked) + "\n"},
+        {wide(kExample, true), says + convert_advice(ForeignText::utf16le) + "\n"},
+        {wide(kExample, false), says + convert_advice(ForeignText::utf16be) + "\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fails(c.text).text, c.says);
+}
+
 // A file of a hundred thousand profiles: the list is a screenful, and says how many it leaves out.
 TEST_F(ConfigReader, AMissingProfileAmongManyListsAScreenful) {
     std::string text;
@@ -415,14 +436,14 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
     EXPECT_EQ(read(kSjisProfile + crlf({"RAN", "DEF_SIGN", "*", "SIGN_01", kRanran}) + profile_end)
                   .tables.sign_table[1][1],
               "\x81\x60\x8E\x52\x93\x63\x81\x60");
-    struct Refusal { const char* what; std::string text; const char* says; };
+    struct Refusal { const char* what; std::string text; std::string says; };
     const Refusal refused[] = {
         {"EUC-JP", with_signature({kEuc1, kEuc2}),
-         "telka: TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
-         "EUC-JP -t CP932 does\n"},
+         "telka: TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; " +
+             convert_advice(ForeignText::euc_jp) + "\n"},
         {"ISO-2022-JP", with_signature({kJis1, kJis2}),
          "telka: TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
-         "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"},
+         "Shift-JIS text; " + convert_advice(ForeignText::iso2022_jp) + "\n"},
         // a line that is plainly UTF-8 among Shift-JIS ones
         {"UTF-8 among Shift-JIS", kSjisProfile + crlf({"RAN", "DEF_SIGN", kUtf8Prose1, "END"}),
          "telka: TELKA.CFG:18: this line is UTF-8 text, but line 3 is not UTF-8"},
@@ -561,6 +582,50 @@ TEST_F(ConfigSlips, ABlankAtTheEdgeOfABoardName) {
                                       "b", "END", "BOARD_END", "END"}))
                         .empty())
             << last;
+    }
+}
+
+}  // namespace
+}  // namespace telka
+
+namespace telka {
+namespace {
+
+// A line longer than any a profile can use keeps its first 64 KiB, cut where a character ends
+// (of Shift-JIS, and of UTF-8 in a UTF-8 file), with a warning for each line of the profile;
+// the lines after it are read as before, and a long line of another profile says nothing.
+TEST_F(ConfigSlips, ALineLongerThanAProfileCanUseKeepsItsStart) {
+    std::string hiragana;  // あ: its first byte 0x82 is never where a UTF-8 character ends
+    for (int i = 0; i < 40000; ++i) hiragana += "\x82\xA0";
+    std::string utf8;  // あ in UTF-8
+    for (int i = 0; i < 30000; ++i) utf8 += "\xE3\x81\x82";
+    const struct Case {
+        std::string text;
+        std::string marker, sign;
+    } cases[] = {
+        {"OTHER\r\n" + std::string(70000, 'o') + "\r\nEND\r\nHOB\r\nDEF_SIGN\r\na" + hiragana + "  \r\nSIGN_01\r\n" +
+             std::string(70000, 'b') + "\r\nSIGN_END\r\nEND\r\n",
+         "a" + hiragana.substr(0, 65534), std::string(65536, 'b')},
+        {"HOB\r\nDEF_SIGN\r\n" + utf8 + "\r\nSIGN_01\r\n" + std::string(70000, 'b') + "\r\nSIGN_END\r\nEND\r\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        fs.put("TELKA.CFG", c.text);
+        Collected w;
+        ConfigRead r;
+        config_read(fs, rng, "", "HOB", r, nullptr, &w);
+        const std::string& marker = r.tables.marker_line;
+        const std::string& sign = r.tables.sign_table[1][1];
+        if (c.marker.empty()) {  // UTF-8: cut at the end of a character, and read as Shift-JIS
+            EXPECT_TRUE(r.utf8);
+            EXPECT_EQ(marker, hiragana.substr(0, 65532 / 3 * 2));  // 65532 ends a character in both readings
+        } else {
+            EXPECT_EQ(marker, c.marker);
+            EXPECT_EQ(sign, c.sign);
+        }
+        std::vector<int> lines;
+        for (const Warning& x : w.all)
+            if (x.kind == ConfigWarning::long_line) lines.push_back(x.line);
+        EXPECT_EQ(lines, (c.marker.empty() ? std::vector<int>{3, 5} : std::vector<int>{6, 8}));
     }
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The zsh and fish completions offer the options, and the message files of the folder but not
-# TELKA.CFG or a work file; a name that begins with "-" too, which fish's own path helper loses
+# The zsh and fish completions offer the options (--spread=keep too), and the message files of
+# the folder but not TELKA.CFG, the decks file or a work file; a name that begins with "-" too, which fish's own path helper loses
 # with all the others.
 # Usage: completion_test.sh PACKAGING_DIR
 set -eu
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
-touch HOB.TXT OLD.TXT TELKA.CFG HOB.TMP -- -x.txt
+touch HOB.TXT OLD.TXT TELKA.CFG TELKA.DEK 'TELKA.DE$' HOB.TMP -- -x.txt
 fails=0
 expect() {  # shell, what was typed, what it offered, what it must offer
     if [ "$3" != "$4" ]; then
@@ -34,7 +34,8 @@ fish_offers() { fish --no-config -c "source $packaging/telka.fish; complete -C '
 expect zsh "telka --" "$(zsh_offers 'telka --')" "$options"
 expect zsh "telka " "$(zsh_offers 'telka ')" "$files"
 expect zsh "telka --ch" "$(zsh_offers 'telka --ch')" "--check"
-expect fish "telka --" "$(fish_offers 'telka --')" "$options"
+expect zsh "telka --spread=" "$(zsh_offers 'telka --spread=')" "keep"
+expect fish "telka --" "$(fish_offers 'telka --')" "$(printf '%s\n--spread=keep' "$options" | LC_ALL=C sort)"
 expect fish "telka " "$(fish_offers 'telka ')" "$files"
 expect fish "telka --ch" "$(fish_offers 'telka --ch')" "--check"
 [ "$fails" -eq 0 ] && echo "zsh and fish completions: ok"

@@ -76,6 +76,8 @@ TEST(Options, LongOptionsMayBeShortened) {
     EXPECT_EQ(parse({"--se", "12", "a"}).seed, 12);
     EXPECT_EQ(parse({"--se=13", "a"}).seed, 13);  // "--s" was enough before --spread came
     EXPECT_TRUE(parse({"--sp", "a"}).spread);
+    EXPECT_FALSE(parse({"--sp", "a"}).keep_decks);
+    EXPECT_TRUE(parse({"--sp=keep", "a"}).keep_decks && parse({"--spread=keep", "a"}).spread);
     EXPECT_EQ(parse({"--seed=14", "a"}).seed, 14);
 }
 
@@ -87,7 +89,8 @@ TEST(Options, RefusalsSayWhatIsWrong) {
         {{"--ver"}, "telka: option '--ver' is ambiguous; possibilities: '--verbose' '--version'\n"},
         {{"--v=1"}, "telka: option '--v' is ambiguous; possibilities: '--verbose' '--version'\n"},
         {{"--s=13", "a"}, "telka: option '--s' is ambiguous; possibilities: '--seed' '--spread'\n"},
-        {{"--spread=1", "a"}, "telka: option '--spread' doesn't allow an argument\n"},
+        {{"--spread=1", "a"}, "telka: --spread takes no value but 'keep' (--spread=keep), not '1'\n"},
+        {{"--spread=", "a"}, "telka: --spread takes no value but 'keep' (--spread=keep), not ''\n"},
         {{"--check=yes", "a"}, "telka: option '--check' doesn't allow an argument\n"},
         {{"--chex", "a"}, "telka: unrecognized option '--chex'\n"},
         {{"--checks", "a"}, "telka: unrecognized option '--checks'\n"},

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,19 @@
 
 namespace telka {
 namespace {
+
+TEST(Clock, TimeTextShape) {
+    const std::string now = run_clock_text(system_platform());
+    auto two_digits = [&](std::size_t at, char highest) {
+        return now[at] >= '0' && now[at] <= highest && now[at + 1] >= '0' && now[at + 1] <= '9';
+    };
+    EXPECT_TRUE(now.size() == 8 && two_digits(0, '2') && now[2] == ':' && two_digits(3, '5') && now[5] == ':' &&
+                two_digits(6, '6'))
+        << now;
+    MemoryPlatform fs;
+    fs.time_hour = 23, fs.time_minute = 4, fs.time_second = 5;
+    EXPECT_EQ(run_clock_text(fs), "23:04:05");
+}
 
 TEST(ClockSeed, MinutesAndSecondsSideBySide) {
     EXPECT_EQ(run_clock_seed("07:05:09"), 509);
@@ -87,6 +101,90 @@ TEST(Messages, NamesAndTextsShowTheirControlBytesQuoted) {
     }
 }
 
+// Whether a text holds what a terminal acts on, or shows as another text: a C0 control but LF,
+// DEL, a C1 control or a bidirectional one in UTF-8, or a stray CSI byte before its parameters.
+// A Shift-JIS console is given CR LF line ends.
+bool raw_terminal_control(const std::string& text) {
+    if (raw_control(lf_line_ends(text))) return true;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto b = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        if (b(0) == 0xC2 && b(1) >= 0x80 && b(1) <= 0x9F) return true;
+        if (b(0) == 0xD8 && b(1) == 0x9C) return true;
+        if (b(0) == 0xE2 && b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE))) return true;
+        if (b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) return true;
+        if (b(0) == 0x9B && b(1) >= '0' && b(1) <= '9' && (i == 0 || b(-1) < 0x80)) return true;
+    }
+    return false;
+}
+
+// C1 controls (as characters and as stray bytes), DEL and bidirectional controls in a folder's
+// name, an option, a board's name and a message's text, through every output that shows them,
+// on a UTF-8 console and a Shift-JIS one: quoted, and the exact bytes where a file or a pipe
+// takes the text.
+TEST(Messages, C1BidirectionalAndDelAreQuotedEverywhere) {
+    const struct Dir {
+        std::string name;
+        const char* quoted;
+    } dirs[] = {
+        {"A\xC2\x9B" "31m", "A\\302\\23331m"},
+        {"TXT.\xE2\x80\xAE" "EXE", "TXT.\\342\\200\\256EXE"},
+        {"I\xE2\x81\xA6" "J\xE2\x80\x8F", "I\\342\\201\\246J\\342\\200\\217"},
+        {"A\x9B" "31m", "A\\23331m"},
+        {"D\x7F" "L", "D\\177L"},
+    };
+    const std::string board = " B\xC2\x9B" "1m\x7F";  // a blank before it: a warning quotes it
+    const std::string config = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nBOARD_01\r\n01" + board +
+                               "\r\nchat\r\nEND\r\nBOARD_END\r\nEND\r\n";
+    const std::string body = "text\x1B]0;PWNED\x07 \x81\x7F \x9B" "1m\r\n";
+    const std::string text = "DW;" + board + ";s\r\n" + std::string(300, 'p') + "\r\n" + body + "*SIG*\r\n/ES\r\n";
+    for (const bool utf8 : {true, false}) {
+        for (const Dir& d : dirs) {
+            SCOPED_TRACE(::testing::PrintToString(d.name) + (utf8 ? " UTF-8" : " Shift-JIS"));
+            const std::string dir = d.name + "/", file = dir + "HOB.TXT", missing = dir + "NONE.TXT";
+            const std::string q(d.quoted);
+            const struct Case {
+                std::vector<std::string> args;
+                std::string shown;
+                bool terminal = false;
+            } cases[] = {
+                {{"-q", missing}, q + "/NONE.TXT: no such message file\n"},
+                {{"-q", "--check", missing}, q + "/TELKA.CFG"},
+                {{"-q", "--check", file}, utf8 ? "\" B\xEF\xBE\x82\\x9B1m\\177\"" : "\" B\\302\\2331m\\177\""},
+                {{"-q", "--check", file}, q + "/TELKA.CFG:5: warning: BOARD_01: the board name"},
+                {{"-q", "--seed", "1", "-v", file}, q + "/HOB.TXT:4: " + (utf8 ? " B\xEF\xBE\x82\\x9B1M\\177" : " B\\302\\2331M\\177")},
+                {{"-q", "-n", "--seed", "1", file, file}, "==> " + q + "/HOB.TXT <==\n", true},
+                {{"-q", "-n", "--seed", "1", file}, utf8 ? "text\\x1B]0;PWNED\\x07 \\x81\\x7F \\x9B1m\n"
+                                                         : "text\\x1B]0;PWNED\\x07 \\x81\\x7F \\x9B1m\r\n", true},
+                {{"-q", "--seed", std::string("1") + d.name}, std::string("'1") + q + "'"},
+                {{"-q", "--x" + d.name}, "unrecognized option '--x" + q + "'"},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.args[1]);
+                MemoryPlatform fs;
+                fs.stdout_terminal = c.terminal;
+                fs.put(dir + "TELKA.CFG", config);
+                fs.put(file, text);
+                std::vector<const char*> args;
+                for (const std::string& a : c.args) args.push_back(a.c_str());
+                run(fs, utf8, args);
+                const bool dry = c.args[1] == "-n";
+                const std::string terminal = fs.err + (dry && !c.terminal ? "" : fs.out);
+                EXPECT_NE(terminal.find(c.shown), std::string::npos) << terminal;
+                EXPECT_FALSE(raw_terminal_control(terminal)) << terminal;
+                if (std::find(c.args.begin(), c.args.end(), "-v") == c.args.end()) {  // -v rewrites it
+                    EXPECT_EQ(fs.bytes(file), text);
+                }
+            }
+            // a pipe gets the exact bytes
+            MemoryPlatform pipe;
+            pipe.put(dir + "TELKA.CFG", config);
+            pipe.put(file, text);
+            ASSERT_EQ(run(pipe, utf8, {"-q", "-n", "--seed", "1", file.c_str()}), 0) << pipe.err;
+            EXPECT_NE(pipe.out.find(body), std::string::npos);
+        }
+    }
+}
+
 // The bytes a rewrite would write; on a UTF-8 terminal the same text in UTF-8 with LF line ends
 // (the terminal adds the CR), and the files named, as head(1) names them.
 TEST(DryRun, ATerminalGetsTheTextInUtf8AndAPipeTheBytes) {
@@ -158,6 +256,64 @@ TEST(DryRun, OutputIntoTheMessageFileIsRefused) {
             EXPECT_NE(fs.out.find(kSign), std::string::npos) << "the rewritten text";
         }
         EXPECT_EQ(fs.bytes("HOB.TXT"), mail(kBody, 300));
+    }
+}
+
+// Standard output into the message file, found in another letter case than typed, with the
+// banner on: refused before a byte goes there, in a run as in a dry run, and the file is as it
+// was.
+TEST(Output, IntoTheMessageFileInAnotherLetterCaseNothingIsWritten) {
+    struct Case { const char* on_disk; const char* typed; const char* dry; };
+    const Case cases[] = {
+        {"HOB.TXT", "hob.txt", "-n"}, {"HOB.TXT", "hob.txt", "-v"}, {"hob.txt", "HOB.TXT", "-n"},
+        {"hob.txt", "HOB.TXT", "-v"}, {"HOB.TXT", "Hob.Txt", "-v"}, {"HOB.TXT", "HOB.TXT", "-v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dry) + " " + c.typed + " > " + c.on_disk);
+        MemoryPlatform fs;
+        prepare(fs);
+        fs.put(c.on_disk, fs.bytes("HOB.TXT"));
+        if (std::string(c.on_disk) != "HOB.TXT") {
+            Status st;
+            fs.remove("HOB.TXT", st);
+        }
+        OutputIntoFile into(fs, 1, fs.file(c.on_disk).ino);
+        EXPECT_EQ(run(into, false, {c.dry, "--seed", "1", c.typed}), 2);
+        EXPECT_EQ(fs.out, "") << "written into the file";
+        EXPECT_EQ(fs.err, std::string("telka: ") + c.typed + ": input file is output file\n");
+        EXPECT_EQ(fs.bytes(c.on_disk), mail(kBody, 300));
+        EXPECT_FALSE(fs.has("HOB.TMP") || fs.has("hob.TMP"));
+    }
+}
+
+// A file used in place of the name typed (found in other letter case, or without the blanks
+// typed) is named on one line that -q keeps, for a run and a dry run, to a pipe or to a file (whose
+// check looks for the message file first); a short file left alone is not rewritten, so not said.
+TEST(OtherFile, TheFileUsedInPlaceOfTheNameTypedIsNamed) {
+    struct Case { std::vector<const char*> args; const char* said; };
+    const Case cases[] = {
+        {{"hob.txt"}, "telka: hob.txt: no such file; rewriting HOB.TXT\n"},
+        {{"h o b.TXT"}, "telka: h o b.TXT: no such file; rewriting HOB.TXT\n"},
+        {{"-n", "hob.txt"}, "telka: hob.txt: no such file; previewing HOB.TXT\n"},
+        {{"HOB.TXT"}, ""},
+        {{"short.txt"}, ""},
+        {{"-n", "short.txt"}, "telka: short.txt: no such file; previewing SHORT.TXT\n"},
+    };
+    for (bool to_file : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.args.back()) + (c.args.size() > 1 ? " -n" : "") + (to_file ? " to a file" : ""));
+            MemoryPlatform fs;
+            prepare(fs);
+            fs.put("SHORT.TXT", "DW;CHAT;x\r\n*SIG*\r\n/ES\r\n");
+            fs.put("TELKA.CFG", fs.bytes("TELKA.CFG") + "SHORT\r\nDEF_SIGN\r\n*SIG*\r\nEND\r\n");
+            OutputIntoFile into(fs, 2, 1);
+            std::vector<const char*> args = {"-q", "--seed", "1"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            EXPECT_EQ(run(to_file ? static_cast<Platform&>(into) : fs, false, args), 0) << fs.err;
+            const std::string short_said = "telka: SHORT.TXT: shorter than 256 bytes, so left alone; its 1 marker line "
+                                           "was not replaced\n";
+            EXPECT_EQ(fs.err, c.said + std::string(std::string(c.args.back()) == "short.txt" ? short_said : ""));
+        }
     }
 }
 
@@ -300,21 +456,36 @@ TEST(Console, LinesKeepTheirOrderWhereOutputAndErrorMeet) {
               "telka: NEW.TXT: left unchanged:\n" + numbered +
                   "telka: TELKA.CFG: no profile NEW (profiles: HOB, OLD); the profile is the message file's name without its "
                   "extension\n"
-                  "telka: NONE.TXT: left unchanged:\n" + numbered +
+                  "telka: NONE.TXT: left unchanged:\n"
+                  "File not found --- NONE.TXT\n"
                   "telka: NONE.TXT: no such message file\n");
 }
 
-// A missing message file is one message and status 1, whether or not TELKA.CFG has its profile;
-// the old program's line stays where it wrote one: the numbered text when the profile is not
-// there (it read TELKA.CFG first), "File not found" when it is.
+// With several files, a failing one says "left unchanged:" on a line of its own before its
+// reason, and nothing before it: not the -v lines of markers that its scan met before the end
+// told that it is not Shift-JIS (UTF-8 here, judged at its last line).
+TEST(Console, AFailingFileSaysLeftUnchangedFirst) {
+    MemoryPlatform fs;
+    prepare(fs);
+    fs.put("OLD.TXT", mail(kBody, 300) + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\r\n");  // 日本語の
+    ASSERT_EQ(run(fs, false, {"-q", "-v", "--seed", "1", "OLD.TXT", "HOB.TXT"}), 2);
+    EXPECT_EQ(fs.err.find("telka: OLD.TXT: left unchanged:\ntelka: OLD.TXT:"), 0u) << fs.err;
+    const std::size_t hob = fs.err.find("telka: HOB.TXT:");
+    ASSERT_NE(hob, std::string::npos) << fs.err;
+    EXPECT_EQ(fs.err.substr(0, hob).find(" -> "), std::string::npos) << fs.err;
+    EXPECT_NE(fs.err.find(" -> ", hob), std::string::npos) << fs.err;
+    EXPECT_EQ(fs.bytes("OLD.TXT"), mail(kBody, 300) + "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\r\n");
+}
+
+// A missing message file is the same two lines and status 1, whether or not TELKA.CFG has its
+// profile: the old program's "File not found", not its text for a bad profile, which would
+// send the user to a TELKA.CFG that may be right.
 TEST(MissingFile, OneMessageAndStatus1WhateverTheProfile) {
-    const std::string numbered = "\x82" "b\x82" "e\x82" "f\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x82\xA8\x82\xA9\x82\xB5"
-                                 "\x82\xA2\x82\xC5\x82\xB7:1\n";
     MemoryPlatform no_profile;
     prepare(no_profile);
     EXPECT_EQ(run(no_profile, false, {"-q", "NOPE.TXT"}), 1);
-    EXPECT_EQ(no_profile.out, numbered);
-    EXPECT_EQ(no_profile.err, "telka: NOPE.TXT: no such message file\n");
+    EXPECT_EQ(no_profile.out, "");
+    EXPECT_EQ(no_profile.err, "File not found --- NOPE.TXT\ntelka: NOPE.TXT: no such message file\n");
 
     MemoryPlatform profile;
     prepare(profile);

@@ -493,12 +493,26 @@ void write_in_pieces(const std::string& path, const std::string& head, const std
 
 TEST_F(Attack, MemoryStaysFlat) {
     if (!kPlainBuild) GTEST_SKIP() << "peak memory is measured on the plain build";
-    // a line of 64 MiB is held once, not twice
+    // a line of 64 MiB is read in pieces, and so is one of blanks but for its end
     const long mib = 64;
     write_in_pieces(msg_path, "DW;CHAT;x\r\n", std::string(1 << 20, 'y'), mib, "\r\n*SIG*\r\n/ES\r\n");
     long kib = peak_kib(*this, args);
     EXPECT_GT(kib, 0);
-    EXPECT_LT(kib, mib * 1024 * 13 / 10) << "KiB for a line of " << mib << " MiB";
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB";
+    write_in_pieces(msg_path, "DW;CHAT;x\r\n", std::string(1 << 20, ' '), mib, "x \r\n*SIG*\r\n/ES\r\n");
+    kib = peak_kib(*this, args);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB of blanks";
+    std::string alternating;
+    for (int i = 0; i < (1 << 19); ++i) alternating += " \t";
+    write_in_pieces(msg_path, "DW;CHAT;x\r\na", alternating, mib, "x \t\r\n*SIG*\r\n/ES\r\n");
+    kib = peak_kib(*this, args);
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 16 * 1024) << "KiB for a line of " << mib << " MiB of blanks of two kinds in turn";
+    // read again from the file while the next buffer is read ahead: the line comes out whole
+    std::string line = "a";
+    for (long i = 0; i < mib; ++i) line += alternating;
+    EXPECT_TRUE(testing::read_file(msg_path) == "DW;CHAT;x\r\n" + line + "x\r\n-- sig --\r\n/ES\r\n");
 
     // a million replaced markers reported with -v
     write_in_pieces(msg_path, "DW;CHAT;x\r\n", "*SIG*\r\n", 1000000, "/ES\r\n");

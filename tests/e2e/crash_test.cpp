@@ -36,7 +36,10 @@ const std::vector<std::string> kArgs = {"--seed", "1", "HOB.TXT"};
 // The moments of a run to end it at: before the Nth call of an operation, spread over every
 // call of the operations that mark its progress (the reads of the message file, the writes of
 // the work file, the steps of the replacement), as a run with the fault library counted them.
-// A moment is thus chosen by the run's own progress, never by the clock.
+// A moment is thus chosen by the run's own progress, never by the clock. Only calls that every
+// run makes alike count: the syncs behind the writes are left out (how many a run makes
+// depends on how busy the machine is), the final syncs of the work file and of its folder,
+// made on the program's own thread, are in.
 std::vector<std::string> moments(const testing::TempDir& dir, const std::string& msg, const std::string& old_text,
                                  std::size_t wanted) {
     write_file(msg, old_text);
@@ -46,7 +49,8 @@ std::vector<std::string> moments(const testing::TempDir& dir, const std::string&
     std::map<std::string, long> counts = testing::read_counts(counts_path);
     fs::remove(counts_path);
     std::vector<std::string> all;
-    for (const char* op : {"open", "flock", "read", "write", "sync_file_range", "fsync", "fchmod", "rename", "close", "unlink"})
+    for (const char* op :
+         {"open", "flock", "read", "write", "sync_file_range", "main_fsync", "fchmod", "rename", "close", "unlink"})
         for (long n = 1; n <= counts[op]; ++n) all.push_back(std::string(op) + ":" + std::to_string(n));
     EXPECT_GE(all.size(), wanted) << "the fault library is not in the run";
     std::vector<std::string> chosen;
@@ -142,6 +146,82 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
         ASSERT_TRUE(now == old_text || now == new_text) << "signal before " << moment;
         ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "signal before " << moment << " left the work file";
     }
+}
+
+// --spread=keep: a kill at any moment leaves the decks file as it was or as the run made it,
+// never a broken one; a killed run's work file of it is left alone and refused, as the message
+// file's is, and a terminated run removes both work files.
+TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
+    testing::TempDir dir;
+    std::string cfg = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nBOARD_01\r\n";
+    for (int e = 1; e <= 5; ++e) cfg += "0" + std::to_string(e) + "CHAT\r\n-- chat " + std::to_string(e) + " --\r\nEND\r\n";
+    write_file(dir.file("TELKA.CFG"), cfg + "BOARD_END\r\nEND\r\n");
+    const std::string msg = dir.file("HOB.TXT"), decks = dir.file("TELKA.DEK"), decks_work = dir.file("TELKA.DE$");
+    const std::string old_text = std::string(300, '-') + "\r\n" + large_message(200);
+    const std::vector<std::string> args = {"--seed", "1", "--spread=keep", "HOB.TXT"};
+    write_file(msg, old_text);
+    ASSERT_EQ(testing::run_telka(dir.path().string(), args).status, 0);
+    const std::string old_decks = read_file(decks);
+    ASSERT_FALSE(old_decks.empty());
+    auto reset = [&] {
+        write_file(msg, old_text);
+        write_file(decks, old_decks);
+    };
+    reset();
+    testing::RunResult whole = testing::run_telka(dir.path().string(), args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string new_text = read_file(msg), new_decks = read_file(decks);
+    ASSERT_NE(new_decks, old_decks);
+
+    reset();
+    const std::string counts_path = dir.file("counts");
+    ASSERT_EQ(testing::run_telka(dir.path().string(), args, testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path})).status, 0);
+    std::map<std::string, long> counts = testing::read_counts(counts_path);
+    fs::remove(counts_path);
+    std::vector<std::string> at;
+    for (const char* op : {"open", "flock", "write", "main_fsync", "rename", "close", "unlink", "fchmod"})
+        for (long n = 1; n <= counts[op]; ++n) at.push_back(std::string(op) + ":" + std::to_string(n));
+    ASSERT_GE(at.size(), 20u);
+
+    int old_found = 0, new_found = 0, leftovers = 0;
+    for (const int sig : {SIGKILL, SIGTERM})
+    for (const std::string& moment : at) {
+        reset();
+        testing::Started run = testing::start_telka(dir.path().string(), args,
+                                                    testing::with_faults({"TELKA_FAULT_STOP=" + moment}));
+        ASSERT_TRUE(testing::wait_stopped(run)) << moment << " was never reached";
+        ::kill(run.pid, sig);
+        ::kill(run.pid, SIGCONT);
+        ASSERT_EQ(testing::finish_telka(run).status, 128 + sig) << moment;
+        // a termination request is no crash: both work files go with the run
+        if (sig == SIGTERM) {
+            ASSERT_FALSE(fs::exists(decks_work)) << "SIGTERM before " << moment;
+            ASSERT_FALSE(fs::exists(dir.file("HOB.TMP"))) << "SIGTERM before " << moment;
+        }
+        const std::string text = read_file(msg), kept = read_file(decks);
+        ASSERT_TRUE(text == old_text || text == new_text) << "killed before " << moment;
+        ASSERT_TRUE(kept == old_decks || kept == new_decks) << "killed before " << moment << " left " << kept;
+        // the decks never run ahead of the message file they were dealt to
+        ASSERT_FALSE(kept == new_decks && text == old_text) << moment;
+        (kept == old_decks ? old_found : new_found)++;
+        if (fs::exists(decks_work)) {
+            ++leftovers;
+            testing::RunResult refused = testing::run_telka(dir.path().string(), args);
+            ASSERT_EQ(refused.status, 1) << moment << refused.err;
+            ASSERT_NE(refused.err.find("TELKA.DE$ exists: a run that did not finish left it"), std::string::npos)
+                << refused.err;
+            ASSERT_TRUE(read_file(decks) == kept);
+            fs::remove(decks_work);
+        }
+        fs::remove(dir.file("HOB.TMP"));
+        ASSERT_EQ(testing::run_telka(dir.path().string(), args).status, 0) << "the run after the kill before " << moment;
+    }
+    std::printf("decks file: %zu runs killed and as many terminated, each before a call; old decks %d, new decks "
+                "%d, broken 0; leftover work files refused %d\n",
+                at.size(), old_found, new_found, leftovers);
+    EXPECT_GT(old_found, 0);
+    EXPECT_GT(new_found, 0);
+    EXPECT_GT(leftovers, 0);
 }
 
 }  // namespace

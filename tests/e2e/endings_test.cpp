@@ -2,7 +2,11 @@
 // left alone, too little memory, standard output that is the message file, files that may not
 // be replaced. Each ends with the new text in place and status 0, or the old text, no work file
 // of this run's and status 1 or 2.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -134,36 +138,145 @@ TEST_F(Endings, AFolderThatCannotBeListedIsStillTheRunsFolder) {
     EXPECT_FALSE(fs::exists(work_path));
 }
 
+// Bytes made `count` bytes at a time by `make(offset, buffer, n)`, written to or compared with
+// a file a block at a time: a file larger than the test may hold.
+using MakeBytes = std::function<void(std::uint64_t, char*, std::size_t)>;
+void write_made(const std::string& path, std::uint64_t size, const MakeBytes& make) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
+        make(at, block.data(), n);
+        ASSERT_EQ(::write(fd, block.data(), n), static_cast<ssize_t>(n));
+        at += n;
+    }
+    ::close(fd);
+}
+// Empty when the file holds exactly the bytes made; else where it differs first.
+std::string differs_from_made(const std::string& path, std::uint64_t size, const MakeBytes& make) {
+    if (fs::file_size(path) != size) return "size " + std::to_string(fs::file_size(path)) + ", not " + std::to_string(size);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> want(1 << 20), got(1 << 20);
+    std::string diff;
+    for (std::uint64_t at = 0; at < size && diff.empty();) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want.size(), size - at));
+        make(at, want.data(), n);
+        std::size_t read = 0;
+        while (read < n) {
+            const ssize_t r = ::read(fd, got.data() + read, n - read);
+            if (r <= 0) break;
+            read += static_cast<std::size_t>(r);
+        }
+        if (read != n || std::memcmp(want.data(), got.data(), n) != 0) diff = "at block " + std::to_string(at);
+        at += n;
+    }
+    ::close(fd);
+    return diff;
+}
+
+// A piece of a made text: `head`, then `middle` repeated up to `middle_end`, then `tail`.
+struct MadeText {
+    std::string head, middle, tail;
+    std::uint64_t middle_end;
+    std::uint64_t size() const { return middle_end + tail.size(); }
+    void operator()(std::uint64_t at, char* out, std::size_t n) const {
+        for (std::size_t i = 0; i < n; ++i, ++at)
+            out[i] = at < head.size() ? head[at] : at < middle_end ? middle[(at - head.size()) % middle.size()]
+                                                                   : tail[at - middle_end];
+    }
+};
+
 TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
-    // one line longer than the process may hold: its spill buffer cannot grow (of text: a file
-    // of zeros is refused at its first byte)
-    {
-        write_file(msg_path, "");
-        int fd = ::open(msg_path.c_str(), O_WRONLY);
-        const std::string block(1 << 20, 'x');
-        for (int i = 0; i < 192; ++i) ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-        ::close(fd);
-    }
+    // one line longer than the process may hold is read in pieces, and copied exactly
+    const MadeText line{"", "x", "", 192u << 20};
+    write_made(msg_path, line.size(), line);
     auto r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{128L << 20, 128L << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
-    EXPECT_EQ(fs::file_size(msg_path), 192u << 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const MadeText copied{"", "x", "\r\n", 192u << 20};
+    EXPECT_EQ(differs_from_made(msg_path, copied.size(), copied), "");
     EXPECT_FALSE(fs::exists(work_path));
 
-    // the same line in TELKA.CFG: the file named is the one being read
-    fs::rename(msg_path, dir.file("TELKA.CFG"));
-    write_file(msg_path, original);
+    // a line of bytes of 0x80 and above before the file's encoding is settled is still judged
+    // as a whole, and its memory can run out: the run fails as on any other shortage
+    const MadeText high{"DW;CHAT;x\r\n", "\xC3\xA9", "\r\n", 192u << 20};
+    write_made(msg_path, high.size(), high);
     r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{128L << 20, 128L << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(msg_path), high.size());
+    EXPECT_FALSE(fs::exists(work_path));
+
+    // the long line as a signature line of TELKA.CFG: only its first 64 KiB are kept, with a word
+    const MadeText config{"HOB\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n", "x", "\r\nSIGN_END\r\nEND\r\n",
+                          40 + (192u << 20)};
+    write_made(dir.file("TELKA.CFG"), config.size(), config);
+    write_file(msg_path, original);
+    r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{128L << 20, 128L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "telka: TELKA.CFG:5: warning: this line is longer than 65536 bytes, more than a signature, a "
+                     "name or a marker can use; only its first 65536 bytes are read\n");
+    std::string signed_text = new_text;
+    for (std::size_t at; (at = signed_text.find("-- sig --")) != std::string::npos;)
+        signed_text.replace(at, 9, std::string(65536, 'x'));
+    EXPECT_TRUE(read_file(msg_path) == signed_text);
+
+    // a profile whose tables (of 1200 lines of 64 KiB) take more than the process may hold: the file
+    // named is the one being read
+    std::string profile = "HOB\r\nDEF_SIGN\r\n*SIG*\r\n";
+    const std::string line64k(65536, 's');
+    for (int b = 1; b <= 20; ++b) {
+        profile += "BOARD_" + std::string(b < 10 ? "0" : "") + std::to_string(b) + "\r\n";
+        for (int e = 1; e <= 20; ++e)
+            profile += std::string(e < 10 ? "0" : "") + std::to_string(e) + "CHAT\r\n" + line64k + "\r\n" + line64k +
+                       "\r\n" + line64k + "\r\n";
+        profile += "BOARD_END\r\n";
+    }
+    profile += "END\r\n";
+    write_file(dir.file("TELKA.CFG"), profile);
+    profile.clear();
+    profile.shrink_to_fit();
+    write_file(msg_path, original);
+    r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{64L << 20, 64L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "telka: TELKA.CFG: out of memory while reading it\n");
     expect_untouched();
+}
+
+// A body line of 512 MiB, under an address-space limit of 256 MiB, made and checked a block at a
+// time: copied exactly in pieces, its blanks inside kept and its trailing blanks, which span
+// many pieces and buffers, removed. (Slow: labelled so by the build, and run on its own.)
+TEST_F(Endings, HugeLineUnderAMemoryLimitIsCopiedExactly) {
+    if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
+    const std::string head = "DW;CHAT;a huge line \x93\xFA\x96\x7B\r\n";
+    const std::string middle = "Shift-JIS \x93\xFA\x96\x7B and blanks \t  inside ";
+    const std::uint64_t text_end = head.size() + (512u << 20) - (512u << 20) % middle.size();
+    const MadeText in{head, middle, std::string(3u << 20, ' ') + "\t \r\n*SIG*\r\n/ES\r\n", text_end};
+    write_made(msg_path, in.size(), in);
+    auto r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{256L << 20, 256L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    // the line's last bytes are blanks of the pattern too, and go with the rest
+    std::uint64_t trimmed = text_end;
+    while (static_cast<unsigned char>(middle[(trimmed - 1 - head.size()) % middle.size()]) <= 0x20) --trimmed;
+    const MadeText out{head, middle, "\r\n-- sig --\r\n/ES\r\n", trimmed};
+    EXPECT_EQ(differs_from_made(msg_path, out.size(), out), "");
+    EXPECT_FALSE(fs::exists(work_path));
 }
 
 TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {

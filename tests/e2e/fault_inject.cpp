@@ -8,7 +8,9 @@
 // The ops: open read pread write fsync close rename fchmod fchown fsetxattr flistxattr
 // fgetxattr fremovexattr flock fstat lstat unlink faccessat opendir sync_file_range. The calls relative to a
 // folder count as their plain kin: openat as open, renameat as rename, unlinkat as unlink,
-// fstatat as lstat.
+// fstatat as lstat. main_fsync counts the fsync calls of the program's own thread alone: the
+// syncs behind the writes are made on another, only while none is under way, so how many
+// there are depends on how fast the disk and the machine are.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,16 +24,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
 enum Op { kOpen, kRead, kPread, kWrite, kFsync, kClose, kRename, kFchmod, kFchown, kFsetxattr, kFlistxattr,
-          kFgetxattr, kFremovexattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kOps };
+          kFgetxattr, kFremovexattr, kFlock, kFstat, kLstat, kUnlink, kFaccessat, kOpendir, kSyncFileRange, kMainFsync,
+          kOps };
 const char* const kNames[kOps] = {"open",      "read",       "pread",     "write",  "fsync", "close",  "rename",
                                   "fchmod",    "fchown",     "fsetxattr", "flistxattr", "fgetxattr", "fremovexattr", "flock",
-                                  "fstat",     "lstat",      "unlink",    "faccessat", "opendir", "sync_file_range"};
+                                  "fstat",     "lstat",      "unlink",    "faccessat", "opendir", "sync_file_range",
+                                  "main_fsync"};
 
 struct Plan {
     bool ready = false;
@@ -153,7 +158,11 @@ int openat(int dirfd, const char* path, int flags, ...) {
     return real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
 }
 
-int fsync(int fd) { return fails(kFsync) ? -1 : real<int (*)(int)>("fsync")(fd); }
+int fsync(int fd) {
+    if (fails(kFsync)) return -1;
+    if (::syscall(SYS_gettid) == ::getpid() && fails(kMainFsync)) return -1;
+    return real<int (*)(int)>("fsync")(fd);
+}
 int close(int fd) { return fails(kClose) ? -1 : real<int (*)(int)>("close")(fd); }
 int rename(const char* a, const char* b) {
     return fails(kRename) ? -1 : real<int (*)(const char*, const char*)>("rename")(a, b);

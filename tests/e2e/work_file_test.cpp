@@ -325,6 +325,53 @@ TEST_F(OwnToTheEnd, StatusCallsThatKeepFailingLeaveNoSilentWorkFile) {
     EXPECT_GT(left, 0);
 }
 
+// A run over a file already signed writes the very bytes it read: the file keeps its number and
+// its times, nothing is synced or renamed, no work file is left, and -v says so. One more marker,
+// and the file is replaced as ever. Large enough to be read ahead and written behind; a work file
+// of 4 MB or more would have spent syncs behind its writes before its end told.
+TEST_F(MessageFolder, ARewriteThatChangesNothingLeavesTheFileAsItWas) {
+    original = testing::message(60000);
+    write_file(msg_path, original);
+    ASSERT_EQ(run().status, 0);
+    const std::string signed_text = read_file(msg_path);
+    ASSERT_NE(signed_text, original);
+    const timespec past[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, msg_path.c_str(), past, 0), 0);
+    struct stat before{}, after{};
+    ASSERT_EQ(::stat(msg_path.c_str(), &before), 0);
+
+    const std::string counts_path = dir.file("counts");
+    auto r = run_telka(dir.path().string(), {"-q", "-v", "--seed", "2", "HOB.TXT"},
+                       testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "telka: HOB.TXT: 60000 messages followed, 0 markers replaced, 0 excluded messages passed over\n"
+                     "telka: HOB.TXT: unchanged: the rewritten text is the text it holds, byte for byte, so the file is "
+                     "left as it was\n");
+    ASSERT_EQ(::stat(msg_path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(read_file(msg_path), signed_text);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work_path)));
+    std::map<std::string, long> counts = testing::read_counts(counts_path);
+    EXPECT_GT(counts["write"], 0) << "the fault library is not in the run";
+    EXPECT_EQ(counts["rename"], 0);
+    EXPECT_EQ(counts["fsync"], 0);
+    EXPECT_EQ(counts["unlink"], 1);
+    fs::remove(counts_path);
+
+    write_file(msg_path, signed_text + "DW;CHAT;one more\r\n*SIG*\r\n/ES\r\n");
+    ASSERT_EQ(::stat(msg_path.c_str(), &before), 0);
+    r = run_telka(dir.path().string(), {"-q", "-v", "--seed", "2", "HOB.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("unchanged"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(msg_path), signed_text + "DW;CHAT;one more\r\n-- sig --\r\n/ES\r\n");
+    ASSERT_EQ(::stat(msg_path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+}
+
 TEST_F(OwnToTheEnd, ASocketIsNotARegularFile) {
     fs::remove(msg_path);
     int s = ::socket(AF_UNIX, SOCK_STREAM, 0);

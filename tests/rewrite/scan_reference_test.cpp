@@ -46,12 +46,16 @@ std::string compare(const SignatureTables& tables, const std::string& file, cons
     return reference::difference(want, want_rng, got, got_rng);
 }
 
-// Every buffer size from 4 to 48 bytes, each with whole reads and reads of 1, 2, 3 and 5 bytes.
+// Every buffer size from 4 to 48 bytes, each with whole reads and reads of 1, 2, 3 and 5 bytes,
+// and lines taken whole or, when longer than the longest text a line is compared with, in pieces.
 void expect_alike_at_every_boundary(const SignatureTables& tables, const std::string& file, const std::string& what) {
     EXPECT_EQ(compare(tables, file, {}), "") << what;
+    EXPECT_EQ(compare(tables, file, {kBufferSize, 0, kSyncBehind, 1}), "") << what << ", in pieces";
     for (std::size_t size = 4; size <= 48; ++size)
         for (std::size_t limit : {0, 1, 2, 3, 5})
-            EXPECT_EQ(compare(tables, file, {size, limit}), "") << what << ", buffer " << size << ", reads of " << limit;
+            for (std::size_t longest : {kLongestLine, std::size_t{1}})
+                EXPECT_EQ(compare(tables, file, {size, limit, kSyncBehind, longest}), "")
+                    << what << ", buffer " << size << ", reads of " << limit << ", longest line " << longest;
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -139,6 +143,27 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
         {"a CR two 16-byte blocks before its LF", unchanged + "a\r" + std::string(40, 'b') + "\r\n" + unchanged},
         {"a CR at the end of a block, two before its LF", unchanged + std::string(15, 'a') + "\r" + std::string(16, 'b') + "\r\n" + unchanged},
         {"command lines with trailing blanks", unchanged + crlf({"DW;CHAT  ", "*SIG*", "/ES", "DJ;a;b;CHAT \t", "*SIG*", "/ES"}) + unchanged},
+        // lines longer than any text they are compared with, which come in pieces
+        {"long lines with trailing blanks", crlf({"DW;CHAT;a long subject " + std::string(60, ' ') + "\t",
+                                                  std::string(90, 'x') + std::string(40, ' ') + " \t ", "*SIG*",
+                                                  "y" + std::string(50, ' ') + "\ty" + std::string(70, '\t'), "/ES"})},
+        {"a long line of blanks, and blanks then a marker", crlf({"DW;CHAT;s", std::string(80, ' '),
+                                                                 "*SIG*" + std::string(80, ' '), "/ES"})},
+        {"a long line ending in blanks and CRs", "DW;CHAT;s\r\n" + std::string(50, 'a') + " \t \r\r\n*SIG*\r\n/ES\r\n"},
+        {"long command lines", crlf({"DW;CHAT;" + std::string(80, 's'), "*SIG*", "/ES",
+                                     "dj;" + std::string(70, 'a') + ";b;chat;" + std::string(40, 'c'), "*SIG*", "/ES",
+                                     "DW;" + std::string(90, 'N'), "*SIG*", "/ES", "DM;" + std::string(70, 'm'), "*SIG*", "/ES",
+                                     "DW" + std::string(80, 'x'), "*SIG*", "/ES", "DR;NOTICE;" + std::string(80, 'r'), "*SIG*",
+                                     "/ES", "DR;NOTICE   " + std::string(60, ' ') + ";x", "*SIG*", "/ES"})},
+        {"a long last line", unchanged + std::string(100, 'z') + "   "},
+        {"a long line in a body that does not end", crlf({"DW;CHAT;s", "a", std::string(100, 'b') + "  "})},
+        {"long Shift-JIS and UTF-8 lines", crlf({"DW;CHAT;s", repeat("\x93\xFA\x96\x7B\x8C\xEA ", 12), "*SIG*", "/ES"}) +
+                                           repeat("\xE7\xBD\xB2\xE5\x90\x8D", 12) + "\r\n" + unchanged},
+        {"a long first line with a byte-order mark", "\xEF\xBB\xBF" + std::string(100, 'a') + "\r\n" + unchanged},
+        {"a long line of ISO-2022-JP", unchanged + repeat(words::kJis1, 8) + "\r\n" + unchanged},
+        {"a long line with a CR inside", unchanged + std::string(50, 'a') + "\rb" + std::string(50, 'a') + "\r\n"},
+        {"a long line with a NUL byte", unchanged + std::string(50, 'a') + std::string(1, '\0') + std::string(50, 'a') + "\r\n"},
+        {"a long line with a Ctrl-Z", unchanged + std::string(60, 'a') + "  \x1A" + "\r\n"},
     };
     for (const Case& c : cases) expect_alike_at_every_boundary(tables, c.in, c.what);
 }
@@ -154,6 +179,17 @@ TEST(ScanAgainstReference, LongRunsOfUnchangedLines) {
     for (const BufferTuning& t : {BufferTuning{}, BufferTuning{4096, 0}, BufferTuning{4097, 1000},
                                   BufferTuning{10000, 0}, BufferTuning{65536, 4093}, BufferTuning{300, 7}})
         EXPECT_EQ(compare(tables, file, t), "") << "buffer " << t.buffer_size << ", reads of " << t.read_limit;
+}
+
+// A long line of more runs of blanks than the reader holds: those beyond are read again from
+// the file when text follows them, and dropped when none does.
+TEST(ScanAgainstReference, ALongLineOfManyShortRunsOfBlanks) {
+    const SignatureTables tables = tables_of(kConfig);
+    const std::string file = crlf({"DW;CHAT;s", "a" + repeat(" \t", 5000) + "b" + repeat("\t ", 3000) + "c" +
+                                                    repeat(" \t", 5000), "*SIG*", "/ES"});
+    for (std::size_t size : {4, 5, 7, 16, 64, 4096})
+        for (std::size_t limit : {0, 1, 3})
+            EXPECT_EQ(compare(tables, file, {size, limit, kSyncBehind, 8}), "") << "buffer " << size << ", reads of " << limit;
 }
 
 TEST(ScanAgainstReference, EmptyMarkerAndAnEndLineForMarker) {
@@ -222,7 +258,8 @@ TEST(ScanAgainstReference, RandomFiles) {
     for (int n = 0; n < 1500; ++n) {
         const SignatureTables& tables = all[n % 3];
         const std::string file = random_file(random);
-        const BufferTuning tunings[] = {{}, {4 + random() % 60, random() % 8}, {4 + random() % 12, 1 + random() % 3}};
+        const BufferTuning tunings[] = {{}, {4 + random() % 60, random() % 8}, {4 + random() % 12, 1 + random() % 3},
+                                        {4 + random() % 60, random() % 8, kSyncBehind, 1 + random() % 20}};
         for (const BufferTuning& t : tunings) {
             const std::string diff = compare(tables, file, t);
             ASSERT_EQ(diff, "") << "file " << n << " (" << ::testing::PrintToString(file) << "), buffer "

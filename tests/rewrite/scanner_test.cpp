@@ -6,6 +6,7 @@
 
 #include "config/config_reader.h"
 #include "memory_io.h"
+#include "support/convert_advice.h"
 #include "test_util.h"
 
 namespace telka {
@@ -109,7 +110,8 @@ TEST(Scan, FailuresEndTheRunWithStatus2) {
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf({"DW;CHAT;s", "/ES"}),
          "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n", ""},
         {"a UTF-16 byte-order mark", std::string("\xFF\xFE" "D\0W\0\r\0\n\0", 10),
-         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n", ""},
+         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text), and telka reads Shift-JIS "
+         "text; " + convert_advice(ForeignText::utf16_marked) + "\n", ""},
         {"text after a Ctrl-Z", crlf({"a", "b"}) + "\x1A" "DW;CHAT\r\n",
          "telka: HOB.TXT:3: a Ctrl-Z ends the text here, but 9 bytes follow it\n", ""},
     };

@@ -27,6 +27,28 @@ TEST(Console, AsciiNeedsNoConverter) {
     EXPECT_EQ(utf8.encode("\x95\x5C.TXT"), "\xE8\xA1\xA8.TXT");  // 表.TXT
 }
 
+// The console's encoding: the locale's where it names one; in the C or POSIX locale, or none, a
+// name typed in UTF-8 makes it UTF-8, and a Shift-JIS name or ASCII leaves it Shift-JIS.
+TEST(Console, TheCLocaleFollowsANameTypedInUtf8) {
+    struct Case { const char* lc_all; const char* lang; const char* name; bool utf8; };
+    const Case cases[] = {
+        {nullptr, nullptr, "\xE6\x97\xA5\xE6\x9C\xAC.TXT", true},  // 日本.TXT, env -i
+        {"", nullptr, "\xE6\x97\xA5\xE6\x9C\xAC.TXT", true},
+        {"C", nullptr, "\xE6\x97\xA5\xE6\x9C\xAC.TXT", true},
+        {nullptr, "POSIX", "\xE6\x97\xA5\xE6\x9C\xAC.TXT", true},
+        {nullptr, nullptr, "HOB.TXT", false},
+        {nullptr, nullptr, "\x93\xFA\x96\x7B.TXT", false},            // 日本.TXT in Shift-JIS
+        {"ja_JP.SJIS", nullptr, "\xE6\x97\xA5\xE6\x9C\xAC.TXT", false},  // a locale that says its encoding
+        {nullptr, "ja_JP.UTF-8", "HOB.TXT", true},
+    };
+    for (const Case& c : cases) {
+        Console console = Console::from_locale_names(c.lc_all, nullptr, c.lang);
+        const char* argv[] = {"telka", "-q", c.name, nullptr};
+        console.follow_typed_names(3, argv);
+        EXPECT_EQ(console.utf8, c.utf8) << (c.lc_all ? c.lc_all : "-") << " " << (c.lang ? c.lang : "-") << " " << c.name;
+    }
+}
+
 // On Windows the console texts end their lines with CR LF, as on MS-DOS; the bytes of a file
 // written to standard output are the file's own, and a CR LF there never becomes CR CR LF.
 TEST(Console, CrLfForTextsOnlyAndOnlyWhereAsked) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "rewrite/text_problems.h"
+#include "support/convert_advice.h"
 #include "support/platform_fault.h"
 #include "support/platform_memory.h"
+#include "support/sjis.h"
 #include "japanese_texts.h"
 #include "test_util.h"
 
@@ -72,6 +74,53 @@ TEST_F(LineReading, LongLinesComeWhole) {
     std::string want;
     for (int i = 0; i < 40000; ++i) want += "abcd";
     EXPECT_EQ(read_all(huge + "\r\nend"), (Reads{{want, false}, {"end", true}}));
+}
+
+// Asked to, the reader hands out a line longer than the longest that counts in pieces of about
+// that size, through buffers of every size and reads of a few bytes: the pieces make the line
+// without its CRs and its trailing blanks, whichever pieces those span; every other line is
+// read as before, and no piece is larger than the longest line and a buffer.
+TEST_F(LineReading, LongLinesComeInPiecesWithoutTheirTrailingBlanks) {
+    const std::string blanks = " \t \x01  \t";
+    const std::vector<std::string> lines = {
+        "DW;CHAT;s",
+        std::string(40, 'x') + blanks + blanks,           // trailing blanks after a long line
+        "ab" + std::string(45, ' ') + "cd" + blanks,      // blanks inside it, held back, then given back
+        std::string(50, ' '),                             // nothing but blanks
+        "*SIG*" + std::string(60, ' '),                   // short once trimmed
+        "e\rf" + std::string(30, 'g') + "\r \r" + blanks,  // CRs inside it and among its blanks
+        "tail" + std::string(30, 'h') + "  ",             // the last line, without its end
+    };
+    std::string file;
+    for (std::size_t i = 0; i < lines.size(); ++i) file += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    fs.put("in.txt", file);
+    auto without_cr = [](std::string s) {
+        std::erase(s, '\r');
+        return s;
+    };
+    const std::size_t longest = 8;
+    bool pieces_seen = false;
+    for (std::size_t size = 4; size <= 40; ++size) {
+        for (std::size_t limit : {0, 1, 2, 3, 5}) {
+            SCOPED_TRACE("buffer " + std::to_string(size) + ", reads of " + std::to_string(limit));
+            LineReader in = LineReader::open(faults, "in.txt", {size, limit, kSyncBehind, longest});
+            in.hand_out_long_lines(0);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                std::string line;
+                for (;;) {
+                    const std::string_view piece = in.read_text();
+                    EXPECT_LE(piece.size(), longest + std::max<std::size_t>(size, 4096)) << i;
+                    line += piece;
+                    if (!in.line_goes_on()) break;
+                    pieces_seen = true;
+                    EXPECT_FALSE(piece.empty()) << i;
+                }
+                EXPECT_EQ(text_rtrim_view(line), text_rtrim_view(without_cr(lines[i]))) << i;
+                EXPECT_EQ(in.eof(), i + 1 == lines.size()) << i;
+            }
+        }
+    }
+    EXPECT_TRUE(pieces_seen);
 }
 
 TEST_F(LineReading, TextViewsSurviveTheLookAhead) {
@@ -218,23 +267,56 @@ TEST_F(MessageText, ALoneCrIsRefusedWhereItIs) {
     for (const Case& c : cases) expect_everywhere(c.bytes, "telka: HOB.TXT:" + std::to_string(c.line) + kLoneCr);
 }
 
-// No Shift-JIS text holds a NUL byte; the padding after a Ctrl-Z may.
+// No Shift-JIS text holds a NUL byte; the padding after a Ctrl-Z may. UTF-16 text without its
+// mark is named as such, whichever byte of its code units comes first, and wherever a read ended.
 TEST_F(MessageText, ANulByteIsRefusedWhereItIs) {
     struct Case { std::string bytes; std::string want; };
     const std::string nul = ": a NUL byte: this is not Shift-JIS text\n";
+    const std::string utf16 = "telka: HOB.TXT: the file is UTF-16 text (a \"Unicode\" text without its byte-order mark), "
+                              "and telka reads Shift-JIS text; ";
     const Case cases[] = {
         {std::string(300, '\0'), "telka: HOB.TXT:1" + nul},
         {std::string("ab\r\ncd\r\ne\0f\r\n", 11), "telka: HOB.TXT:3" + nul},
         {std::string("ab\r\n") + std::string(30, 'x') + std::string("\0", 1), "telka: HOB.TXT:2" + nul},
-        {std::string("a\0\r\0\n\0", 6), "telka: HOB.TXT:1" + nul},  // UTF-16 without its mark
+        {std::string("a\0b\0c\r\n", 7), "telka: HOB.TXT:1" + nul},  // no line end of UTF-16
+        {std::string("ab\r\n\0", 5), "telka: HOB.TXT:2" + nul},     // one NUL after a line end
+        {std::string("a\0\r\0\n\0", 6), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
+        {std::string("\0a\0\r\0\n", 6), utf16 + convert_advice(ForeignText::utf16be) + "\n"},
+        // 日本　語: the ideographic space U+3000 puts a NUL byte on the other side of its unit
+        {std::string("\xE5\x65\x2C\x67\x00\x30\x9E\x8A\r\0\n\0", 12), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
+        {std::string("\x65\xE5\x67\x2C\x30\x00\x8A\x9E\0\r\0\n", 12), utf16 + convert_advice(ForeignText::utf16be) + "\n"},
+        // 日本 and an LF alone: the first line holds no NUL byte, the second begins with one
+        {std::string("\xE5\x65\x2C\x67\n\0\x9E\x8A\n\0", 10), utf16 + convert_advice(ForeignText::utf16le) + "\n"},
         {std::string("ab\r\n\x1A\0\0\0", 7), "[ab]"},
     };
     for (const Case& c : cases) expect_everywhere(c.bytes, c.want);
 }
 
+const std::string kUtf16Mark = "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text), and "
+                               "telka reads Shift-JIS text; " + convert_advice(ForeignText::utf16_marked) + "\n";
+
+// Where iconv is no tool at hand, the advice is Notepad's "ANSI" encoding, or PowerShell for the
+// encodings that Notepad cannot read.
+TEST(ConvertAdvice, WindowsIsToldInItsOwnTerms) {
+    struct Case { ForeignText text; const char* from; const char* windows; };
+    const Case cases[] = {
+        {ForeignText::utf8, "UTF-8", "Notepad"},          {ForeignText::utf16_marked, "UTF-16", "Notepad"},
+        {ForeignText::utf16le, "UTF-16LE", "Notepad"},    {ForeignText::utf16be, "UTF-16BE", "Notepad"},
+        {ForeignText::euc_jp, "EUC-JP", "PowerShell and code page 51932"},
+        {ForeignText::iso2022_jp, "ISO-2022-JP", "PowerShell and code page 50220"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert_advice(c.text, false), std::string("convert the file first, as iconv -f ") + c.from +
+                                                     " -t CP932 does");
+        const std::string windows = convert_advice(c.text, true);
+        EXPECT_NE(windows.find(c.windows), std::string::npos) << windows;
+        EXPECT_EQ(windows.find("iconv"), std::string::npos) << windows;
+    }
+}
+
 TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
-    const std::string utf8 = "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file "
-                             "first, as iconv -f UTF-8 -t CP932 does\n";
+    const std::string utf8 = "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; " +
+                             convert_advice(ForeignText::utf8) + "\n";
     auto at = [&](int line) { return std::string(utf8).replace(utf8.find('%'), 1, std::to_string(line)); };
     struct Case { std::string bytes; std::string want; };
     const Case cases[] = {
@@ -249,10 +331,8 @@ TEST_F(MessageText, Utf8TextAndByteOrderMarksAreRefused) {
         {"\xEF\xBB\xBF" "DW;CHAT\r\n", "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
         {"\xEF\xBB\xBF\xE7\xBD\xB2\r\n", "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n"},
         // UTF-16 is full of CRs that NUL bytes follow: its mark is what is named
-        {std::string("\xFF\xFE" "a\0\r\0\n\0", 8),
-         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
-        {std::string("\xFE\xFF\0a\0\r\0\n", 8),
-         "telka: HOB.TXT: the file begins with a UTF-16 byte-order mark (a \"Unicode\" text); telka reads Shift-JIS text\n"},
+        {std::string("\xFF\xFE" "a\0\r\0\n\0", 8), kUtf16Mark},
+        {std::string("\xFE\xFF\0a\0\r\0\n", 8), kUtf16Mark},
         // a mark further on is only bytes
         {"a\r\n\xEF\xBB\xBF\r\n", at(2)},
     };
@@ -263,12 +343,12 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
     using namespace words;
     auto refused = [](const char* what, int line) {
         const std::string texts[] = {
-            "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
-            "UTF-8 -t CP932 does\n",
-            "telka: HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f "
-            "EUC-JP -t CP932 does\n",
+            "telka: HOB.TXT:%: this line is UTF-8 text, and telka reads Shift-JIS text; " +
+                convert_advice(ForeignText::utf8) + "\n",
+            "telka: HOB.TXT:%: the file is EUC-JP text, and telka reads Shift-JIS text; " +
+                convert_advice(ForeignText::euc_jp) + "\n",
             "telka: HOB.TXT:%: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
-            "Shift-JIS text; convert the file first, as iconv -f ISO-2022-JP -t CP932 does\n"};
+            "Shift-JIS text; " + convert_advice(ForeignText::iso2022_jp) + "\n"};
         std::string t = texts[std::string_view(what) == "utf8" ? 0 : std::string_view(what) == "euc" ? 1 : 2];
         return t.replace(t.find('%'), 1, std::to_string(line));
     };

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/platform_memory.h"
-
 namespace telka {
 namespace {
 
@@ -102,19 +100,6 @@ TEST(Clock, TimeTextIsZeroPadded) {
     EXPECT_EQ(clock_time_text(7, 5, 9), "07:05:09");
     EXPECT_EQ(clock_time_text(0, 0, 0), "00:00:00");
     EXPECT_EQ(clock_time_text(23, 59, 59), "23:59:59");
-}
-
-TEST(Clock, TimeTextShape) {
-    const std::string now = clock_time_text(system_platform());
-    auto two_digits = [&](std::size_t at, char highest) {
-        return now[at] >= '0' && now[at] <= highest && now[at + 1] >= '0' && now[at + 1] <= '9';
-    };
-    EXPECT_TRUE(now.size() == 8 && two_digits(0, '2') && now[2] == ':' && two_digits(3, '5') && now[5] == ':' &&
-                two_digits(6, '6'))
-        << now;
-    MemoryPlatform fs;
-    fs.time_hour = 23, fs.time_minute = 4, fs.time_second = 5;
-    EXPECT_EQ(clock_time_text(fs), "23:04:05");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace telka {
 namespace {
@@ -53,6 +55,32 @@ TEST(WildcardMatch, TheFoldGiven) {
     FoldCase fold = [](wchar_t c) { return c == L'\uFF48' ? L'\uFF28' : fold_ascii(c); };
     EXPECT_TRUE(wildcard_match(L"\uFF28*.TXT", L"\uFF48OB.txt", fold));
     EXPECT_FALSE(wildcard_match(L"\uFF28*.TXT", L"\uFF48OB.txt"));
+}
+
+// A character beyond the BMP as Windows spells it, in two UTF-16 units, whatever the size of
+// wchar_t here: "?" takes both, and a pattern never matches half of one.
+TEST(WildcardMatch, ASurrogatePairIsOneCharacter) {
+    const std::wstring smile = {wchar_t(0xD83D), wchar_t(0xDE00)};  // U+1F600
+    const std::wstring high(1, wchar_t(0xD83D)), low(1, wchar_t(0xDE00));
+    struct Case { std::wstring pattern, name; bool match; };
+    const Case cases[] = {
+        {L"?.TXT", smile + L".TXT", true},
+        {L"??.TXT", smile + L".TXT", false},
+        {L"?", smile, true},
+        {L"??", smile, false},
+        {L"A?B", L"A" + smile + L"B", true},
+        {L"A??B", L"A" + smile + smile + L"B", true},
+        {L"*?.TXT", L"A" + smile + L".TXT", true},
+        {L"*X?.TXT", smile + L"X" + smile + L".TXT", true},
+        // the second half of a pair is not a character of its own
+        {L"*" + low, smile, false},
+        {L"*" + low + L".TXT", L"A" + smile + L".TXT", false},
+        {L"*?" + low, smile + smile, false},
+        // a half without its other is one unit, one character
+        {L"?A", high + L"A", true},
+        {L"?", low, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << "case " << (&c - cases);
 }
 
 TEST(WildcardBefore, LetterCaseDoesNotCountThenTheUnitsDecide) {
@@ -109,6 +137,48 @@ TEST(ExpandOperands, MatchesSortedAndOnlyWhereFlagged) {
     const std::vector<std::wstring> want_skipped = {L"M\u00FCLLER.TXT"};
     EXPECT_EQ(skipped, want_skipped);
 }
+
+// Letters beyond A to Z that Shift-JIS holds (Greek, Cyrillic, full-width) differ in case as the
+// system's table says: they match and sort by it.
+TEST(ExpandOperands, LetterCaseOutsideAToZAsTheSystemFoldsIt) {
+    FakeFolders fs;
+    fs.folders[L""] = {L"\u03B1\u03B2.TXT", L"\u0391\u0392.txt", L"\u044F.TXT", L"\uFF48OB.TXT", L"\u0393.TXT",
+                       L"\uFF29.DAT", L"\uFF48.DAT"};
+    FolderNames system = fs.system();
+    system.fold = [](wchar_t c) -> wchar_t {
+        if ((c >= 0x03B1 && c <= 0x03C9) || (c >= 0x0430 && c <= 0x044F)) return static_cast<wchar_t>(c - 0x20);
+        if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<wchar_t>(c - 0x20);
+        return fold_ascii(c);
+    };
+    struct Case { const wchar_t* typed; std::vector<std::wstring> want; };
+    const Case cases[] = {
+        {L"\u0391*.TXT", {L"\u0391\u0392.txt", L"\u03B1\u03B2.TXT"}},  // sorted alike, then by the units
+        {L"?\u03B2.txt", {L"\u0391\u0392.txt", L"\u03B1\u03B2.TXT"}},
+        {L"\u042F.*", {L"\u044F.TXT"}},
+        {L"\uFF28O*", {L"\uFF48OB.TXT"}},
+        {L"\u03B3*", {L"\u0393.TXT"}},
+        {L"*.DAT", {L"\uFF48.DAT", L"\uFF29.DAT"}},  // h before I, as folded: not by their units
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> skipped;
+        std::vector<std::wstring> want = {L"telka"};
+        want.insert(want.end(), c.want.begin(), c.want.end());
+        EXPECT_EQ(expand_operands(typed({{L"telka", false}, {c.typed, true}}), system, skipped), want)
+            << "case " << (&c - cases);
+    }
+}
+
+#if defined(_WIN32)
+// The system's own table, as telka.exe expands wildcards with it.
+TEST(ExpandOperands, TheSystemFoldsLettersBeyondAToZ) {
+    const FoldCase fold = system_folder_names().fold;
+    for (const auto& [lower, upper] : std::vector<std::pair<wchar_t, wchar_t>>{
+             {L'a', L'A'}, {L'\u03B1', L'\u0391'}, {L'\u044F', L'\u042F'}, {L'\uFF48', L'\uFF28'}}) {
+        EXPECT_EQ(fold(lower), fold(upper)) << static_cast<unsigned>(lower);
+    }
+    EXPECT_NE(fold(L'\u03B1'), fold(L'\u03B2'));
+}
+#endif
 
 TEST(ExpandOperands, OnlyTheLastPartIsExpanded) {
     FakeFolders fs;

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 
 namespace telka::windows {
 namespace {
@@ -19,6 +20,7 @@ public:
     std::vector<std::string> log;
     BasicInfo set;
     std::vector<std::pair<std::wstring, std::wstring>> copied;
+    std::optional<std::vector<std::string>> holders;  // of a stream that cannot be copied
 
     bool rename(bool posix, unsigned long& err) override { return answer(posix ? "rename posix" : "rename", err); }
     bool first_stream(std::wstring& name, unsigned long& err) override {
@@ -35,6 +37,7 @@ public:
         copied.emplace_back(from, to);
         if (answer("copy stream", err)) return true;
         st = {Status::other, error_text(err)};
+        st.holders = holders;
         return false;
     }
     bool basic_info(bool of_new, BasicInfo& info, unsigned long& err) override {
@@ -66,6 +69,14 @@ private:
 };
 
 using Log = std::vector<std::string>;
+
+// The one refusal in `lost`, as the user reads it; "" where nothing is lost.
+std::string refusal(const std::vector<LostAttribute>& lost) {
+    if (lost.empty()) return "";
+    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_TRUE(lost[0].refused);
+    return lost_text(lost[0]);
+}
 
 TEST(WindowsRename, PosixSemanticsThenTheClassicThenNeither) {
     struct Case {
@@ -100,8 +111,8 @@ TEST(WindowsRename, PosixSemanticsThenTheClassicThenNeither) {
 TEST(WindowsStreams, EachNamedStreamIsCopiedByAPathThatIsNoDrive) {
     ScriptedCalls calls;
     calls.streams = {L"::$DATA", L":Zone.Identifier:$DATA", L":tag:$DATA"};
-    Status st;
-    ASSERT_TRUE(copy_streams(calls, L"A", L"sub\\A.TMP", st)) << st.reason;
+    std::vector<LostAttribute> lost;
+    ASSERT_TRUE(copy_streams(calls, L"A", L"sub\\A.TMP", lost)) << refusal(lost);
     const std::vector<std::pair<std::wstring, std::wstring>> want = {
         {L".\\A:Zone.Identifier:$DATA", L"sub\\A.TMP:Zone.Identifier:$DATA"},
         {L".\\A:tag:$DATA", L"sub\\A.TMP:tag:$DATA"}};
@@ -112,40 +123,51 @@ TEST(WindowsStreams, NoneToKeepOrOneLost) {
     {  // FAT, or a network drive: no streams at all
         ScriptedCalls calls;
         calls.errors["first stream"] = {kInvalidParameter};
-        Status st;
-        EXPECT_TRUE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", st));
+        std::vector<LostAttribute> lost;
+        EXPECT_TRUE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", lost));
+        EXPECT_TRUE(lost.empty());
         EXPECT_TRUE(calls.copied.empty());
     }
     {  // only the content
         ScriptedCalls calls;
         calls.streams = {L"::$DATA"};
-        Status st;
-        EXPECT_TRUE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", st));
+        std::vector<LostAttribute> lost;
+        EXPECT_TRUE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", lost));
+        EXPECT_TRUE(lost.empty());
         EXPECT_TRUE(calls.copied.empty());
     }
     {  // the list cannot be read
         ScriptedCalls calls;
         calls.errors["first stream"] = {kAccessDenied};
-        Status st;
-        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", st));
-        EXPECT_EQ(st.reason, "its alternate data streams cannot be kept: (error 5)");
+        std::vector<LostAttribute> lost;
+        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", lost));
+        EXPECT_EQ(refusal(lost), "its alternate data streams cannot be kept: (error 5)");
     }
     {  // the second stream cannot be written: it is named, and the rest is not tried
         ScriptedCalls calls;
         calls.streams = {L":one:$DATA", L":two:$DATA", L":three:$DATA"};
         calls.errors["copy stream"] = {0, 112};
-        Status st;
-        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", st));
-        EXPECT_EQ(st.reason, "its alternate data stream :two:$DATA cannot be kept: (error 112)");
+        std::vector<LostAttribute> lost;
+        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", lost));
+        EXPECT_EQ(refusal(lost), "its alternate data stream :two:$DATA cannot be kept: (error 112)");
         EXPECT_EQ(calls.copied.size(), 2u);
+    }
+    {  // held by another program, which is named
+        ScriptedCalls calls;
+        calls.streams = {L":one:$DATA"};
+        calls.errors["copy stream"] = {32};
+        calls.holders = std::vector<std::string>{"edit.exe (12)"};
+        std::vector<LostAttribute> lost;
+        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", lost));
+        EXPECT_EQ(refusal(lost), "its alternate data stream :one:$DATA cannot be kept: (error 32); held by edit.exe (12)");
     }
     {  // the list breaks off: not taken for its end
         ScriptedCalls calls;
         calls.streams = {L":one:$DATA", L":two:$DATA"};
         calls.errors["next stream"] = {kAccessDenied};
-        Status st;
-        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", st));
-        EXPECT_EQ(st.reason, "its alternate data streams cannot be kept: (error 5)");
+        std::vector<LostAttribute> lost;
+        EXPECT_FALSE(copy_streams(calls, L"HOB.TXT", L"HOB.TMP", lost));
+        EXPECT_EQ(refusal(lost), "its alternate data streams cannot be kept: (error 5)");
     }
 }
 
@@ -169,15 +191,16 @@ TEST(WindowsBasicInfo, CreationTimeAndTheAttributesOneSets) {
     ScriptedCalls calls;
     calls.old_info = {1234567, kHidden | kArchive | 0x1 /* read-only, refused before */ | 0x10000 /* virtual */};
     calls.new_info = {999, kArchive};
-    Status st;
-    ASSERT_TRUE(copy_basic_info(calls, st)) << st.reason;
+    std::vector<LostAttribute> lost;
+    ASSERT_TRUE(copy_basic_info(calls, lost)) << refusal(lost);
     EXPECT_EQ(calls.set.creation, 1234567);
     EXPECT_EQ(calls.set.attributes, kHidden | kArchive);
     EXPECT_EQ(calls.log, (Log{"old info", "new info", "set info"}));
 
     ScriptedCalls plain;  // no attribute at all: "normal", as 0 would leave the new file's
     plain.new_info = {0, kArchive};
-    ASSERT_TRUE(copy_basic_info(plain, st));
+    ASSERT_TRUE(copy_basic_info(plain, lost));
+    EXPECT_TRUE(lost.empty());
     EXPECT_EQ(plain.set.attributes, kNormal);
 }
 
@@ -208,9 +231,9 @@ TEST(WindowsBasicInfo, CompressionMadeAlikeEncryptionRefusedFailuresNamed) {
         calls.old_info.attributes = c.old_attrs;
         calls.new_info.attributes = c.new_attrs;
         calls.errors = c.errors;
-        Status st;
-        EXPECT_EQ(copy_basic_info(calls, st), c.ok) << "case " << (&c - cases);
-        EXPECT_EQ(st.reason, c.reason) << "case " << (&c - cases);
+        std::vector<LostAttribute> lost;
+        EXPECT_EQ(copy_basic_info(calls, lost), c.ok) << "case " << (&c - cases);
+        EXPECT_EQ(refusal(lost), c.reason) << "case " << (&c - cases);
         EXPECT_EQ(calls.log, c.calls) << "case " << (&c - cases);
     }
 }

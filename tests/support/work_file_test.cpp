@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +438,96 @@ TEST_F(WriteBack, OnANetworkFileSystemTheContentIsReadAgain) {
     EXPECT_EQ(run(leftover), 1);
     EXPECT_NE(leftover.err.find("or it is the work file of a run on another computer"), std::string::npos) << leftover.err;
     EXPECT_EQ(leftover.bytes("HOB.TMP"), "a leftover\r\n");
+}
+
+// On a network file system (FUSE, NFS) a file put at the work file's name may be given the
+// work file's number: one of the same size is told apart by its bytes, wherever they differ.
+TEST_F(WriteBack, OnANetworkFileSystemAFileOfTheSameSizeAtTheWorkFilesNameIsNotInstalled) {
+    struct Case { const char* what; std::function<void(std::string&)> change; };
+    const Case cases[] = {
+        {"its first byte", [](std::string& t) { t.front() = 'X'; }},
+        {"a byte in the middle", [](std::string& t) { t[t.size() / 2] ^= 1; }},
+        {"its last byte", [](std::string& t) { t.back() = 'X'; }},
+        {"two bytes swapped", [](std::string& t) { std::swap(t[0], t[1]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryPlatform p;
+        prepare(p);
+        p.network = true;
+        FaultPlatform f(p);
+        std::string foreign;
+        f.on_call = [&](const std::string& op, const std::string& what, long) {
+            if (op != "sync" || what != "HOB.TMP") return false;
+            const MemoryPlatform::File written = p.file("HOB.TMP");
+            foreign = written.bytes;
+            c.change(foreign);
+            EXPECT_EQ(foreign.size(), written.bytes.size());
+            p.put("HOB.TMP", foreign);
+            p.file("HOB.TMP").ino = written.ino;
+            p.file("HOB.TMP").mtime = written.mtime;
+            p.file("HOB.TMP").ctime = written.ctime;
+            return false;
+        };
+        EXPECT_EQ(run(f), 1);
+        f.on_call = nullptr;
+        EXPECT_NE(p.err.find("the file named HOB.TMP is not the work file telka wrote"), std::string::npos) << p.err;
+        EXPECT_EQ(p.bytes("HOB.TXT"), old_text);
+        EXPECT_EQ(p.bytes("HOB.TMP"), foreign) << "another's file is left alone";
+        EXPECT_EQ(p.open_handles(), 0u);
+    }
+}
+
+// A file that grows once telka has read it to its end, before it looks again: in a dry run
+// after either pass, and in a run, the text shown or written would lack what was added.
+TEST_F(WriteBack, AFileThatGrowsAfterItsLastReadIsLeft) {
+    // Adds a line to HOB.TXT once the nth reading of it has met its end: after its last read.
+    struct GrowsAfterTheEnd final : PlatformWrapper {
+        GrowsAfterTheEnd(MemoryPlatform& p, int nth) : PlatformWrapper(p), p_(p), nth_(nth) {}
+        Handle open_read(Handle folder, const std::string& name, Status& st) override {
+            Handle h = PlatformWrapper::open_read(folder, name, st);
+            if (h != kNoHandle && name == "HOB.TXT") message_.insert(h);
+            return h;
+        }
+        long long read(Handle h, char* buf, std::size_t n, Status& st) override {
+            const long long r = PlatformWrapper::read(h, buf, n, st);
+            if (r == 0 && message_.erase(h) && ++ends_ == nth_) p_.file("HOB.TXT").bytes += "more\r\n";
+            return r;
+        }
+        bool close(Handle h, Status& st) override {
+            message_.erase(h);
+            return PlatformWrapper::close(h, st);
+        }
+        MemoryPlatform& p_;
+        int nth_, ends_ = 0;
+        std::set<Handle> message_;
+    };
+    const std::string size = std::to_string(old_text.size()), grown = std::to_string(old_text.size() + 6);
+    struct Case { const char* what; bool dry; int nth; std::string told; };
+    const Case cases[] = {
+        {"a dry run's first pass", true, 1,
+         "telka: HOB.TXT: its size changed from " + size + " to " + grown + " bytes while telka read it; it is left "
+         "unchanged\n"},
+        {"a dry run's second pass", true, 2,
+         "telka: HOB.TXT: its size changed from " + size + " to " + grown + " bytes while telka read it; it is left "
+         "unchanged\n"},
+        {"a run", false, 1,
+         "telka: HOB.TXT: its size changed from " + size + " to " + grown + " bytes while telka read it; it is left "
+         "unchanged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryPlatform p;
+        prepare(p);
+        GrowsAfterTheEnd grows(p, c.nth);
+        Console console;
+        const char* argv[] = {"telka", "-q", c.dry ? "-n" : "-q", "--seed", "1", "HOB.TXT", nullptr};
+        EXPECT_EQ(run_guarded(6, argv, {grows, console}), 1) << p.err;
+        EXPECT_EQ(p.err, c.told);
+        EXPECT_EQ(grows.ends_, c.nth) << "the file was read to its end as often";
+        EXPECT_EQ(p.bytes("HOB.TXT"), old_text + "more\r\n") << "the file as the other program left it";
+        EXPECT_FALSE(p.has("HOB.TMP"));
+    }
 }
 
 // A read that ends before the file's end, or a file that another program cuts short or extends

@@ -456,7 +456,7 @@ public:
         posix::guard_on_signal(at(folder), name, h);
     }
 
-    void keep_on_signal() override { posix::unguard_on_signal(); }
+    void keep_on_signal(Handle h) override { posix::unguard_on_signal(h); }
 
     void hold_signals(bool hold) override { posix::hold_signals(hold); }
 

@@ -9,7 +9,7 @@ namespace telka::posix {
 // The work file that a signal which ends the process removes first: `fd`, under `name` in the
 // folder `folder` (a descriptor, or AT_FDCWD), and only while that name is still the file's.
 void guard_on_signal(int folder, const std::string& name, int fd);
-void unguard_on_signal();
+void unguard_on_signal(int fd);
 // Holds back the signals that end the process (nested calls count).
 void hold_signals(bool hold);
 

@@ -13,22 +13,28 @@ namespace telka {
 
 namespace {
 
-// The one guarded file of a run, for the signal handler, which may use no allocation: its
-// folder, its name and what it is, so that only this very file is removed.
-char pending_name[8192];
-int pending_folder = AT_FDCWD;
-dev_t pending_dev = 0;
-ino_t pending_ino = 0;
-volatile std::sig_atomic_t pending = 0;
+// The guarded files of a run (a message file's work file, and the work file of the decks kept
+// beside TELKA.CFG), for the signal handler, which may use no allocation: the descriptor it was
+// guarded by, its folder, its name and what it is, so that only this very file is removed.
+struct Pending {
+    char name[4096];
+    int fd = -1;
+    int folder = AT_FDCWD;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    volatile std::sig_atomic_t on = 0;
+};
+Pending pending[2];
 sigset_t handled;  // the signals whose handler removes it
 int held = 0;
 sigset_t before_hold;
 
 extern "C" void remove_pending_and_die(int sig) {
-    struct stat s{};
-    if (pending && ::fstatat(pending_folder, pending_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == pending_dev &&
-        s.st_ino == pending_ino)
-        ::unlinkat(pending_folder, pending_name, 0);
+    for (Pending& p : pending) {
+        struct stat s{};
+        if (p.on && ::fstatat(p.folder, p.name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == p.dev && s.st_ino == p.ino)
+            ::unlinkat(p.folder, p.name, 0);
+    }
     ::signal(sig, SIG_DFL);
     ::raise(sig);  // blocked until the handler returns, then the default action
 }
@@ -38,17 +44,24 @@ extern "C" void remove_pending_and_die(int sig) {
 namespace posix {
 
 void guard_on_signal(int folder, const std::string& name, int fd) {
-    pending = 0;
+    unguard_on_signal(fd);
+    Pending* free = nullptr;
+    for (Pending& p : pending)
+        if (!p.on && !free) free = &p;
     struct stat s{};
-    if (name.size() >= sizeof pending_name || ::fstat(fd, &s) != 0) return;
-    std::memcpy(pending_name, name.c_str(), name.size() + 1);
-    pending_folder = folder;
-    pending_dev = s.st_dev;
-    pending_ino = s.st_ino;
-    pending = 1;
+    if (!free || name.size() >= sizeof free->name || ::fstat(fd, &s) != 0) return;
+    std::memcpy(free->name, name.c_str(), name.size() + 1);
+    free->fd = fd;
+    free->folder = folder;
+    free->dev = s.st_dev;
+    free->ino = s.st_ino;
+    free->on = 1;
 }
 
-void unguard_on_signal() { pending = 0; }
+void unguard_on_signal(int fd) {
+    for (Pending& p : pending)
+        if (p.on && p.fd == fd) p.on = 0;
+}
 
 void hold_signals(bool hold) {
     if (hold) {

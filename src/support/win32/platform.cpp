@@ -414,7 +414,7 @@ public:
         DWORD mode = 0;
         if (h <= 2 && ::GetConsoleMode(handle, &mode)) {
             // a console window shows the text rightly whatever its code page
-            std::wstring w = wide(std::string_view(data, n));
+            std::wstring w = console_safe(wide(std::string_view(data, n)));
             DWORD done = 0;
             return ::WriteConsoleW(handle, w.data(), static_cast<DWORD>(w.size()), &done, nullptr) || failed(st);
         }
@@ -463,6 +463,11 @@ public:
     bool close(Handle h, Status& st) override {
         if (h <= 2) return true;
         HANDLE handle = get(h);
+        // a closed handle is no file to remove on a Ctrl-C (remove_open closes before the guard ends)
+        ::EnterCriticalSection(&guard_lock_);
+        for (HANDLE& p : pending_)
+            if (p == handle) p = INVALID_HANDLE_VALUE;
+        ::LeaveCriticalSection(&guard_lock_);
         handles_[static_cast<std::size_t>(h)] = INVALID_HANDLE_VALUE;
         remember(h, "");
         return ::CloseHandle(handle) || failed(st);
@@ -470,6 +475,10 @@ public:
 
     bool names_escape_unicode() const override { return true; }
 
+    bool is_terminal(StdStream s) override {
+        DWORD mode = 0;
+        return ::GetConsoleMode(get(standard(s)), &mode) != 0;
+    }
     Handle standard(StdStream s) override { return s == StdStream::in ? 0 : s == StdStream::out ? 1 : 2; }
 
     bool identity_of_name(Handle folder, const std::string& leaf, FileIdentity& id, Status& st) override {
@@ -571,9 +580,10 @@ public:
     bool set_group(Handle, std::uint32_t, Status&) override { return true; }
 
     // Its alternate data streams, attributes and creation time, then its security descriptor
-    // (last: the permissions may keep this run from opening the streams).
+    // (last: the permissions may keep this run from opening the streams). Every refusal is put
+    // in `lost`.
     bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
-                         Status& st) override {
+                         Status&) override {
         std::wstring source = system_name(in(folder, from));
         const bool sacl = static_cast<std::size_t>(to) < sacl_.size() && sacl_[static_cast<std::size_t>(to)];
         HANDLE old_file = INVALID_HANDLE_VALUE;
@@ -591,7 +601,7 @@ public:
         const std::string work = static_cast<std::size_t>(to) < paths_.size() ? paths_[static_cast<std::size_t>(to)] : "";
         Win32Calls calls(old_file, get(to), nullptr, 0);
         calls.streams_of(source);
-        bool ok = windows::copy_streams(calls, source, system_name(work), st) && windows::copy_basic_info(calls, st) &&
+        bool ok = windows::copy_streams(calls, source, system_name(work), lost) && windows::copy_basic_info(calls, lost) &&
                   copy_security(old_file, get(to), sacl, lost);
         ::CloseHandle(old_file);
         return ok;
@@ -608,13 +618,19 @@ public:
     // The handle itself is removed on a Ctrl-C, never whatever has its name.
     void remove_on_signal(Handle, const std::string&, Handle h) override {
         ::EnterCriticalSection(&guard_lock_);
-        pending_ = get(h);
+        const HANDLE file = get(h);
+        HANDLE* free = nullptr;
+        for (HANDLE& p : pending_)
+            if ((p == INVALID_HANDLE_VALUE || p == file) && !free) free = &p;
+        if (free) *free = file;
         ::LeaveCriticalSection(&guard_lock_);
     }
 
-    void keep_on_signal() override {
+    void keep_on_signal(Handle h) override {
         ::EnterCriticalSection(&guard_lock_);
-        pending_ = INVALID_HANDLE_VALUE;
+        const HANDLE file = get(h);
+        for (HANDLE& p : pending_)
+            if (p == file) p = INVALID_HANDLE_VALUE;
         ::LeaveCriticalSection(&guard_lock_);
     }
 
@@ -640,10 +656,11 @@ public:
     // holds the signals back.
     void remove_pending() {
         ::EnterCriticalSection(&guard_lock_);
-        if (pending_ != INVALID_HANDLE_VALUE) {
-            delete_on_close(pending_);
-            ::CloseHandle(pending_);
-            pending_ = INVALID_HANDLE_VALUE;
+        for (HANDLE& p : pending_) {
+            if (p == INVALID_HANDLE_VALUE) continue;
+            delete_on_close(p);
+            ::CloseHandle(p);
+            p = INVALID_HANDLE_VALUE;
         }
         ::LeaveCriticalSection(&guard_lock_);
     }
@@ -682,10 +699,10 @@ private:
     std::vector<std::string> paths_;
     std::vector<bool> sacl_;  // the handle may write auditing entries
     std::unique_ptr<Encoding> encoding_ = system_encoding();
-    // The run's one work file to remove on a Ctrl-C; the lock keeps the handler from running
-    // while it changes hands.
+    // The run's work files to remove on a Ctrl-C; the lock keeps the handler from running
+    // while they change hands.
     CRITICAL_SECTION guard_lock_;
-    HANDLE pending_ = INVALID_HANDLE_VALUE;
+    HANDLE pending_[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};  // the work files of a run
 };
 
 BOOL WINAPI on_console_event(DWORD) {
