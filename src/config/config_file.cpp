@@ -53,11 +53,12 @@ void config_refuse_foreign(Platform& platform, const Folder& folder, const std::
     refuse_foreign(platform, folder, path, cfg, message_owner);
 }
 
-bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names) {
+bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names, std::size_t* entries) {
     std::vector<std::string> all;
     Status st;
     names.clear();
     if (!file_list(platform, folder, all, st)) return false;  // then there is nothing to say
+    if (entries) *entries = all.size();
     for (std::string& name : all) {
         std::string upper = name;
         text_upper(upper);

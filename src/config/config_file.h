@@ -44,7 +44,9 @@ void config_refuse_foreign(Platform& platform, const Folder& folder, const std::
 // The entries of `folder` whose names are TELKA.CFG in some letter case; false when it cannot
 // be listed. Of two or more, config_open adds to `found` what config_names_warning() does: that
 // the file read (`path`) is one of them.
-bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names);
+// `entries`, if given, is set to how many names the folder holds.
+bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names,
+                     std::size_t* entries = nullptr);
 void config_names_warning(const Folder& folder, const std::string& path, const std::vector<std::string>& names,
                           std::vector<Warning>& found);
 

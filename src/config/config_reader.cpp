@@ -595,12 +595,14 @@ void memo_names(Platform& platform, const Folder& folder, const std::string& pat
         platform.unwatch(memo.watch);
         memo.watch = kNoWatch;
     }
-    if (known && memo.watch == kNoWatch) {
+    // worth it where the listings it saves take far longer than the milliseconds it may cost
+    constexpr std::size_t kWatchedListings = 250000;  // names listed, about 0.2 microseconds each
+    if (known && memo.watch == kNoWatch && memo.entries * memo.files >= kWatchedListings) {
         memo.watcher = &platform;
         memo.watch = platform.watch_names(folder.handle);
     }
     std::vector<std::string> names;
-    const bool listed = config_names_in(platform, folder, names);
+    const bool listed = config_names_in(platform, folder, names, &memo.entries);
     if (listed) config_names_warning(folder, path, names, found);
     memo.names_known = known && listed;
     memo.folder = now;

@@ -38,7 +38,7 @@ struct ConfigMemo {
     // `profiles`: the profile of every file of the run in this folder (of two or more; with
     // fewer, nothing is kept).
     explicit ConfigMemo(const std::vector<std::string>& profiles)
-        : wanted(profiles.begin(), profiles.end()), used(profiles.size() > 1) {}
+        : wanted(profiles.begin(), profiles.end()), used(profiles.size() > 1), files(profiles.size()) {}
 
     // Where a profile's name stands: its line, the byte after that line, and whether the line
     // is the file's last.
@@ -50,6 +50,7 @@ struct ConfigMemo {
 
     std::set<std::string> wanted;
     bool used;
+    std::size_t files;  // of the run in this folder
     bool known = false;  // what follows is of the file `read`
     FileIdentity read;
     bool utf8 = false;
@@ -60,14 +61,17 @@ struct ConfigMemo {
     FileIdentity folder;
     std::vector<std::string> names;
     // Where the system tells of every name made, removed or renamed in the folder from before it
-    // was listed: the run's own work files do not count, which change the folder's times.
+    // was listed: the run's own work files do not count, which change the folder's times. Only
+    // for a large folder and many files: giving a watch back may take milliseconds.
     Platform* watcher = nullptr;
     int watch = kNoWatch;
+    std::size_t entries = 0;  // in the folder as last listed
 
     ConfigMemo(ConfigMemo&& o) noexcept
-        : wanted(std::move(o.wanted)), used(o.used), known(o.known), read(o.read), utf8(o.utf8),
-          places(std::move(o.places)), listed(std::move(o.listed)), more(o.more), names_known(o.names_known),
-          folder(o.folder), names(std::move(o.names)), watcher(o.watcher), watch(o.watch) {
+        : wanted(std::move(o.wanted)), used(o.used), files(o.files), known(o.known), read(o.read), utf8(o.utf8),
+          places(std::move(o.places)), listed(std::move(o.listed)), more(o.more),
+          names_known(o.names_known), folder(o.folder), names(std::move(o.names)), watcher(o.watcher), watch(o.watch),
+          entries(o.entries) {
         o.watch = kNoWatch;
     }
     ConfigMemo& operator=(ConfigMemo&&) = delete;

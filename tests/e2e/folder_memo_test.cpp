@@ -83,19 +83,33 @@ TEST(FolderMemo, ANameAddedBetweenTwoFilesOfADryRun) {
 }
 
 // A writing run changes its folder with every file (a work file made, then renamed over the
-// message file): a telka.cfg made beside TELKA.CFG as the second file is renamed into place is
-// warned of for the third and fourth files, and only for them.
+// message file): a telka.cfg made beside TELKA.CFG as the fourth file is renamed into place is
+// warned of for every file after it, and for none before; in a small folder, and in one large
+// enough for the system to be asked to watch its names (25,000 of them, ten files), which it
+// does from the third file on.
 TEST(FolderMemo, ANameAddedBetweenTwoFilesOfARewrite) {
-    testing::TempDir dir;
-    write_file(dir.file("TELKA.CFG"), profiles("one"));
-    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) write_file(dir.file(name), mail(name));
-    const std::vector<std::string> args = {"-q", "--seed", "1", "A.TXT", "B.TXT", "C.TXT", "D.TXT"};
-    testing::RunResult r = run_changed_at(dir, args, "rename:2", [&] { write_file(dir.file("telka.cfg"), profiles("two")); });
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string warning = "telka: TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs only "
-                                "in letter case; telka reads TELKA.CFG\n";
-    EXPECT_EQ(r.err, warning + warning);
-    EXPECT_NE(read_file(dir.file("D.TXT")).find("-- one D --"), std::string::npos);
+    for (const int others : {0, 25000}) {
+        SCOPED_TRACE(others);
+        testing::TempDir dir;
+        std::string cfg;
+        std::vector<std::string> args = {"-q", "--seed", "1"};
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "M" + std::to_string(i);
+            cfg += name + "\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- " + name + " --\r\nSIGN_END\r\nEND\r\n";
+            write_file(dir.file(name + ".TXT"), mail(name));
+            args.push_back(name + ".TXT");
+        }
+        write_file(dir.file("TELKA.CFG"), cfg);
+        for (int i = 0; i < others; ++i) write_file(dir.file("other" + std::to_string(i)), "");
+        testing::RunResult r = run_changed_at(dir, args, "rename:4", [&] { write_file(dir.file("telka.cfg"), cfg); });
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string warning = "telka: TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs "
+                                    "only in letter case; telka reads TELKA.CFG\n";
+        std::string six;
+        for (int i = 0; i < 6; ++i) six += warning;
+        EXPECT_EQ(r.err, six);
+        EXPECT_NE(read_file(dir.file("M9.TXT")).find("-- M9 --"), std::string::npos);
+    }
 }
 
 // In a folder that others may write, TELKA.CFG is read for a file only if it is the running
