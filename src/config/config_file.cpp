@@ -23,22 +23,7 @@ namespace {
 void names_in_other_case(Platform& platform, const Folder& folder, const std::string& path,
                          std::vector<Warning>& found) {
     std::vector<std::string> names;
-    Status st;
-    if (!file_list(platform, folder, names, st)) return;  // then there is nothing to say
-    std::string read = path.substr(folder.prefix.size()), others;
-    int count = 0;  // a folder that ignores letter case lists one, whatever name it was opened by
-    for (const std::string& name : names) {
-        std::string upper = name;
-        text_upper(upper);
-        if (upper != "TELKA.CFG") continue;
-        ++count;
-        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
-    }
-    if (count > 1)
-        found.push_back({ConfigWarning::config_names, 0,
-                         format(_("%s: warning: this folder also holds %s, whose name differs only in letter case; "
-                                  "telka reads %s"),
-                                {path, others, read})});
+    if (config_names_in(platform, folder, names)) config_names_warning(folder, path, names, found);
 }
 
 // A TELKA.CFG of another user's in a folder that others may write is refused, as ssh and sudo
@@ -63,6 +48,38 @@ void refuse_foreign(Platform& platform, const Folder& folder, const std::string&
 
 }  // namespace
 
+void config_refuse_foreign(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& cfg,
+                           const OwnerQuery& message_owner) {
+    refuse_foreign(platform, folder, path, cfg, message_owner);
+}
+
+bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names, std::size_t* entries) {
+    std::vector<std::string> all;
+    Status st;
+    names.clear();
+    if (!file_list(platform, folder, all, st)) return false;  // then there is nothing to say
+    if (entries) *entries = all.size();
+    for (std::string& name : all) {
+        std::string upper = name;
+        text_upper(upper);
+        if (upper == "TELKA.CFG") names.push_back(std::move(name));
+    }
+    return true;
+}
+
+void config_names_warning(const Folder& folder, const std::string& path, const std::vector<std::string>& names,
+                          std::vector<Warning>& found) {
+    std::string read = path.substr(folder.prefix.size()), others;
+    // a folder that ignores letter case lists one, whatever name it was opened by
+    if (names.size() < 2) return;
+    for (const std::string& name : names)
+        if (name != read) others += (others.empty() ? "" : _(", ")) + name;
+    found.push_back({ConfigWarning::config_names, 0,
+                     format(_("%s: warning: this folder also holds %s, whose name differs only in letter case; "
+                              "telka reads %s"),
+                            {path, others, read})});
+}
+
 std::string config_name(Platform& platform, const Folder& folder) {
     std::string exact = "TELKA.CFG";
     if (file_exists(platform, folder, exact)) return exact;
@@ -72,7 +89,7 @@ std::string config_name(Platform& platform, const Folder& folder) {
 
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
                         const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found,
-                        const OwnerQuery& message_owner) {
+                        const OwnerQuery& message_owner, FileIdentity* judged_out) {
     const std::string name = folder.name(path.substr(folder.prefix.size()));
     LineReader first = LineReader::open(platform, folder.handle, name, path);
     // judged as it is opened, not by its name, which another user may give another file meanwhile
@@ -82,6 +99,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
     FileIdentity judged;
     const bool known = first.identity(judged);
+    if (judged_out) *judged_out = known ? judged : FileIdentity{};
     Utf8Judgement judgement(platform.encoding());
     if (reading.as_shift_jis) judgement.take_as_shift_jis();
     std::string kept;

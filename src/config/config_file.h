@@ -39,9 +39,23 @@ using OwnerQuery = std::function<std::optional<std::uint32_t>()>;
 // one the first pass read. The refusals of its text end the run; so does a TELKA.CFG in a folder
 // that others may write (group- or world-writable, as /tmp) that belongs to none of the running
 // user, the message file's owner and root, since anyone could have put it there (status 2). A
-// neighbour whose name differs only in letter case is added to `found`.
+// neighbour whose name differs only in letter case is added to `found`. `judged`: the file the
+// first pass read.
 ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
                         const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found,
-                        const OwnerQuery& message_owner = {});
+                        const OwnerQuery& message_owner = {}, FileIdentity* judged = nullptr);
+
+// The refusal of config_open for the TELKA.CFG `cfg`, opened as `path` in `folder`.
+void config_refuse_foreign(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& cfg,
+                           const OwnerQuery& message_owner);
+
+// The entries of `folder` whose names are TELKA.CFG in some letter case; false when it cannot
+// be listed. Of two or more, config_open adds to `found` what config_names_warning() does: that
+// the file read (`path`) is one of them.
+// `entries`, if given, is set to how many names the folder holds.
+bool config_names_in(Platform& platform, const Folder& folder, std::vector<std::string>& names,
+                     std::size_t* entries = nullptr);
+void config_names_warning(const Folder& folder, const std::string& path, const std::vector<std::string>& names,
+                          std::vector<Warning>& found);
 
 }  // namespace telka

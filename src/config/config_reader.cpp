@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "config/config_file.h"
@@ -108,6 +110,13 @@ public:
     // `begun` is set to the line that begins the profile as soon as it is found. False: the
     // file holds no such profile, and `missing` says so, with the profiles it holds.
     bool search(int& begun, std::string& missing);
+    // The same search for every name of `wanted` at once, to the file's end: where each is found
+    // first, and the profiles that a missing one is told with.
+    void index(const std::set<std::string>& wanted, ConfigMemo& memo);
+    // What search() does once the profile's name is found at `place` (the lines are read from
+    // there on); a missing profile (no place) is told in `missing` as search() tells it, with
+    // the profiles that index() listed.
+    bool read_from(const ConfigMemo::Place* place, const ConfigMemo& memo, int& begun, std::string& missing);
     // Each profile in turn, as the names that search() lists begin them.
     void each(const std::function<void(const SignatureTables&)>& fn);
     // Every profile name of the file, for a listing: searched for one that no line can name.
@@ -121,6 +130,7 @@ public:
     }
 
 private:
+    void note_name(bool& name_due, bool& in_board);
     void config_parse_profile();
     void config_parse_signs();
     void parse_board(int nn);
@@ -229,27 +239,7 @@ bool ConfigReader::search(int& begun, std::string& missing) {
     bool in_board = false;
     for (;;) {
         next_line();
-        text_upper(current_);
-        const bool keyword = is_keyword(current_);
-        if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
-        if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
-            // a screenful of them is kept for the list, and the rest only counted
-            if (all_) {
-                all_names_.push_back({current_, line_no_});
-            } else if (listed_bytes_ < kListBytes) {
-                listed_bytes_ += current_.size() + 2;
-                profiles_.push_back(current_);
-            } else {
-                ++profiles_more_;
-            }
-            name_due = false;
-        } else if (keyword && current_.starts_with("BOARD_")) {
-            in_board = true;
-        } else if (current_ == "BOARD_END") {
-            in_board = false;
-        } else if (current_ == "END" && !in_board) {
-            name_due = true;
-        }
+        note_name(name_due, in_board);
         if (at_end()) {
             if (current_ == profile_)
                 error(1, line_no_, format(_("the profile %s is named only on the file's last line"), {profile_}));
@@ -263,6 +253,61 @@ bool ConfigReader::search(int& begun, std::string& missing) {
             return true;
         }
     }
+}
+
+// The line just read, upper-cased, for the list of the profiles the file holds.
+void ConfigReader::note_name(bool& name_due, bool& in_board) {
+    text_upper(current_);
+    const bool keyword = is_keyword(current_);
+    if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
+    if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
+        // a screenful of them is kept for the list, and the rest only counted
+        if (all_) {
+            all_names_.push_back({current_, line_no_});
+        } else if (listed_bytes_ < kListBytes) {
+            listed_bytes_ += current_.size() + 2;
+            profiles_.push_back(current_);
+        } else {
+            ++profiles_more_;
+        }
+        name_due = false;
+    } else if (keyword && current_.starts_with("BOARD_")) {
+        in_board = true;
+    } else if (current_ == "BOARD_END") {
+        in_board = false;
+    } else if (current_ == "END" && !in_board) {
+        name_due = true;
+    }
+}
+
+void ConfigReader::index(const std::set<std::string>& wanted, ConfigMemo& memo) {
+    bool name_due = true, in_board = false;
+    for (;;) {
+        next_line();
+        note_name(name_due, in_board);
+        const bool last = at_end();
+        if (wanted.count(current_) && !memo.places.count(current_))
+            memo.places[current_] = {line_no_, in_.offset(), last};
+        if (last) break;
+    }
+    memo.listed = profiles_;
+    memo.more = profiles_more_;
+}
+
+bool ConfigReader::read_from(const ConfigMemo::Place* place, const ConfigMemo& memo, int& begun,
+                             std::string& missing) {
+    if (!place) {
+        profiles_ = memo.listed;
+        profiles_more_ = memo.more;
+        missing = no_profile();
+        return false;
+    }
+    line_no_ = place->line;
+    if (place->last) error(1, line_no_, format(_("the profile %s is named only on the file's last line"), {profile_}));
+    profile_line_ = begun = line_no_;
+    config_parse_profile();
+    finish_warnings();
+    return true;
 }
 
 void ConfigReader::each(const std::function<void(const SignatureTables&)>& fn) {
@@ -587,14 +632,17 @@ void ConfigReader::parse_exclusion(int nn) {
 
 namespace {
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner);
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                 ConfigMemo* memo);
 }  // namespace
 
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner) {
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                 ConfigMemo* memo) {
     into.path = folder.path(config_name(platform, folder));
     try {
-        read_config(platform, rng, folder, profile_name, into, console, warnings, message_owner);
+        read_config(platform, rng, folder, profile_name, into, console, warnings, message_owner,
+                    memo && memo->used && !platform.network_file_system(folder.handle) ? memo : nullptr);
     } catch (const std::bad_alloc&) {
         throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
     }
@@ -602,16 +650,135 @@ void config_read(Platform& platform, Random& rng, const Folder& folder, const st
 
 namespace {
 
+// A file whose times tell every change of it.
+bool memorable(const FileIdentity& id) { return id.regular && !id.whole_second_times(); }
+
+// TELKA.CFG opened again for the memo: its lines from the start, when it is still the file
+// `judged`.
+std::optional<ConfigLines> reopen_same(Platform& platform, const Folder& folder, const std::string& path,
+                                       const FileIdentity& judged, bool utf8, std::uint64_t offset = 0) {
+    LineReader again = LineReader::open(platform, folder.handle, folder.name(path.substr(folder.prefix.size())), path);
+    if (FileIdentity now; !again.identity(now) || !now.same_content(judged)) return std::nullopt;
+    return ConfigLines(std::move(again), utf8, platform.encoding(), offset);
+}
+
+// Fills the memo from TELKA.CFG as it was judged; a failure on the way leaves it empty, and the
+// file is read as if there were none.
+void remember(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& judged,
+              const ConfigRead& read, const std::string& profile_name, const Console* console, ConfigMemo& memo) {
+    const bool utf8 = read.utf8;
+    memo.known = false;
+    memo.places.clear();
+    if (!memorable(judged)) return;
+    try {
+        std::optional<ConfigLines> lines = reopen_same(platform, folder, path, judged, utf8);
+        if (!lines) return;
+        SignatureTables unused;
+        std::vector<Warning> none;
+        std::vector<LostBoard> lost;
+        ConfigReader(*lines, path, profile_name, unused, console, none, lost).index(memo.wanted, memo);
+        lines->close();
+    } catch (const Fatal&) {
+        memo.places.clear();
+        return;
+    }
+    memo.read = judged;
+    memo.utf8 = utf8;
+    memo.either_way = read.either_way;
+    memo.reading = read.reading;
+    memo.known = true;
+}
+
+// Whether one of the names made, removed or renamed is TELKA.CFG in some letter case.
+bool any_config_name(const std::vector<std::string>& touched) {
+    for (std::string name : touched) {
+        text_upper(name);
+        if (name == "TELKA.CFG") return true;
+    }
+    return false;
+}
+
+// What config_open says of the names of TELKA.CFG in the folder, from the names listed for an
+// earlier file while the folder provably holds the same: where the system watches its names,
+// while none of them was touched; elsewhere, while its times are unchanged (a file made, removed
+// or renamed in it changes them, the run's own work files too).
+void memo_names(Platform& platform, const Folder& folder, const std::string& path, ConfigMemo& memo,
+                std::vector<Warning>& found) {
+    FileIdentity now;
+    Status st;
+    const bool known = folder.held == folder.prefix.size() && platform.identity_of_open(folder.handle, now, st) &&
+                       now.folder && !now.whole_second_times();
+    bool lost = false;  // the watch no longer tells
+    if (known && memo.names_known && now.same_file(memo.folder)) {
+        bool same = false;
+        if (memo.watch != kNoWatch) {
+            std::vector<std::string> touched;
+            lost = !platform.names_touched(memo.watch, touched);
+            same = !lost && !any_config_name(touched);
+        } else {
+            same = now.same_content(memo.folder);
+        }
+        if (same) {
+            memo.folder = now;
+            config_names_warning(folder, path, memo.names, found);
+            return;
+        }
+    }
+    // watched afresh, before it is listed, so that nothing done meanwhile goes unseen
+    if (memo.watch != kNoWatch && (lost || !known || !now.same_file(memo.folder))) {
+        platform.unwatch(memo.watch);
+        memo.watch = kNoWatch;
+    }
+    // worth it where the listings it saves take far longer than the milliseconds it may cost
+    constexpr std::size_t kWatchedListings = 250000;  // names listed, about 0.2 microseconds each
+    if (known && memo.watch == kNoWatch && memo.entries * memo.files >= kWatchedListings) {
+        memo.watcher = &platform;
+        memo.watch = platform.watch_names(folder.handle);
+    }
+    std::vector<std::string> names;
+    const bool listed = config_names_in(platform, folder, names, &memo.entries);
+    if (listed) config_names_warning(folder, path, names, found);
+    memo.names_known = known && listed;
+    memo.folder = now;
+    memo.names = std::move(names);
+}
+
 void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner) {
+                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                 ConfigMemo* memo) {
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
-    ConfigLines source =
-        config_open(platform, rng, folder, into.path, into.reading, into.utf8, into.either_way, found, message_owner);
     auto tell = [&] {
         if (!warnings) return;
         std::stable_sort(found.begin(), found.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
         for (Warning& w : found) warnings->add(std::move(w));
     };
+    // what an earlier file read of the same file, in place of its two passes
+    if (memo && memo->known && memo->wanted.count(profile_name) && memo->reading.as_shift_jis == into.reading.as_shift_jis &&
+        memo->reading.as_utf8 == into.reading.as_utf8) {
+        const auto at = memo->places.find(profile_name);
+        const ConfigMemo::Place* place = at == memo->places.end() ? nullptr : &at->second;
+        if (std::optional<ConfigLines> lines =
+                reopen_same(platform, folder, into.path, memo->read, memo->utf8, place ? place->offset : 0)) {
+            config_refuse_foreign(platform, folder, into.path, memo->read, message_owner);
+            rnd_uniform(rng);  // as the first pass draws
+            into.utf8 = memo->utf8;
+            into.either_way = memo->either_way;
+            memo_names(platform, folder, into.path, *memo, found);
+            try {
+                ConfigReader(*lines, into.path, profile_name, into.tables, console, found, into.lost_boards)
+                    .read_from(place, *memo, into.profile_line, into.no_profile);
+            } catch (const Fatal&) {
+                tell();
+                throw;
+            }
+            lines->close();
+            tell();
+            return;
+        }
+    }
+    FileIdentity judged;
+    ConfigLines source = config_open(platform, rng, folder, into.path, into.reading, into.utf8, into.either_way, found,
+                                     message_owner, &judged);
     try {
         ConfigReader(source, into.path, profile_name, into.tables, console, found, into.lost_boards)
             .search(into.profile_line, into.no_profile);
@@ -621,6 +788,7 @@ void read_config(Platform& platform, Random& rng, const Folder& folder, const st
     }
     source.close();
     tell();
+    if (memo) remember(platform, folder, into.path, judged, into, profile_name, console, *memo);
 }
 
 }  // namespace

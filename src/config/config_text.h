@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,12 @@ private:
 class ConfigLines {
 public:
     ConfigLines(LineReader in, bool utf8, Encoding& encoding) : in_(std::move(in)), utf8_(utf8), encoding_(encoding) {}
+    // The lines from `offset` bytes into the file, a place that offset() gave before.
+    ConfigLines(LineReader in, bool utf8, Encoding& encoding, std::uint64_t offset)
+        : ConfigLines(std::move(in), utf8, encoding) {
+        in_.start_at(offset);
+        first_ = offset == 0;
+    }
     std::string_view read_text() {
         cut_ = false;
         if (ended_) return {};
@@ -86,6 +93,8 @@ public:
     bool eof() const { return ended_; }
     // The line read last was longer than kLongestConfigLine, and only its start is read.
     bool cut() const { return cut_; }
+    // Where the next line begins in the file.
+    std::uint64_t offset() const { return in_.offset(); }
     void close() { in_.close(); }
 
 private:

@@ -273,9 +273,10 @@ void warn_encoding_doubt(Warnings& warnings, const LineReader& in) {
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
 // `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
-// it has been looked for before. True when --check warned.
+// it has been looked for before; `memo` what the run has read of its folder's TELKA.CFG, or null.
+// True when --check warned.
 bool run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
-              RunDecks* decks, const std::string* entry) {
+              RunDecks* decks, const std::string* entry, ConfigMemo* memo) {
     Console& console = run.console;
     Platform& platform = run.platform;
     Random rng;
@@ -305,7 +306,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
     config.reading.as_shift_jis = options.assume_shift_jis;
     try {
         config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
-                    &warnings, message_owner);
+                    &warnings, message_owner, memo);
     } catch (const Fatal&) {
         // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {
@@ -502,6 +503,22 @@ std::map<std::string, std::string> refuse_output_into_input(const RunContext& ru
     return entries;
 }
 
+// For each folder prefix of the operands, a memo of its TELKA.CFG, told the profiles its files
+// look for (a name that cannot be one is left out: its file fails as it would alone).
+std::map<std::string, ConfigMemo> config_memos(const RunContext& run, const std::vector<std::string>& files) {
+    std::map<std::string, std::vector<std::string>> profiles;
+    for (const std::string& file : files) {
+        const RunNames names = run_derive_names(file);
+        try {
+            profiles[names.dir_prefix].push_back(profile_to_search(run.platform, file, names, run.console));
+        } catch (const Fatal&) {
+        }
+    }
+    std::map<std::string, ConfigMemo> memos;
+    for (const auto& [prefix, wanted] : profiles) memos.emplace(prefix, ConfigMemo(wanted));
+    return memos;
+}
+
 }  // namespace
 
 int run_main(int argc, const char* const* argv, const RunContext& run) {
@@ -550,6 +567,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     int status = kExitOk;
     bool warned = false;  // by --check: a status of its own, where nothing failed
     RunDecks decks;  // with --spread, kept from one file to the next
+    std::map<std::string, ConfigMemo> memos = config_memos(run, files);
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
         if (files.size() > 1 && previewing(run, options)) {
@@ -559,8 +577,10 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
         }
         try {
             const auto entry = entries.find(file);
+            const auto memo = memos.find(run_derive_names(file).dir_prefix);
             warned |= run_file(run, file, options, seed, options.spread ? &decks : nullptr,
-                               entry == entries.end() ? nullptr : &entry->second);
+                               entry == entries.end() ? nullptr : &entry->second,
+                               memo == memos.end() ? nullptr : &memo->second);
         } catch (const Fatal& fatal) {
             report_file_fatal(console, fatal, file, files.size() > 1, options.check);
             status = std::max(status, fatal.status);

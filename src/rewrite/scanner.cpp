@@ -283,14 +283,13 @@ private:
         if (probe_ && !mail)
             for (std::size_t i = 0; i < probe_->names.size(); ++i)
                 if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
-        // the name of a mail is never upper-cased
-        if (mail ? find_name(excluded_, field) : find_upper(excluded_, field)) {
+        Judged& judged = judge(field, mail);
+        if (judged.excluded) {
             ++counts_.messages_excluded;
             return;
         }
-        board_ = mail ? find_name(boards_, field) : find_upper(boards_, field);
-        target_.assign(field);
-        target_raw_ = !mail;
+        board_ = judged.board;
+        current_ = &judged;  // no command is judged before the body ends
         watching_ = board_ || mail || watched_.size() == 1 ? 0 : find_upper(watched_, field);
         ++counts_.messages_followed;
         body_ = true;
@@ -308,10 +307,38 @@ private:
         near_(miss);
     }
 
+    // What a command field gives: excluded, or the board it names (0: none). A file of short
+    // messages names a few boards again and again, so the last fields judged are kept.
+    struct Judged {
+        std::string field;  // as it stands in the command line
+        bool mail = false;
+        bool excluded = false;
+        int board = 0;
+        std::string shown;  // upper-cased, once a report or a diagnostic needs it
+        bool shown_made = false;
+    };
+    Judged& judge(std::string_view field, bool mail) {
+        for (Judged& known : judged_)
+            if (known.field.size() == field.size() && known.mail == mail && known.field == field) return known;
+        Judged& fresh = judged_[judged_next_++ % judged_.size()];
+        fresh.field.assign(field);
+        fresh.mail = mail;
+        fresh.shown_made = false;
+        // the name of a mail is never upper-cased
+        fresh.excluded = mail ? find_name(excluded_, field) : find_upper(excluded_, field);
+        fresh.board = fresh.excluded ? 0 : mail ? find_name(boards_, field) : find_upper(boards_, field);
+        return fresh;
+    }
+
+    // Of the body being read: the name of a mail is never upper-cased.
     const std::string& target() {
-        if (target_raw_) text_upper(target_);
-        target_raw_ = false;
-        return target_;
+        Judged& j = *current_;
+        if (!j.shown_made) {
+            j.shown = j.field;
+            if (!j.mail) text_upper(j.shown);
+            j.shown_made = true;
+        }
+        return j.shown;
     }
 
     void replace() {
@@ -361,9 +388,10 @@ private:
     const NearMissSink& near_;
     const NearMarker near_marker_;  // of an empty marker without a sink: nothing is near
     std::array<Deck*, SignatureTables::kBoards + 1> deck_of_{};  // found at a table's first deal
+    std::array<Judged, 8> judged_{};  // never an empty field
+    std::size_t judged_next_ = 0;
     ScanCounts counts_;
-    std::string target_;  // of the body being read, upper-cased
-    bool target_raw_ = false;  // not yet: only a report or a diagnostic needs it so
+    Judged* current_ = nullptr;  // the command of the body being read
     int watching_ = 0;     // the body's board among the watched ones, from 1; 0 for none
     int board_ = 0;        // its board, 0 for none
     bool body_ = false;

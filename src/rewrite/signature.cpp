@@ -33,10 +33,13 @@ int emit(const PreparedSignatures::Entries& entries, int count, LineWriter& out,
 
 PreparedSignatures msg_prepare_signatures(const SignatureTables& tables) {
     PreparedSignatures p;
-    for (std::size_t k = 0; k < p.general.size(); ++k) p.general[k] = prepared(tables.sign_table[k]);
+    // most of the 462 places are empty: they stay so without a string made for each
+    for (std::size_t k = 0; k < p.general.size(); ++k)
+        if (!signature_is_empty(tables.sign_table[k])) p.general[k] = prepared(tables.sign_table[k]);
     p.general_count = tables.sign_count;
     for (std::size_t b = 0; b < p.board.size(); ++b) {
-        for (std::size_t k = 0; k < p.board[b].size(); ++k) p.board[b][k] = prepared(tables.board_table[b][k]);
+        for (std::size_t k = 0; k < p.board[b].size(); ++k)
+            if (!signature_is_empty(tables.board_table[b][k])) p.board[b][k] = prepared(tables.board_table[b][k]);
         p.board_count[b] = tables.board_entry_count[b];
     }
     return p;

@@ -172,7 +172,7 @@ char* LineReader::free_buffer(const char* besides) {
 // The next buffer is read on the worker's thread while this one is scanned.
 void LineReader::read_ahead() {
     if (!worker_) {
-        if (ahead_tried_ || !file_.owns) return;  // the console is read only when asked
+        if (ahead_tried_ || !file_.owns || start_) return;  // the console is read only when asked
         ahead_tried_ = true;
         worker_ = Worker::start(*file_.platform);
         if (!worker_) return;
@@ -213,7 +213,8 @@ bool LineReader::fill() {
             st = std::move(ahead_->st);
         } else {
             buf_ = free_buffer(nullptr);
-            n = file_.platform->read(file_.h, buf_, read_limit_, st);
+            n = start_ ? file_.platform->read_at(file_.h, buf_, read_limit_, start_ + read_here_, st)
+                       : file_.platform->read(file_.h, buf_, read_limit_, st);
             if (n > 0) read_here_ += static_cast<std::uint64_t>(n);
             found = found_in(buf_, n, check_nul_, check_utf8_ && judge_encoding_);
         }
@@ -224,7 +225,7 @@ bool LineReader::fill() {
             fail(kExitFile, format(_("%s: read failed: %s"), {name_, status_text(st)}));
         }
         if (keep_digest_ && n > 0 && !from_ahead) digest_->add(buf_, static_cast<std::size_t>(n));
-        buf_offset_ = got_;
+        buf_offset_ = start_ + got_;
         if (n > 0) got_ += static_cast<std::uint64_t>(n);
         else at_end_ = true;
         pos_ = 0;

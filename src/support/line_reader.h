@@ -208,6 +208,16 @@ public:
         return {TextProblem::Kind::not_sjis, judge_.doubtful_single_byte_line()};
     }
 
+    // Before the first read: the reading begins `offset` bytes into the file, in small reads
+    // and without a read ahead, for a few lines taken from a place found before (text after a
+    // Ctrl-Z is not refused then).
+    void start_at(std::uint64_t offset) {
+        start_ = offset;
+        if (read_limit_ > kStartedReadLimit) read_limit_ = kStartedReadLimit;
+    }
+    // Where in the file the next line begins.
+    std::uint64_t offset() const { return buf_offset_ + pos_; }
+
     // The file's logical length (up to its first Ctrl-Z among the last 128 bytes) in 256-byte units.
     std::uint64_t length_units();
     // What the open file is (its handle's identity, not its name's); st says why not.
@@ -267,6 +277,8 @@ private:
     std::string bytes_around(std::uint64_t offset, std::uint64_t& from);
     [[noreturn]] void refuse(TextProblem problem) const { throw word_(name_, problem); }
 
+    static constexpr std::size_t kStartedReadLimit = 16384;
+
     OpenFile file_;
     std::string name_;
     std::size_t cap_;
@@ -301,6 +313,7 @@ private:
     bool ahead_tried_ = false;
     std::uint64_t fills_ = 0;
     std::uint64_t read_here_ = 0;  // bytes read on this thread, before the reads ahead began
+    std::uint64_t start_ = 0;       // where the reading began in the file
     std::uint64_t lines_done_ = 0;  // LFs handed out, for the line of a Ctrl-Z
     line_reader_detail::SpillBuffer spill_;
     // A line in pieces (hand_out_long_lines).

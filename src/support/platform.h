@@ -97,6 +97,8 @@ inline constexpr Handle kCurrentFolder = -100;
 
 enum class StdStream { in, out, err };
 
+inline constexpr int kNoWatch = -1;  // of Platform::watch_names
+
 // A thread started by Platform::start_thread; destroying it waits for its job to return.
 class Thread {
 public:
@@ -175,6 +177,13 @@ public:
     // The names in a folder; false when it cannot be read.
     virtual bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) = 0;
     virtual bool sync_folder(Handle folder, Status& st) = 0;
+    // From now on the names made, removed or renamed in the open folder are noted, whatever
+    // handle reaches it later: a watch, or kNoWatch where the system cannot keep one.
+    virtual int watch_names(Handle) { return kNoWatch; }
+    // The names noted since the watch began or since the last call; false when the system lost
+    // count, or the folder itself went or moved: then anything may have changed.
+    virtual bool names_touched(int, std::vector<std::string>&) { return false; }
+    virtual void unwatch(int) {}
     // True where the folder's file system may give a file's number by its path and keep a
     // file's size in a cache (FUSE, NFS, SMB, 9p and the like): there only the content tells
     // that a file is still the one written or read.

@@ -172,6 +172,8 @@ bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     Open* o = handle(h, st);
     if (!o) return false;
     if (o->std_stream) return set(st, Status::other, "a console");
+    // its folders are names only, with no times that would tell a change
+    if (!o->file) return set(st, Status::unsupported, "a folder");
     id = identity_of(*o->file);
     return true;
 }

@@ -61,6 +61,9 @@ public:
         return base_.list_folder(folder, names, st);
     }
     bool sync_folder(Handle folder, Status& st) override { return base_.sync_folder(folder, st); }
+    int watch_names(Handle folder) override { return base_.watch_names(folder); }
+    bool names_touched(int watch, std::vector<std::string>& names) override { return base_.names_touched(watch, names); }
+    void unwatch(int watch) override { base_.unwatch(watch); }
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override {
         return base_.set_owner(h, uid, gid, st);
     }

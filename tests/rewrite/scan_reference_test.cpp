@@ -198,6 +198,24 @@ TEST(ScanAgainstReference, EmptyMarkerAndAnEndLineForMarker) {
     expect_alike_at_every_boundary(tables_of(kEndMarker), file, "the marker /ES");
 }
 
+// The boards that command lines name, judged once per field and kept: more fields than are
+// kept, met again in another order, the same board in another letter case, an excluded one,
+// and a board field that is the mail's own name.
+TEST(ScanAgainstReference, ManyBoardsMetAgain) {
+    const SignatureTables tables = tables_of(crlf({
+        "HOB", "DEF_SIGN", "*SIG*", "SIGN_01", "general", "SIGN_END",
+        "BOARD_01", "01CHAT", "chat", "END", "BOARD_END", "BOARD_02", "01NEWS", "news", "END", "BOARD_END",
+        "BOARD_03", "01_MAIL_", "mail board", "END", "BOARD_END", "LINE_01", "NOTICE", "LINE_END", "END",
+    }));
+    const char* fields[] = {"DW;CHAT;a", "DW;chat;a", "DR;News", "DW;NOTICE;x", "DM;pal;x", "DW;_mail_;x",
+                            "DW;B1;x", "DW;B2;x", "DW;B3;x", "DW;B4;x", "DJ;a;b;NEWS", "DW;notice;x", "DW;Chat;a"};
+    std::string file;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < std::size(fields); ++i)
+            file += crlf({fields[(i * (round + 1) * 5) % std::size(fields)], "body", "*SIG*", "/ES"});
+    EXPECT_EQ(compare(tables, file, {}), "");
+}
+
 // Files made of every kind of line, with every kind of line end, at random.
 std::string random_file(std::mt19937& random) {
     static const char* const lines[] = {

@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #if defined(__linux__)
@@ -290,6 +291,40 @@ public:
         ::closedir(dir);
         return true;
     }
+
+    // inotify, on the folder the handle stands for (its /proc path follows it wherever it is)
+    int watch_names(Handle folder) override {
+        if (folder == kCurrentFolder) return kNoWatch;
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0) return kNoWatch;
+        const std::string path = "/proc/self/fd/" + std::to_string(folder);
+        if (::inotify_add_watch(fd, path.c_str(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                    IN_ONLYDIR) < 0) {
+            ::close(fd);
+            return kNoWatch;
+        }
+        return fd;
+    }
+
+    bool names_touched(int watch, std::vector<std::string>& names) override {
+        alignas(inotify_event) char buf[16384];
+        bool whole = true;
+        for (;;) {
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return whole && errno == EAGAIN;
+            if (n == 0) return false;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if (e->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) whole = false;
+                else if (e->len) names.emplace_back(e->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+    void unwatch(int watch) override { ::close(watch); }
 
     bool sync_folder(Handle folder, Status& st) override {
         if (folder == kCurrentFolder) {
