@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/options.h"
@@ -143,7 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.output_closed = closed;
     const int status = run_guarded(argc, argv.data(), run);
 
-    FUZZ_CHECK(status == kExitOk || status == kExitFile || status == kExitInput, "status " + std::to_string(status));
+    // --check warns with a status of its own
+    const bool check_typed = std::any_of(argv.begin(), argv.end(), [](const char* a) {
+        return a && std::string_view(a).size() >= 3 && std::string_view("--check").starts_with(a);
+    });
+    FUZZ_CHECK(status == kExitOk || status == kExitFile || status == kExitInput || (check_typed && status == kExitWarned),
+               "status " + std::to_string(status));
     FUZZ_CHECK(fs.open_handles() == 0 && fs.signals_held() == 0, "every file is closed, no signal held");
     FUZZ_CHECK((fs.paths() == std::vector<std::string>{"-x.txt", "HOB.TXT", "TELKA.CFG"}), "no file is made or removed");
     FUZZ_CHECK(fs.bytes("TELKA.CFG") == kConfig, "the configuration is unchanged");
@@ -171,9 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options.version) {
         FUZZ_CHECK(status == kExitOk && shown.starts_with("telka ") && shown.find("NO WARRANTY") != std::string::npos,
                    "--version shows the version: " + shown);
-        FUZZ_CHECK(shown.find("Report bugs") == std::string::npos, "--version shows no help");
+        FUZZ_CHECK(shown.find("Exit status:") == std::string::npos, "--version shows no help");
     } else if (options.help) {
-        FUZZ_CHECK(status == kExitOk && shown.find("Report bugs to: ") != std::string::npos,
+        FUZZ_CHECK(status == kExitOk && shown.find("Usage: telka ") != std::string::npos &&
+                       shown.find("Exit status:") != std::string::npos,
                    "--help shows the help: " + shown);
     }
     if (options.dry_run && (options.help || options.version))

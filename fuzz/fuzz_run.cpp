@@ -130,7 +130,8 @@ Outcome run(const Choices& c, bool faulted, bool dry_run) {
     o.out = fs.out;
     o.err = fs.err;
 
-    FUZZ_CHECK(o.status == kExitOk || o.status == kExitFile || o.status == kExitInput, "status " + std::to_string(o.status));
+    FUZZ_CHECK(o.status == kExitOk || o.status == kExitFile || o.status == kExitInput || (c.check && o.status == kExitWarned),
+               "status " + std::to_string(o.status));
     FUZZ_CHECK(fs.open_handles() == 0, "every file is closed");
     FUZZ_CHECK(fs.signals_held() == 0, "no signal is held after the run");
     const bool work_left = fs.has(work) && !c.work_file_there &&
@@ -158,8 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(faulted.message == before, "a failed, dry or --check run leaves the message file unchanged");
     if (faulted.changed && faulted.status == kExitOk && !c.dry_run && !c.check &&
         fuzz::logical_length(c.message) >= 256) {
-        // an edit that the scan read in whole is part of what it wrote; any other is never lost
-        FUZZ_CHECK(c.change == Change::edit || c.change == Change::append, "a change made while telka ran ends the run");
+        // an edit that the scan read in whole is part of what it wrote; any other is never lost.
+        // A rewrite that gives back the bytes it read replaces nothing: a work file put there or
+        // taken away meanwhile leaves it as it was, and is not telka's to fail on.
+        const bool same_bytes = plain.message == c.message && faulted.message == c.message;
+        const bool work_file = c.change == Change::work_file_replaced || c.change == Change::work_file_removed;
+        FUZZ_CHECK(c.change == Change::edit || c.change == Change::append || (work_file && same_bytes),
+                   "a change made while telka ran ends the run (change " + std::to_string(static_cast<int>(c.change)) +
+                       " at call " + std::to_string(c.change_at) + "): " + faulted.err);
         Choices edited = c;
         edited.message = faulted.changed_to;
         FUZZ_CHECK(faulted.message == run(edited, false, false).message, "a change made while telka ran is never overwritten");

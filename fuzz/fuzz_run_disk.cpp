@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (live != kNoHandle) system.close(live, st);
     const std::string& err = captured.err;
 
-    FUZZ_CHECK(status == kExitOk || status == kExitFile || status == kExitInput, "status " + std::to_string(status));
+    FUZZ_CHECK(status == kExitOk || status == kExitFile || status == kExitInput || (c.check && status == kExitWarned),
+               "status " + std::to_string(status));
     FUZZ_CHECK(fuzz::nothing_outside(), "nothing is written outside the scratch folder");
     if (c.in_folder) FUZZ_CHECK(fuzz::scratch_entries() == std::set<std::string>{"sub"}, "nothing is made beside the folder");
     std::set<std::string> there;
