@@ -16,11 +16,11 @@
 
 #include "config/config_reader.h"
 #include "rewrite/scanner.h"
-#include "support/line_reader.h"
-#include "support/line_writer.h"
-#include "support/platform_memory.h"
-#include "support/random.h"
-#include "support/work_file.h"
+#include "files/line_reader.h"
+#include "files/line_writer.h"
+#include "system/testing/platform_memory.h"
+#include "text/random.h"
+#include "files/work_file.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
-#include "support/fatal.h"
-#include "support/platform_memory.h"
-#include "support/wildcards.h"
+#include "console/fatal.h"
+#include "system/testing/platform_memory.h"
+#include "text/wildcards.h"
 
 using namespace telka;
 

@@ -8,11 +8,11 @@
 #include "config/config_reader.h"
 #include "driver/names.h"
 #include "fuzz_support.h"
-#include "support/encoding.h"
-#include "support/platform_memory.h"
-#include "support/random.h"
-#include "support/fatal.h"
-#include "support/sjis.h"
+#include "text/encoding.h"
+#include "system/testing/platform_memory.h"
+#include "text/random.h"
+#include "console/fatal.h"
+#include "text/sjis.h"
 
 using namespace telka;
 

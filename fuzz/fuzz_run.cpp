@@ -11,10 +11,10 @@
 #include "driver/run.h"
 #include "fuzz_support.h"
 #include "run_choices.h"
-#include "support/fatal.h"
-#include "support/platform_fault.h"
-#include "support/platform_memory.h"
-#include "support/preview_writer.h"
+#include "console/fatal.h"
+#include "system/testing/platform_fault.h"
+#include "system/testing/platform_memory.h"
+#include "files/preview_writer.h"
 
 using namespace telka;
 

@@ -16,11 +16,11 @@
 #include "driver/run.h"
 #include "fuzz_support.h"
 #include "run_choices.h"
-#include "support/fatal.h"
-#include "support/i18n.h"
-#include "support/platform_fault.h"
-#include "support/platform_memory.h"
-#include "support/signals.h"
+#include "console/fatal.h"
+#include "console/i18n.h"
+#include "system/testing/platform_fault.h"
+#include "system/testing/platform_memory.h"
+#include "system/signals.h"
 
 using namespace telka;
 

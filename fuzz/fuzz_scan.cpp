@@ -4,9 +4,9 @@
 
 #include "driver/run.h"
 #include "fuzz_support.h"
-#include "support/fatal.h"
-#include "support/platform_fault.h"
-#include "support/platform_memory.h"
+#include "console/fatal.h"
+#include "system/testing/platform_fault.h"
+#include "system/testing/platform_memory.h"
 
 using namespace telka;
 

@@ -6,8 +6,8 @@
 #include "config/config_reader.h"
 #include "fuzz_support.h"
 #include "rewrite/reference_scan.h"
-#include "support/fatal.h"
-#include "support/platform_memory.h"
+#include "console/fatal.h"
+#include "system/testing/platform_memory.h"
 
 using namespace telka;
 

@@ -1,9 +1,9 @@
 #include "fuzz_support.h"
 
 #include "config/config_reader.h"
-#include "support/fatal.h"
-#include "support/sjis.h"
-#include "support/random.h"
+#include "console/fatal.h"
+#include "text/sjis.h"
+#include "text/random.h"
 
 #include <cstdio>
 #include <filesystem>

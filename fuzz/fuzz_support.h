@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/platform.h"
+#include "system/platform.h"
 
 namespace telka::fuzz {
 

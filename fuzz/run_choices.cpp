@@ -1,6 +1,6 @@
 #include "run_choices.h"
 
-#include "support/buffer_tuning.h"
+#include "files/buffer_tuning.h"
 
 #include <iterator>
 #include <new>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/platform_fault.h"
+#include "system/testing/platform_fault.h"
 
 namespace telka::fuzz {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "support/line_reader.h"
-#include "support/line_writer.h"
-#include "support/platform_memory.h"
+#include "files/line_reader.h"
+#include "files/line_writer.h"
+#include "system/testing/platform_memory.h"
 
 namespace telka::testing {
 

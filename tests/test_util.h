@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fatal.h"
+#include "console/fatal.h"
 
 namespace telka::testing {
 

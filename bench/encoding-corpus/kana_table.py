@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The table of kana pairs in src/support/encoding_guess.cpp (kKanaPairs): how often each
+"""The table of kana pairs in src/text/encoding_guess.cpp (kKanaPairs): how often each
 half-width katakana (0xA6..0xDF) follows another in Japanese read aloud, against 1 in 58, as the
 rounded log2 of the ratio between -3 and 3, written as the digits '0'..'6'. The readings are
 mecab's (apt-get install mecab mecab-ipadic-utf8) of the Japanese manual pages and message

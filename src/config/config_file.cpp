@@ -4,11 +4,11 @@
 
 #include "config/config_text.h"
 #include "config/config_warnings.h"
-#include "support/encoding.h"
-#include "support/fatal.h"
-#include "support/i18n.h"
-#include "support/line_reader.h"
-#include "support/text.h"
+#include "text/encoding.h"
+#include "console/fatal.h"
+#include "console/i18n.h"
+#include "files/line_reader.h"
+#include "text/text.h"
 
 namespace telka {
 

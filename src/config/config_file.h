@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/config_text.h"
-#include "support/files.h"
-#include "support/platform.h"
-#include "support/random.h"
-#include "support/warnings.h"
+#include "files/files.h"
+#include "system/platform.h"
+#include "text/random.h"
+#include "console/warnings.h"
 
 namespace telka {
 

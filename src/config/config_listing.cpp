@@ -1,6 +1,6 @@
 #include "config/config_listing.h"
 
-#include "support/i18n.h"
+#include "console/i18n.h"
 
 namespace telka {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/tables.h"
-#include "support/console.h"
+#include "console/console.h"
 
 namespace telka {
 

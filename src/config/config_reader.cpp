@@ -9,12 +9,12 @@
 
 #include "config/config_file.h"
 #include "config/config_text.h"
-#include "support/console.h"
-#include "support/fatal.h"
-#include "support/files.h"
-#include "support/i18n.h"
-#include "support/random.h"
-#include "support/text.h"
+#include "console/console.h"
+#include "console/fatal.h"
+#include "files/files.h"
+#include "console/i18n.h"
+#include "text/random.h"
+#include "text/text.h"
 
 namespace telka {
 

@@ -11,12 +11,12 @@
 #include "config/config_file.h"
 #include "config/config_warnings.h"
 #include "config/tables.h"
-#include "support/console.h"
-#include "support/fatal.h"
-#include "support/files.h"
-#include "support/platform.h"
-#include "support/random.h"
-#include "support/warnings.h"
+#include "console/console.h"
+#include "console/fatal.h"
+#include "files/files.h"
+#include "system/platform.h"
+#include "text/random.h"
+#include "console/warnings.h"
 
 namespace telka {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "support/convert_advice.h"
-#include "support/fatal.h"
-#include "support/i18n.h"
+#include "console/convert_advice.h"
+#include "console/fatal.h"
+#include "console/i18n.h"
 
 namespace telka {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "support/buffer_tuning.h"
-#include "support/encoding.h"
-#include "support/encoding_guess.h"
-#include "support/line_reader.h"
-#include "support/sjis.h"
+#include "files/buffer_tuning.h"
+#include "text/encoding.h"
+#include "text/encoding_guess.h"
+#include "files/line_reader.h"
+#include "text/sjis.h"
 
 namespace telka {
 

@@ -1,7 +1,7 @@
 // The mistakes in TELKA.CFG that its reader passes over, told as warnings of these kinds.
 #pragma once
 
-#include "support/warnings.h"
+#include "console/warnings.h"
 
 namespace telka {
 

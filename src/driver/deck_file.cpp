@@ -4,10 +4,10 @@
 #include <set>
 
 #include "rewrite/signature.h"
-#include "support/fatal.h"
-#include "support/i18n.h"
-#include "support/status_text.h"
-#include "support/sjis.h"
+#include "console/fatal.h"
+#include "console/i18n.h"
+#include "console/status_text.h"
+#include "text/sjis.h"
 
 namespace telka {
 

@@ -12,11 +12,11 @@
 
 #include "config/config_reader.h"
 #include "rewrite/deck.h"
-#include "support/digest.h"
-#include "support/files.h"
-#include "support/platform.h"
-#include "support/warnings.h"
-#include "support/work_file.h"
+#include "text/digest.h"
+#include "files/files.h"
+#include "system/platform.h"
+#include "console/warnings.h"
+#include "files/work_file.h"
 
 namespace telka {
 

@@ -4,11 +4,11 @@
 
 #include "driver/options.h"
 #include "driver/run.h"
-#include "support/i18n.h"
-#include "support/encoding.h"
-#include "support/platform.h"
-#include "support/signals.h"
-#include "support/wildcards.h"
+#include "console/i18n.h"
+#include "text/encoding.h"
+#include "system/platform.h"
+#include "system/signals.h"
+#include "text/wildcards.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "support/sjis.h"
-#include "support/text.h"
+#include "text/sjis.h"
+#include "text/text.h"
 
 namespace telka {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "driver/usage.h"
-#include "support/fatal.h"
-#include "support/i18n.h"
+#include "console/fatal.h"
+#include "console/i18n.h"
 
 namespace telka {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/usage.h"  // kSynopsis, which a command-line error ends with
-#include "support/wildcards.h"  // TypedArgument
+#include "text/wildcards.h"  // TypedArgument
 
 namespace telka {
 
@@ -32,7 +32,7 @@ struct Options {
 // `posixly_correct` (POSIXLY_CORRECT set) the first operand ends the options, as getopt does.
 Options parse_options(int argc, const char* const* argv, bool posixly_correct = false);
 
-// Windows, where telka expands the wildcards itself (support/wildcards.h): the program's name
+// Windows, where telka expands the wildcards itself (text/wildcards.h): the program's name
 // and the options, which begin with "-" up to "--", stay as typed.
 void leave_options_unexpanded(std::vector<TypedArgument>& typed);
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "config/config_warnings.h"
-#include "support/i18n.h"
+#include "console/i18n.h"
 
 namespace telka {
 

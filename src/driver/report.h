@@ -11,9 +11,9 @@
 
 #include "config/config_reader.h"
 #include "rewrite/scanner.h"
-#include "support/console.h"
-#include "support/fatal.h"
-#include "support/warnings.h"
+#include "console/console.h"
+#include "console/fatal.h"
+#include "console/warnings.h"
 
 namespace telka {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/buffer_tuning.h"
-#include "support/console.h"
-#include "support/platform.h"
+#include "files/buffer_tuning.h"
+#include "console/console.h"
+#include "system/platform.h"
 
 namespace telka {
 

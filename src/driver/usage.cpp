@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "support/fixed_texts.h"
-#include "support/i18n.h"
+#include "text/fixed_texts.h"
+#include "console/i18n.h"
 
 namespace telka {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/console.h"
+#include "console/console.h"
 
 namespace telka {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "support/digest.h"
+#include "text/digest.h"
 
 namespace telka {
 

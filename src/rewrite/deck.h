@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rewrite/signature.h"
-#include "support/random.h"
+#include "text/random.h"
 
 namespace telka {
 

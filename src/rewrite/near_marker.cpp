@@ -1,6 +1,6 @@
 #include "rewrite/near_marker.h"
 
-#include "support/sjis.h"
+#include "text/sjis.h"
 
 namespace telka {
 

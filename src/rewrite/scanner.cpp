@@ -9,11 +9,11 @@
 #include "rewrite/signature.h"
 #include "rewrite/split_words.h"
 #include "rewrite/text_problems.h"
-#include "support/byte_search.h"
-#include "support/fatal.h"
-#include "support/i18n.h"
-#include "support/sjis.h"
-#include "support/random.h"
+#include "text/byte_search.h"
+#include "console/fatal.h"
+#include "console/i18n.h"
+#include "text/sjis.h"
+#include "text/random.h"
 
 namespace telka {
 

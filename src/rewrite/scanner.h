@@ -11,9 +11,9 @@
 #include "config/tables.h"
 #include "rewrite/deck.h"
 #include "rewrite/near_marker.h"
-#include "support/line_reader.h"
-#include "support/line_writer.h"
-#include "support/random.h"
+#include "files/line_reader.h"
+#include "files/line_writer.h"
+#include "text/random.h"
 
 namespace telka {
 

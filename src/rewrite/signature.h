@@ -5,8 +5,8 @@
 #include <string>
 
 #include "config/tables.h"
-#include "support/line_writer.h"
-#include "support/random.h"
+#include "files/line_writer.h"
+#include "text/random.h"
 
 namespace telka {
 

@@ -1,7 +1,7 @@
 #include "rewrite/text_problems.h"
 
-#include "support/convert_advice.h"
-#include "support/i18n.h"
+#include "console/convert_advice.h"
+#include "console/i18n.h"
 
 namespace telka {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "support/fatal.h"
-#include "support/line_reader.h"
+#include "console/fatal.h"
+#include "files/line_reader.h"
 
 namespace telka {
 

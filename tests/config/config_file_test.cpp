@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/config_reader.h"
-#include "support/platform_fault.h"
-#include "support/platform_memory.h"
-#include "support/random.h"
+#include "system/testing/platform_fault.h"
+#include "system/testing/platform_memory.h"
+#include "text/random.h"
 #include "test_util.h"
 
 namespace telka {

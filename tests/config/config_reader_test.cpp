@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/convert_advice.h"
-#include "support/platform_memory.h"
-#include "support/random.h"
+#include "console/convert_advice.h"
+#include "system/testing/platform_memory.h"
+#include "text/random.h"
 #include "japanese_texts.h"
 #include "test_util.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/deck_file.h"
-#include "support/digest.h"
+#include "text/digest.h"
 
 namespace telka {
 namespace {

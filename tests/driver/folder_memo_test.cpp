@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
-#include "support/platform_fault.h"
-#include "support/platform_memory.h"
-#include "support/platform_wrapper.h"
+#include "system/testing/platform_fault.h"
+#include "system/testing/platform_memory.h"
+#include "system/platform_wrapper.h"
 
 namespace telka {
 namespace {

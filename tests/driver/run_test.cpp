@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/encoding.h"
-#include "support/platform_memory.h"
-#include "support/preview_writer.h"
-#include "support/unicode_names.h"
-#include "support/platform_wrapper.h"
+#include "text/encoding.h"
+#include "system/testing/platform_memory.h"
+#include "files/preview_writer.h"
+#include "text/unicode_names.h"
+#include "system/platform_wrapper.h"
 
 namespace telka {
 namespace {

@@ -11,8 +11,8 @@
 #include "driver/deck_file.h"
 #include "driver/run.h"
 #include "rewrite/deck_rounds.h"
-#include "support/platform_fault.h"
-#include "support/platform_memory.h"
+#include "system/testing/platform_fault.h"
+#include "system/testing/platform_memory.h"
 #include "test_util.h"
 
 namespace telka {

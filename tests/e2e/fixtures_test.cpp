@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(testing::e2e_cases(
 }  // namespace
 }  // namespace telka
 
-#include "support/console.h"
-#include "support/encoding.h"
-#include "support/platform.h"
+#include "console/console.h"
+#include "text/encoding.h"
+#include "system/platform.h"
 
 namespace telka {
 namespace {

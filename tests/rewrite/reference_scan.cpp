@@ -4,10 +4,10 @@
 
 #include "memory_io.h"
 #include "rewrite/scanner.h"
-#include "support/encoding.h"
-#include "support/encoding_guess.h"
-#include "support/fatal.h"
-#include "support/sjis.h"
+#include "text/encoding.h"
+#include "text/encoding_guess.h"
+#include "console/fatal.h"
+#include "text/sjis.h"
 
 namespace telka::reference {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/tables.h"
-#include "support/buffer_tuning.h"
-#include "support/random.h"
+#include "files/buffer_tuning.h"
+#include "text/random.h"
 
 namespace telka::reference {
 

@@ -6,7 +6,7 @@
 
 #include "config/config_reader.h"
 #include "memory_io.h"
-#include "support/convert_advice.h"
+#include "console/convert_advice.h"
 #include "test_util.h"
 
 namespace telka {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_io.h"
-#include "support/random.h"
+#include "text/random.h"
 #include "test_util.h"
 
 namespace telka {

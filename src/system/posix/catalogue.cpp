@@ -1,0 +1,50 @@
+// The catalogue of messages on POSIX: GNU gettext's.
+#include "system/platform.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <libintl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace telka {
+
+namespace {
+
+// TELKA_LOCALEDIR; else the catalogues beside the executable, in a build tree (locale/) or an
+// install moved elsewhere (../share/locale from bin/); else those of the installed prefix.
+std::string catalogue_folder() {
+    const char* dir = std::getenv("TELKA_LOCALEDIR");
+    if (dir && *dir) return dir;
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof exe) {
+        std::string folder(exe, static_cast<std::size_t>(n));
+        folder.erase(folder.find_last_of('/') + 1);
+        for (const char* beside : {"locale", TELKA_LOCALEDIR_FROM_BINDIR}) {
+            struct stat st;
+            if (::stat((folder + beside).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder + beside;
+        }
+    }
+    return TELKA_INSTALLED_LOCALEDIR;
+}
+
+}  // namespace
+
+void catalogue_open(bool console_utf8) {
+    // LC_MESSAGES alone: the rest of the program reads bytes, whatever the locale says of them
+    if (!::setlocale(LC_MESSAGES, "")) return;
+    ::bindtextdomain("telka", catalogue_folder().c_str());
+    ::bind_textdomain_codeset("telka", "UTF-8");
+    // the system's error texts (strerror), translated too, in the console's encoding
+    ::bind_textdomain_codeset("libc", console_utf8 ? "UTF-8" : "CP932");
+}
+
+const char* catalogue_text(const char* msgid) { return ::dgettext("telka", msgid); }
+
+const char* catalogue_plural(const char* singular, const char* plural, unsigned long n) {
+    return ::dngettext("telka", singular, plural, n);
+}
+}  // namespace telka

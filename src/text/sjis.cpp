@@ -1,0 +1,68 @@
+#include "text/sjis.h"
+
+#include <algorithm>
+
+namespace telka {
+
+void text_upper(std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (is_upper_lead(b)) {
+            ++i;  // the second byte is never a letter of its own
+        } else if (b >= 'a' && b <= 'z') {
+            s[i] = static_cast<char>(b - 0x20);
+        }
+    }
+}
+
+std::size_t after_last_separator(std::string_view path, bool sjis) {
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        // only a real second byte belongs to the character: "d\x81/" ends in a separator
+        if (sjis && is_sjis_lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
+            is_sjis_trail(static_cast<unsigned char>(path[i + 1]))) {
+            ++i;
+            continue;
+        }
+        if (path[i] == ':' || path[i] == '\\' || path[i] == '/') p = i + 1;
+    }
+    return p;
+}
+
+bool utf8_multibyte(std::string_view text) { return utf8_kind(text) > 0; }
+
+int utf8_kind(std::string_view text) {
+    int kind = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) low = 0xA0;   // no overlong form
+            if (b == 0xED) high = 0x9F;  // no surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+        } else {
+            return -1;
+        }
+        if (i + len > text.size()) return -1;
+        auto second = static_cast<unsigned char>(text[i + 1]);
+        if (second < low || second > high) return -1;
+        for (std::size_t k = 2; k < len; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return -1;
+        kind = std::max(kind, len == 2 ? 1 : 2);
+        i += len;
+    }
+    return kind;
+}
+
+}  // namespace telka
