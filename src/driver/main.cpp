@@ -5,7 +5,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "console/i18n.h"
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 #include "system/platform.h"
 #include "system/signals.h"
 #include "text/wildcards.h"

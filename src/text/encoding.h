@@ -1,8 +1,7 @@
-// Conversions between Shift-JIS (code page 932) and UTF-8 with the system's own converters:
-// for a UTF-8 console, and for a file name typed in UTF-8. A platform owns one.
+// Conversions between Shift-JIS (code page 932) and UTF-8: for a UTF-8 console, and for a file
+// name typed in UTF-8. A platform owns one, of the system's converters (system_encoding.h).
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +17,5 @@ public:
     // False when a character has no Shift-JIS form.
     virtual bool utf8_to_sjis(std::string_view utf8, std::string& sjis) = 0;
 };
-
-// The system's converters (iconv's CP932, or Windows' code page 932), for a platform to own.
-std::unique_ptr<Encoding> system_encoding();
-
-// Windows: an argument, as the system hands it over in UTF-16, in Shift-JIS; a character that
-// Shift-JIS cannot hold comes as its escape (unicode_names.h).
-std::string name_in_sjis(const std::wstring& name);
 
 }  // namespace telka

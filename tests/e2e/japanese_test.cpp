@@ -12,7 +12,7 @@
 
 #include "e2e/cases.h"
 #include "e2e/run_binary.h"
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 #include "test_util.h"
 
 namespace telka {

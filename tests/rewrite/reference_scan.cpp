@@ -4,7 +4,7 @@
 
 #include "memory_io.h"
 #include "rewrite/scanner.h"
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 #include "text/encoding_guess.h"
 #include "console/fatal.h"
 #include "text/sjis.h"

@@ -1,5 +1,5 @@
 // Shift-JIS and UTF-8 on POSIX: iconv's CP932.
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 
 #include <cerrno>
 #include <cstdio>

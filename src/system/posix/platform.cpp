@@ -3,7 +3,7 @@
 #include "system/platform.h"
 #include "system/posix/posix.h"
 
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 
 #include <algorithm>
 #include <cerrno>

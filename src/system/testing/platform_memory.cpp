@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "system/system_encoding.h"
+
 namespace telka {
 
 namespace {

@@ -1,6 +1,6 @@
 // The command line on Windows: split as the C runtime splits it, and the folders its wildcards
 // are matched against by telka's own match (text/wildcards.h).
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 #include "system/win32/win32.h"
 #include "text/wildcards.h"
 

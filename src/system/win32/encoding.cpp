@@ -1,5 +1,5 @@
 // Shift-JIS and UTF-8 on Windows: code page 932.
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 #include "text/sjis.h"
 #include "system/win32/win32.h"
 

@@ -6,7 +6,7 @@
 #include "system/signals.h"
 #include "system/win32/win32.h"
 
-#include "text/encoding.h"
+#include "system/system_encoding.h"
 #include "text/sjis.h"
 #include "text/unicode_names.h"
 #include "system/windows_replace.h"
