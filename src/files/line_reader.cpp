@@ -253,6 +253,7 @@ std::string_view LineReader::read_text_slow() {
     if (!goes_on_) {
         cr_pending_ = false;  // the buffer before ended with a CR: what follows it is here
         long_line_ = judging_ = high_seen_ = false;
+        before_high_ = 0;
     }
     goes_on_ = false;
     if (pos_ == end_ && !fill()) return long_line_ ? end_of_line() : spill_.view();
@@ -327,8 +328,8 @@ std::string_view LineReader::end_of_line() {
     blanks_at_ = 0;
     blanks_in_file_ = 0;
     judge_piece(spill_.view());
-    if (judging_ && judge_encoding_ && (lines_done_ == 0 || judge_.wants(judged_.view(), 0))) {
-        judge_.high_line(judged_.view(), 0, lines_done_ + 1);
+    if (judging_ && judge_encoding_ && (lines_done_ == 0 || judge_.wants(judged_.view(), judged_at_))) {
+        judge_.high_line(judged_.view(), judged_at_, lines_done_ + 1);
         if (judge_.surely_utf8()) refuse_utf8();
     }
     judging_ = false;
@@ -336,8 +337,9 @@ std::string_view LineReader::end_of_line() {
     return spill_.view();
 }
 
-// The encoding is judged by the line from its first byte of 0x80 or above: those bytes are kept
-// until the line ends, unless the judgement needs none of them.
+// The encoding is judged by the line from its first byte of 0x80 or above, and the byte before
+// it (a letter there glues a Latin letter to a word): those bytes are kept until the line ends,
+// unless the judgement needs none of them.
 void LineReader::judge_piece(std::string_view piece) {
     if (!check_utf8_) return;
     if (judging_) {
@@ -346,7 +348,10 @@ void LineReader::judge_piece(std::string_view piece) {
     }
     if (high_seen_) return;
     const std::size_t at = byte_search::first_high_byte(piece.data(), piece.size());
-    if (at == piece.size()) return;
+    if (at == piece.size()) {
+        if (!piece.empty()) before_high_ = piece.back();
+        return;
+    }
     high_seen_ = true;
     // the first line's mark is looked for at its start
     const std::uint64_t before = lines_done_;
@@ -355,6 +360,9 @@ void LineReader::judge_piece(std::string_view piece) {
     if (before > 0 && at + 1 < piece.size() && !judge_.wants(piece, at)) return;
     judging_ = true;
     judged_.clear();
+    const char context = at > 0 ? piece[at - 1] : before_high_;
+    judged_at_ = context ? 1 : 0;
+    if (context) judged_.append(&context, 1);
     judged_.append(piece.data() + at, piece.size() - at);
 }
 

@@ -333,6 +333,8 @@ private:
     bool judging_ = false;            // the line's bytes from its first of 0x80 or above are kept
     bool high_seen_ = false;          // for the judgement of its encoding
     line_reader_detail::SpillBuffer judged_;
+    std::size_t judged_at_ = 0;  // where in judged_ its first high byte is: after the byte before it
+    char before_high_ = 0;       // the last byte of the line's pieces before its first high byte
     std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it
     std::unique_ptr<Worker> worker_;  // last: stopped before the buffers go
 };

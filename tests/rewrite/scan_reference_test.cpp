@@ -166,6 +166,13 @@ TEST(ScanAgainstReference, EveryBufferBoundary) {
         {"a long line with a Ctrl-Z", unchanged + std::string(60, 'a') + "  \x1A" + "\r\n"},
     };
     for (const Case& c : cases) expect_alike_at_every_boundary(tables, c.in, c.what);
+    // Three Latin letters of UTF-8 glued to the ASCII letter before them make the file UTF-8; in
+    // a long line that letter may end the piece before the one the letter begins.
+    for (std::size_t before : {1, 3, 5, 6, 7, 8, 9, 12, 16, 17}) {
+        const std::string line = std::string(before, 'D') + "\xC5\xB9_ and a tail long enough to be cut in pieces";
+        expect_alike_at_every_boundary(tables, unchanged + crlf({line, line, line}),
+                                       "glued two-byte UTF-8 after " + std::to_string(before) + " letters");
+    }
 }
 
 // Unchanged lines are copied in runs of a few KB: runs that end at a marker, at trailing blanks
