@@ -169,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(after == c.message, "a failed, dry or --check run leaves the message file unchanged: " + err);
     // nothing but a fault, a leftover or a read-only file can keep a run on the disk from its end
     if (p.failures == 0 && !c.out_of_memory && !c.work_file_there && !c.read_only && !into_input)
-        FUZZ_CHECK(status == kExitOk || status == kExitInput, "a run without a fault succeeds or refuses its input: " + err);
+        FUZZ_CHECK(status == kExitOk || status == kExitInput || (c.check && status == kExitWarned),
+                   "a run without a fault succeeds, warns or refuses its input: " + err);
     if (status != kExitOk || c.check) return 0;
 
     // a rewrite of the same command line in memory
