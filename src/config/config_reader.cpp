@@ -130,6 +130,7 @@ public:
     }
 
 private:
+    bool profile_name_here(bool& name_due, bool& in_board);
     void note_name(bool& name_due, bool& in_board);
     void config_parse_profile();
     void config_parse_signs();
@@ -255,28 +256,37 @@ bool ConfigReader::search(int& begun, std::string& missing) {
     }
 }
 
-// The line just read, upper-cased, for the list of the profiles the file holds.
-void ConfigReader::note_name(bool& name_due, bool& in_board) {
+// Whether the line just read, upper-cased, is where a profile's name stands: at the file's
+// start or after a profile's END (`name_due`), and never a keyword or a text with a blank.
+bool ConfigReader::profile_name_here(bool& name_due, bool& in_board) {
     text_upper(current_);
     const bool keyword = is_keyword(current_);
     if (name_due && keyword && current_ != "END") name_due = false;  // a profile whose name was not seen
     if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
-        // a screenful of them is kept for the list, and the rest only counted
-        if (all_) {
-            all_names_.push_back({current_, line_no_});
-        } else if (listed_bytes_ < kListBytes) {
-            listed_bytes_ += current_.size() + 2;
-            profiles_.push_back(current_);
-        } else {
-            ++profiles_more_;
-        }
         name_due = false;
-    } else if (keyword && current_.starts_with("BOARD_")) {
+        return true;
+    }
+    if (keyword && current_.starts_with("BOARD_")) {
         in_board = true;
     } else if (current_ == "BOARD_END") {
         in_board = false;
     } else if (current_ == "END" && !in_board) {
         name_due = true;
+    }
+    return false;
+}
+
+// The line just read, for the list of the profiles the file holds.
+void ConfigReader::note_name(bool& name_due, bool& in_board) {
+    if (!profile_name_here(name_due, in_board)) return;
+    // a screenful of them is kept for the list, and the rest only counted
+    if (all_) {
+        all_names_.push_back({current_, line_no_});
+    } else if (listed_bytes_ < kListBytes) {
+        listed_bytes_ += current_.size() + 2;
+        profiles_.push_back(current_);
+    } else {
+        ++profiles_more_;
     }
 }
 
@@ -314,25 +324,16 @@ void ConfigReader::each(const std::function<void(const SignatureTables&)>& fn) {
     bool name_due = true, in_board = false;
     while (!at_end()) {
         next_line();
-        text_upper(current_);
-        const bool keyword = is_keyword(current_);
-        if (name_due && keyword && current_ != "END") name_due = false;
-        if (name_due && !keyword && !current_.empty() && current_.find(' ') == std::string::npos) {
-            if (at_end()) return;
-            t_ = SignatureTables{};
-            profile_line_ = line_no_;
-            profile_ = current_;
-            sign_without_end_ = 0;
-            dropping_ = false;
-            config_parse_profile();
-            fn(t_);
-        } else if (keyword && current_.starts_with("BOARD_")) {
-            in_board = true;
-        } else if (current_ == "BOARD_END") {
-            in_board = false;
-        } else if (current_ == "END" && !in_board) {
-            name_due = true;
-        }
+        if (!profile_name_here(name_due, in_board)) continue;
+        if (at_end()) return;
+        t_ = SignatureTables{};
+        profile_line_ = line_no_;
+        profile_ = current_;
+        sign_without_end_ = 0;
+        dropping_ = false;
+        config_parse_profile();
+        fn(t_);
+        name_due = true;  // the profile was read to its END
     }
 }
 
