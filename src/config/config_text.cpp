@@ -99,14 +99,15 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
                       {path, std::to_string(lines_), convert_advice(ForeignText::iso2022_jp)}));
     if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
         judge_.high_line(line, at, lines_);
-    const int kind = utf8_kind(line);
-    if (kind < 0 && !other_line_) other_line_ = lines_;
-    if (kind > 0) {
+    const Utf8Kind kind = utf8_kind(line);
+    const bool beyond_ascii = kind == Utf8Kind::two_byte || kind == Utf8Kind::wide;
+    if (kind == Utf8Kind::invalid && !other_line_) other_line_ = lines_;
+    if (beyond_ascii) {
         utf8_text_ = true;
         not_cp932_ = not_cp932_ || !cp932_valid(line);
     }
     // should the file be UTF-8, the first line that has no Shift-JIS form ends the run
-    if (kind > 0 && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
+    if (beyond_ascii && !other_line_ && !bad_line_ && !encoding_.utf8_to_sjis(line, scratch_)) {
         bad_line_ = lines_;
         bad_text_.assign(line);
     }

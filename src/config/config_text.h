@@ -86,7 +86,7 @@ public:
         if (!utf8_) return line;
         if (first_ && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
         first_ = false;
-        if (utf8_kind(line) == 0) return line;  // ASCII is the same in both
+        if (utf8_kind(line) == Utf8Kind::ascii) return line;  // ASCII is the same in both
         if (!encoding_.utf8_to_sjis(line, converted_)) converted_.assign(line);  // judged convertible: never
         return converted_;
     }

@@ -424,10 +424,11 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
     // most Shift-JIS lines fail at once: their first bytes 0x81..0x9F never begin UTF-8
     const auto b = static_cast<unsigned char>(line[at]);
     const auto next = at + 1 < line.size() ? static_cast<unsigned char>(line[at + 1]) : 0;
-    const int kind = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? utf8_kind(line.substr(at)) : -1;
-    const bool utf8 = kind == 2;
-    if (kind < 0 && !first_not_utf8_) first_not_utf8_ = line_no;
-    if (kind < 0 && !sjis_double_) {
+    const Utf8Kind kind =
+        b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? utf8_kind(line.substr(at)) : Utf8Kind::invalid;
+    const bool utf8 = kind == Utf8Kind::wide;
+    if (kind == Utf8Kind::invalid && !first_not_utf8_) first_not_utf8_ = line_no;
+    if (kind == Utf8Kind::invalid && !sjis_double_) {
         // a user-defined character (0xF0..0xF9) is what Latin-1's ñ and ò begin
         sjis_double_ = is_sjis_lead(b) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
         if (!sjis_double_ && !first_not_sjis_ && !sjis_line_) {
@@ -435,7 +436,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
             else sjis_line_ = true;  // half-width katakana: Shift-JIS enough to look no further
         }
     }
-    if (kind == 1) {
+    if (kind == Utf8Kind::two_byte) {
         const std::uint64_t glued = glued_letters(line);
         glued_letters_ += glued;
         // a combining mark or a rare letter alone is what EUC-JP kanji and half-width katakana make
@@ -444,7 +445,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
     }
     // only a line of UTF-8 tells that Shift-JIS cannot read the file: one that is neither (a
     // stray byte) says nothing, and looking at every Shift-JIS line would cost the most of them
-    if (kind > 0) {
+    if (kind == Utf8Kind::two_byte || kind == Utf8Kind::wide) {
         const bool valid = cp932_valid(line.substr(at));
         if (!valid && !first_not_cp932_) first_not_cp932_ = line_no;
         if (utf8) {

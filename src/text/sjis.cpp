@@ -29,10 +29,13 @@ std::size_t after_last_separator(std::string_view path, bool sjis) {
     return p;
 }
 
-bool utf8_multibyte(std::string_view text) { return utf8_kind(text) > 0; }
+bool utf8_multibyte(std::string_view text) {
+    const Utf8Kind kind = utf8_kind(text);
+    return kind == Utf8Kind::two_byte || kind == Utf8Kind::wide;
+}
 
-int utf8_kind(std::string_view text) {
-    int kind = 0;
+Utf8Kind utf8_kind(std::string_view text) {
+    Utf8Kind kind = Utf8Kind::ascii;
     for (std::size_t i = 0; i < text.size();) {
         auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
@@ -52,14 +55,15 @@ int utf8_kind(std::string_view text) {
             if (b == 0xF0) low = 0x90;
             if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
         } else {
-            return -1;
+            return Utf8Kind::invalid;
         }
-        if (i + len > text.size()) return -1;
+        if (i + len > text.size()) return Utf8Kind::invalid;
         auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < low || second > high) return -1;
+        if (second < low || second > high) return Utf8Kind::invalid;
         for (std::size_t k = 2; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return -1;
-        kind = std::max(kind, len == 2 ? 1 : 2);
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return Utf8Kind::invalid;
+        if (len > 2) kind = Utf8Kind::wide;
+        else if (kind == Utf8Kind::ascii) kind = Utf8Kind::two_byte;
         i += len;
     }
     return kind;

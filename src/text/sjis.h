@@ -47,13 +47,16 @@ inline std::array<char, 2> text_upper_first2(std::string_view s) {
 // name typed in UTF-8) the path is read byte by byte, as no byte of UTF-8 beyond ASCII is one.
 std::size_t after_last_separator(std::string_view path, bool sjis = true);
 
-// True when the text is valid UTF-8 and holds at least one character beyond ASCII: the mark of
-// a UTF-8 text, which Shift-JIS Japanese almost never is.
+// What a text is as UTF-8. A short Shift-JIS text is often valid UTF-8 of any kind by accident
+// (爛々 is `wide`): a file's encoding is judged by all of it (encoding_guess.h), never by this.
+enum class Utf8Kind {
+    invalid,   // not valid UTF-8 (overlong forms and surrogates included)
+    ascii,     // ASCII only
+    two_byte,  // valid, beyond ASCII in two-byte sequences only (Latin, Greek, Cyrillic letters)
+    wide,      // valid, with a sequence of three or four bytes, as every kana and kanji is
+};
+Utf8Kind utf8_kind(std::string_view text);
+// Valid UTF-8 with at least one character beyond ASCII: how a name typed in UTF-8 is told.
 bool utf8_multibyte(std::string_view text);
-// -1: not valid UTF-8 (overlong forms and surrogates included); 0: ASCII only; 1: valid UTF-8
-// beyond ASCII in two-byte sequences only; 2: valid UTF-8 with a sequence of three or four bytes,
-// as every kana and kanji is. Shift-JIS lines are practically never 2: that is UTF-8 text.
-int utf8_kind(std::string_view text);
-inline bool utf8_text(std::string_view text) { return utf8_kind(text) == 2; }
 
 }  // namespace telka

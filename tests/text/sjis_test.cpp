@@ -61,30 +61,30 @@ TEST(Sjis, TheFolderEndsAfterTheLastSeparator) {
     for (const Case& c : cases) EXPECT_EQ(after_last_separator(c.path, c.sjis), c.want) << c.path;
 }
 
-// UTF-8 text is valid UTF-8 with a sequence of three or four bytes; Shift-JIS practically never
-// is, though half-width katakana can form valid two-byte sequences.
+// What a text is as UTF-8: kana and kanji take three bytes, and Shift-JIS text is often valid
+// UTF-8 too (half-width katakana in two-byte sequences, some kanji pairs in three).
 TEST(Sjis, Utf8IsToldFromShiftJis) {
-    struct Case { std::string text; int kind; };
+    struct Case { std::string text; Utf8Kind kind; };
     const Case cases[] = {
-        {"", 0}, {"ascii only ~\\", 0},
-        {"\xE8\xA1\xA8.TXT", 2},           // 表 in UTF-8
-        {"\x95\x5C.TXT", -1},               // 表 in Shift-JIS
-        {"\xC3\xA9", 1},                    // é
-        {"\xC2\xB1\xC3\xA1", 1},            // ﾂｱﾃｧ in Shift-JIS, "±á" in UTF-8
-        {"\xF0\x9F\x98\x80", 2},            // an emoji
-        {"\xEF\xBB\xBF", 2},                // a byte-order mark
-        {"\x82\xA0\x82\xA2", -1},           // あい in Shift-JIS
-        {"\xE8\xA1", -1},                   // cut short
-        {"\xE7\xBD\xB2\xE5", -1},
-        {"\xC0\x80", -1}, {"\xE0\x80\xAF", -1}, {"\xF0\x80\x80\xAF", -1},  // overlong forms
-        {"\xED\xA0\x80", -1},               // a surrogate
-        {"\xF4\x90\x80\x80", -1}, {"\xF5\x80\x80\x80", -1},  // beyond U+10FFFF
-        {"\xE3\x81\x82\x82\xA0", -1},       // あ, then a Shift-JIS half of a character
+        {"", Utf8Kind::ascii}, {"ascii only ~\\", Utf8Kind::ascii},
+        {"\xE8\xA1\xA8.TXT", Utf8Kind::wide},           // 表 in UTF-8
+        {"\x95\x5C.TXT", Utf8Kind::invalid},               // 表 in Shift-JIS
+        {"\xC3\xA9", Utf8Kind::two_byte},                    // é
+        {"\xC2\xB1\xC3\xA1", Utf8Kind::two_byte},            // ﾂｱﾃｧ in Shift-JIS, "±á" in UTF-8
+        {"\xF0\x9F\x98\x80", Utf8Kind::wide},            // an emoji
+        {"\xEF\xBB\xBF", Utf8Kind::wide},                // a byte-order mark
+        {"\x82\xA0\x82\xA2", Utf8Kind::invalid},           // あい in Shift-JIS
+        {"\xE0\xA3\x81\x58", Utf8Kind::wide},              // 爛々 in Shift-JIS, U+08C1 and X in UTF-8
+        {"\xE8\xA1", Utf8Kind::invalid},                   // cut short
+        {"\xE7\xBD\xB2\xE5", Utf8Kind::invalid},
+        {"\xC0\x80", Utf8Kind::invalid}, {"\xE0\x80\xAF", Utf8Kind::invalid}, {"\xF0\x80\x80\xAF", Utf8Kind::invalid},  // overlong forms
+        {"\xED\xA0\x80", Utf8Kind::invalid},               // a surrogate
+        {"\xF4\x90\x80\x80", Utf8Kind::invalid}, {"\xF5\x80\x80\x80", Utf8Kind::invalid},  // beyond U+10FFFF
+        {"\xE3\x81\x82\x82\xA0", Utf8Kind::invalid},       // あ, then a Shift-JIS half of a character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf8_kind(c.text), c.kind) << ::testing::PrintToString(c.text);
-        EXPECT_EQ(utf8_multibyte(c.text), c.kind > 0) << c.text;
-        EXPECT_EQ(utf8_text(c.text), c.kind == 2) << c.text;
+        EXPECT_EQ(utf8_multibyte(c.text), c.kind == Utf8Kind::two_byte || c.kind == Utf8Kind::wide) << c.text;
     }
 }
 
