@@ -632,9 +632,11 @@ void ConfigReader::parse_exclusion(int nn) {
 }  // namespace
 
 namespace {
-void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
-                 ConfigMemo* memo);
+// config_read's work, which it guards against running out of memory: the profile from what the
+// memo holds of the file, or from the file read whole.
+void read_profile(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
+                  ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                  ConfigMemo* memo);
 }  // namespace
 
 void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
@@ -642,8 +644,8 @@ void config_read(Platform& platform, Random& rng, const Folder& folder, const st
                  ConfigMemo* memo) {
     into.path = folder.path(config_name(platform, folder));
     try {
-        read_config(platform, rng, folder, profile_name, into, console, warnings, message_owner,
-                    memo && memo->used && !platform.network_file_system(folder.handle) ? memo : nullptr);
+        read_profile(platform, rng, folder, profile_name, into, console, warnings, message_owner,
+                     memo && memo->used && !platform.network_file_system(folder.handle) ? memo : nullptr);
     } catch (const std::bad_alloc&) {
         throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
     }
@@ -744,9 +746,9 @@ void memo_names(Platform& platform, const Folder& folder, const std::string& pat
     memo.names = std::move(names);
 }
 
-void read_config(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
-                 ConfigMemo* memo) {
+void read_profile(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
+                  ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
+                  ConfigMemo* memo) {
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
     auto tell = [&] {
         if (!warnings) return;

@@ -126,8 +126,8 @@ private:
     Handle h_ = kNoHandle;
     Handle held_ = kNoHandle;  // the message file
     bool reserved_ = false;
-    bool left_said_ = false;
-    bool network_ = false;  // a message has said that the work file's name is left as it is
+    bool left_said_ = false;  // a message has said that the work file's name is left as it is
+    bool network_ = false;    // its numbers may be given by the path: content is compared too
     bool own_ = false;      // begin_own(): a file of telka's own
     bool absent_ = false;   // and nothing had its name
 };

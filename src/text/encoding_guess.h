@@ -61,8 +61,8 @@ struct EucTally {
 };
 void add_euc(std::string_view line, EucTally& t);
 // Valid EUC-JP throughout that is no CP932 is not Shift-JIS. Without kana (two of them: a
-// Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP reading wins only by a margin: kanji of bytes 0xA1..0xDF alone read as
-// half-width katakana that may be a word of them.
+// Shift-JIS ､ or ･ reads as the first byte of one) the EUC-JP reading wins only by a margin:
+// kanji of bytes 0xA1..0xDF alone read as half-width katakana that may be a word of them.
 inline bool euc_reading_wins(const EucTally& t) {
     // short runs of even length tell only when there are a few of them
     const std::int64_t euc = t.euc + (t.short_runs >= 3 ? static_cast<std::int64_t>(t.short_runs) : 0);
@@ -92,10 +92,10 @@ public:
     // A line of UTF-8 text and a line of UTF-8 that is not CP932, and no EUC-JP: no later line
     // can make it Shift-JIS.
     bool surely_utf8() const { return first_utf8_ && first_not_cp932_ && !euc_.possible; }
-    // What the lines so far make the file: EUC-JP as EucTally says, unless it is all UTF-8 and
-    // UTF-8 by what follows; UTF-8 with a line of UTF-8
-    // text and a line of UTF-8 that is not CP932, or with every line valid UTF-8 and the UTF-8 reading
-    // of its lines of UTF-8 text winning; else Shift-JIS.
+    // What the lines so far make the file. EUC-JP as EucTally says, unless the file is all UTF-8
+    // and UTF-8 by the rules that follow. UTF-8 when it has a line of UTF-8 text and a line of
+    // UTF-8 that is not CP932, or when every line is valid UTF-8 and the UTF-8 reading of its lines
+    // of UTF-8 text wins. Else Shift-JIS.
     Verdict verdict() const;
     // The first line that is UTF-8 text (valid UTF-8 with a sequence of three bytes or more), or
     // where there is none, the first of two-byte sequences that makes the file UTF-8.
@@ -104,9 +104,9 @@ public:
     }
     // In a file read as Shift-JIS that has no Shift-JIS double-byte character: the first line that
     // is valid UTF-8 of two-byte sequences only, as Latin text (é, ü, ©, °, Cyrillic, Greek beside
-    // ASCII letters, or a sign of Latin-1), which Shift-JIS
-    // reads as half-width katakana glued to Latin letters; and the first that is no CP932 at all
-    // (Latin-1, CP1252). 0: none, or the file has Shift-JIS characters.
+    // ASCII letters, or a sign of Latin-1), which Shift-JIS reads as half-width katakana glued to
+    // Latin letters; and the first that is no CP932 at all (Latin-1, CP1252). 0: none, or the file
+    // has Shift-JIS characters.
     std::uint64_t doubtful_two_byte_line() const { return sjis_double_ ? 0 : first_two_byte_; }
     std::uint64_t doubtful_single_byte_line() const { return sjis_double_ ? 0 : first_not_sjis_; }
     // The first line with a byte of 0x80 or above.
