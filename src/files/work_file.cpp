@@ -424,12 +424,13 @@ std::string WorkFile::renamed_in_place(Platform& p, const Digest& written) {
                   {message_.path, name_.path, message_.path, std::to_string(named.size), p.user_name(named.uid)});
 }
 
-bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
-    if (!(written == content)) return false;
+// The last look: an editor's save or an append since the scan would be lost. Where the times
+// are whole seconds, a same-size edit within the second keeps them, and on a network file system
+// a cached size hides an append made elsewhere: there the bytes tell.
+void WorkFile::still_as_read(const Digest& content) {
     Platform& p = *platform_;
     Status st;
     FileIdentity now;
-    // an edit since the scan is kept, but the run did not see it: said, as commit() says it
     if (!p.identity_of_name(message_.folder, message_.name, now, st)) not_replaced(message_.path, status_text(st));
     if (!unchanged(now)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
     if (read_.whole_second_times() || network_) {
@@ -438,6 +439,12 @@ bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
             not_replaced(message_.path, format(_("cannot read it again: %s"), {status_text(st)}));
         if (!(again == content)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
     }
+}
+
+bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
+    if (!(written == content)) return false;
+    // an edit since the scan is kept, but the run did not see it: said, as commit() says it
+    still_as_read(content);
     remove();
     return true;
 }
@@ -489,17 +496,7 @@ void WorkFile::commit(const Digest& content) {
     {
         SignalsHeld held(p);
         let_go();  // a rename that is not POSIX-like cannot replace a file that is open
-        // The last look: an editor's save or an append since the scan would be lost. Where the
-        // times are whole seconds, a same-size edit within the second keeps them: the bytes tell.
-        if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, status_text(st));
-        if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
-        // and on a network file system, where a cached size hides an append made elsewhere
-        if (read_.whole_second_times() || network_) {
-            Digest again;
-            if (!digest_of(p, message, again, st))
-                not_replaced(message.path, format(_("cannot read it again: %s"), {status_text(st)}));
-            if (!(again == content)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
-        }
+        still_as_read(content);
         install(warnings);
     }
 

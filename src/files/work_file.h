@@ -115,6 +115,7 @@ private:
     void hold();
     void let_go();
     bool unchanged(const FileIdentity& now) const;
+    void still_as_read(const Digest& content);
     std::string renamed_in_place(Platform& p, const Digest& written);
 
     Platform* platform_ = nullptr;
