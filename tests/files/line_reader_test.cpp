@@ -410,10 +410,8 @@ TEST_F(MessageText, TheEncodingIsJudgedByTheWholeFile) {
 TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
     using namespace words;
     const std::string said[] = {
-        "this line is UTF-8 text, and telka reads Shift-JIS text; convert the file first, as iconv -f UTF-8 -t CP932 "
-        "does\n",
-        "the file is EUC-JP text, and telka reads Shift-JIS text; convert the file first, as iconv -f EUC-JP -t CP932 "
-        "does\n",
+        "this line is UTF-8 text, and telka reads Shift-JIS text; " + convert_advice(ForeignText::utf8) + "\n",
+        "the file is EUC-JP text, and telka reads Shift-JIS text; " + convert_advice(ForeignText::euc_jp) + "\n",
         "the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP without kana, or of Chinese "
         "or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it was saved in first\n"};
     enum { utf8, euc, other, sjis };
