@@ -40,8 +40,14 @@ TEST(Digest, EveryEditIsTold) {
         edited[i] = static_cast<char>(edited[i] ^ 0x20);
         EXPECT_FALSE(of(edited, 7) == d) << "byte " << i;
     }
-    std::vector<std::string> others = {text.substr(64, 64) + text.substr(0, 64) + text.substr(128),
-                                       text.substr(0, 299), text + '\0', text + "\r\n", "x" + text.substr(1)};
+    // each made in steps: GCC 12 sees a false overlap in a chain of "+" (-Wrestrict)
+    std::string blocks_swapped = text.substr(64, 64);
+    blocks_swapped.append(text, 0, 64).append(text, 128);
+    std::string first_changed = text;
+    first_changed[0] = 'x';
+    std::vector<std::string> others = {blocks_swapped, text.substr(0, 299), text, text, first_changed};
+    others[2].push_back('\0');
+    others[3].append("\r\n");
     std::string lanes = text;  // the first two words of a block swapped
     std::swap_ranges(lanes.begin(), lanes.begin() + 8, lanes.begin() + 8);
     others.push_back(lanes);
