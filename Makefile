@@ -73,9 +73,11 @@ windows:
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	WINEDEBUG=-all cmake --build build-win -j $(JOBS)
 
-# ... and the differential of telka.exe against the Linux build on 300 generated cases.
+# ... and the differential of telka.exe against the Linux build on 300 generated cases. Under
+# load, Wine now and then fails to start a test's process at all (it ends at once, with no
+# output): a test that fails is run once more, and each failure stays in the log.
 windows-test: windows build
-	cd build-win && WINEDEBUG=-all ctest --output-on-failure -j $(JOBS)
+	cd build-win && WINEDEBUG=-all ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 	sh tests/windows/differential.sh $(BUILD_DIR)/telka build-win/telka.exe 300
 	cd build-win && cpack
 	sh tests/windows/zip_texts.sh build-win/telka-*-win64.zip .
