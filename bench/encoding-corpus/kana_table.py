@@ -5,16 +5,9 @@ rounded log2 of the ratio between -3 and 3, written as the digits '0'..'6'. The 
 mecab's (apt-get install mecab mecab-ipadic-utf8) of the Japanese manual pages and message
 catalogues on the machine. Usage: kana_table.py > table.inc
 """
-import glob, gettext, gzip, math, subprocess, unicodedata
+import glob, gettext, gzip, math, subprocess
 
-HALF = {}
-for cp in range(0xFF61, 0xFFA0):
-    HALF[unicodedata.normalize('NFKC', chr(cp))] = chr(cp)
-for base in list(HALF):
-    for mark in ('\uFF9E', '\uFF9F'):
-        full = unicodedata.normalize('NFKC', HALF[base] + mark)
-        if len(full) == 1:
-            HALF[full] = HALF[base] + mark
+from halfwidth import HALF
 lines = []
 for page in sorted(glob.glob('/usr/share/man/ja/man*/*.gz')):
     try:

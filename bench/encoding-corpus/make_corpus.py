@@ -107,17 +107,7 @@ for i, part in enumerate(chunks(words[20000:60000], 10)):
 
 # --- Sources added for half-width katakana, names, prose and short files ---
 
-# Half-width katakana as old Shift-JIS text has them: every full-width katakana, voiced ones
-# included, and the CJK punctuation that JIS X 0201 holds.
-import unicodedata
-HALF = {}
-for cp in range(0xFF61, 0xFFA0):
-    HALF[unicodedata.normalize('NFKC', chr(cp))] = chr(cp)
-for base in list(HALF):
-    for mark in ('\uFF9E', '\uFF9F'):
-        full = unicodedata.normalize('NFKC', HALF[base] + mark)
-        if len(full) == 1:
-            HALF[full] = HALF[base] + mark
+from halfwidth import HALF
 
 def katakana(text):
     return ''.join(chr(ord(c) + 0x60) if 0x3041 <= ord(c) <= 0x3096 else c for c in text)
