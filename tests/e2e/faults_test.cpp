@@ -257,20 +257,33 @@ TEST_F(SmallDisk, FullBeforeTheWorkFileStarts) {
     expect_untouched();
 }
 
+// `lower` seen through bindfs at `at`, a FUSE file system, for as long as it lives; not mounted
+// where FUSE or bindfs is not to be had.
+struct BindfsMount {
+    BindfsMount(const std::string& lower, const std::string& at) : at_(at) {
+        fs::create_directory(lower);
+        fs::create_directory(at);
+        mounted = std::system(("bindfs " + lower + " " + at + " 2>/dev/null").c_str()) == 0;
+    }
+    BindfsMount(const BindfsMount&) = delete;
+    BindfsMount& operator=(const BindfsMount&) = delete;
+    ~BindfsMount() {
+        if (mounted) (void)std::system(("fusermount -u " + at_ + " 2>/dev/null || umount " + at_).c_str());
+    }
+    bool mounted = false;
+
+private:
+    std::string at_;
+};
+
 // A FUSE file system (bindfs, where it is installed and may be mounted): told by statfs, it has
 // the work file and the message file read again by name before the rename (and the message
 // file's name after it, to see that it is the new text), and a same-size
 // edit of the message file from beneath it, with its time set back, is not lost.
 TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
     const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
-    fs::create_directory(lower);
-    fs::create_directory(mount_point);
-    if (std::system(("bindfs " + lower + " " + mount_point + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { (void)std::system(("fusermount -u " + at + " 2>/dev/null || umount " + at).c_str()); }
-    } unmount{mount_point};
+    const BindfsMount fuse(lower, mount_point);
+    if (!fuse.mounted) GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
     write_file(lower + "/TELKA.CFG", testing::kConfig);
     const std::string counts_path = dir.file("counts");
     auto opens = [&](const std::string& folder) {
@@ -308,14 +321,8 @@ TEST_F(MessageFolder, OnFuseTheContentIsReadAgain) {
 // nothing replaced it, the run's own work file is removed as anywhere.
 TEST_F(MessageFolder, OnFuseAFailedRunLeavesAWorkFileThatIsNotItsOwn) {
     const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
-    fs::create_directory(lower);
-    fs::create_directory(mount_point);
-    if (std::system(("bindfs " + lower + " " + mount_point + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { (void)std::system(("fusermount -u " + at + " 2>/dev/null || umount " + at).c_str()); }
-    } unmount{mount_point};
+    const BindfsMount fuse(lower, mount_point);
+    if (!fuse.mounted) GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
     write_file(lower + "/TELKA.CFG", testing::kConfig);
     struct Case { const char* op; bool replaced; const char* failed; };
     // the second write of a file of a few buffers: the first one's megabyte is there to compare (a
