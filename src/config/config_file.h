@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config_text.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "system/platform.h"
 #include "text/random.h"
 #include "console/warnings.h"

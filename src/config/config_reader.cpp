@@ -11,7 +11,7 @@
 #include "config/config_text.h"
 #include "console/console.h"
 #include "console/fatal.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "console/i18n.h"
 #include "text/random.h"
 #include "text/text.h"

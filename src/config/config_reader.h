@@ -13,7 +13,7 @@
 #include "config/tables.h"
 #include "console/console.h"
 #include "console/fatal.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "system/platform.h"
 #include "text/random.h"
 #include "console/warnings.h"

@@ -13,7 +13,7 @@
 #include "config/config_reader.h"
 #include "rewrite/deck.h"
 #include "text/digest.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "system/platform.h"
 #include "console/warnings.h"
 #include "files/work_file.h"

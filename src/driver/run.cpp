@@ -23,6 +23,7 @@
 #include "console/fatal.h"
 #include "text/fixed_texts.h"
 #include "files/files.h"
+#include "files/folder.h"
 #include "console/i18n.h"
 #include "files/preview_writer.h"
 #include "text/random.h"

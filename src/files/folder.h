@@ -1,0 +1,73 @@
+// The folder of a run as the calls take its names: a held folder and the prefix its paths are
+// shown with, the names in it, and name lookup without regard to letter case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "system/platform.h"
+
+namespace telka {
+
+// A folder as the calls take its names: its handle, and the prefix its paths are shown with.
+// Without a handle (kCurrentFolder, held 0) a name is the path itself, prefix included.
+struct Folder {
+    Handle handle = kCurrentFolder;
+    std::string prefix;
+    std::size_t held = 0;  // how much of the prefix the handle stands for (the rest goes before each name)
+
+    Folder() = default;
+    Folder(Handle h, std::string p, std::size_t held_part) : handle(h), prefix(std::move(p)), held(held_part) {}
+    // a prefix alone: its names are taken from the current folder
+    Folder(std::string p) : prefix(std::move(p)) {}
+    Folder(const char* p) : prefix(p) {}
+
+    std::string name(std::string_view leaf) const { return prefix.substr(held) + std::string(leaf); }
+    std::string path(std::string_view leaf) const { return prefix + std::string(leaf); }
+};
+
+// A name in the run's folder: the folder's handle, the name in it, and the path messages show.
+struct FolderName {
+    Handle folder = kCurrentFolder;
+    std::string name;
+    std::string path;
+};
+
+// The folder of the message file, opened at the run's start and held to its end: every name of
+// the run is taken in it, so that a folder renamed meanwhile never sends a call to another.
+class RunFolder {
+public:
+    // `path` is a file in the folder; a folder that cannot be opened ends the run (status 1),
+    // unless `later`: then its names stay paths from the current folder, whose calls fail as the
+    // folder did and say why in their own words, and require() ends the run.
+    RunFolder(Platform& platform, const std::string& path, bool later = false);
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    // A path in this folder (the prefix of the path given to the constructor, and a name).
+    FolderName name(const std::string& path) const;
+    // The folder as the calls take it, its names shown after `prefix`, which begins with this one's.
+    Folder folder(const std::string& prefix) const;
+    void require() const;
+
+private:
+    Platform& platform_;
+    std::string prefix_;
+    Handle h_ = kNoHandle;
+    Status failure_;
+};
+
+// True when something (a dangling symbolic link included) has this name in the folder.
+bool file_exists(Platform& platform, const Folder& folder, const std::string& leaf);
+
+// The names in `folder`; false when it cannot be read.
+bool file_list(Platform& platform, const Folder& folder, std::vector<std::string>& names, Status& st);
+
+// The entry of `folder` (its name alone) whose name, upper-cased and, with strip_blanks, without
+// blanks, equals `wanted`; the alphabetically first of several; empty when there is none.
+std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks);
+
+}  // namespace telka
