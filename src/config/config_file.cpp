@@ -83,7 +83,7 @@ void config_names_warning(const Folder& folder, const std::string& path, const s
 std::string config_name(Platform& platform, const Folder& folder) {
     std::string exact = "TELKA.CFG";
     if (file_exists(platform, folder, exact)) return exact;
-    std::string other = file_find_nocase(platform, folder, "TELKA.CFG", false);
+    std::string other = file_find_nocase(platform, folder, "TELKA.CFG", Blanks::matter);
     return other.empty() ? exact : other;
 }
 

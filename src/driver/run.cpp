@@ -71,7 +71,7 @@ MessageFile find_message_file(Platform& platform, const Folder& folder, const st
     FileIdentity id;
     Status st;
     if (platform.identity_of_name(folder.handle, found.file.name, id, st)) return found;
-    std::string other = file_find_nocase(platform, folder, names.file_name, true);
+    std::string other = file_find_nocase(platform, folder, names.file_name, Blanks::ignored);
     if (other.empty()) {
         found.missing = st.code == Status::not_found;
         return found;
@@ -201,7 +201,7 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
     const std::uint64_t stride = std::min(tuning.sync_behind, std::max(expected / 4, kSyncBehindLeast));
     sized.sync_behind = expected >= stride ? stride : 0;
     if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
-    return FileWriter(platform, work.handle(), work_path, false, true, sized);
+    return FileWriter(platform, work.handle(), work_path, {.durable = true}, sized);
 }
 
 // Where TELKA.CFG reads as well as UTF-8 as Shift-JIS: its board and exclusion names that the
@@ -288,7 +288,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
     // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
-    const RunFolder folder(platform, file, true);
+    const RunFolder folder(platform, file, RunFolder::Unopened::ends_at_require);
     const Folder here = folder.folder(names.dir_prefix);
     std::optional<MessageFile> found;  // the message file, looked for once
     auto message_file = [&]() -> const MessageFile& {
@@ -406,7 +406,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         in.close();
         LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
         if (options.assume_shift_jis) again.take_as_shift_jis();
-        FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
+        FileWriter out(platform, platform.standard(StdStream::out), _("standard output"));
         PreviewWriter shown(out, platform.encoding(), console.utf8);
         LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
         counts = msg_scan(tables, again, to, replay, sink, deal, near, lost_boards);
@@ -455,7 +455,8 @@ int run_list(const RunContext& run, const std::vector<std::string>& operands) {
     for (const std::string& file : files) {
         try {
             const RunNames names = run_derive_names(file);
-            const RunFolder folder(run.platform, file.empty() ? std::string("TELKA.CFG") : file, true);  // a name in the folder
+            const RunFolder folder(run.platform, file.empty() ? std::string("TELKA.CFG") : file,  // a name in the folder
+                                   RunFolder::Unopened::ends_at_require);
             const Folder here = folder.folder(names.dir_prefix);
             std::string path;
             const std::vector<ProfileName> profiles = config_profiles(run.platform, here, path, &console);
@@ -490,7 +491,7 @@ std::map<std::string, std::string> refuse_output_into_input(const RunContext& ru
     for (const std::string& file : options.files) {
         if (file.empty() || entries.count(file)) continue;
         const RunNames names = run_derive_names(file);
-        const RunFolder folder(platform, file, true);
+        const RunFolder folder(platform, file, RunFolder::Unopened::ends_at_require);
         const Folder here = folder.folder(names.dir_prefix);
         const FolderName message = find_message_file(platform, here, file, names, nullptr, false).file;
         entries[file] = message.path.substr(here.prefix.size());

@@ -9,10 +9,10 @@
 
 namespace telka {
 
-RunFolder::RunFolder(Platform& platform, const std::string& path, bool later)
+RunFolder::RunFolder(Platform& platform, const std::string& path, Unopened unopened)
     : platform_(platform), prefix_(path.substr(0, platform.name_offset(path))) {
     h_ = platform_.open_folder(prefix_, failure_);
-    if (!later) require();
+    if (unopened == Unopened::ends_run) require();
 }
 
 Folder RunFolder::folder(const std::string& prefix) const {
@@ -52,7 +52,7 @@ bool file_list(Platform& platform, const Folder& folder, std::vector<std::string
     return ok;
 }
 
-std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks) {
+std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, Blanks blanks) {
     std::vector<std::string> names;
     Status st;
     if (!file_list(platform, folder, names, st)) return {};  // then nothing matches
@@ -60,7 +60,7 @@ std::string file_find_nocase(Platform& platform, const Folder& folder, std::stri
     for (const std::string& entry : names) {
         std::string name = entry;
         text_upper(name);
-        if (strip_blanks) std::erase(name, ' ');
+        if (blanks == Blanks::ignored) std::erase(name, ' ');
         if (name == wanted) matches.push_back(entry);
     }
     if (matches.empty()) return {};

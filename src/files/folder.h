@@ -21,8 +21,7 @@ struct Folder {
     Folder() = default;
     Folder(Handle h, std::string p, std::size_t held_part) : handle(h), prefix(std::move(p)), held(held_part) {}
     // a prefix alone: its names are taken from the current folder
-    Folder(std::string p) : prefix(std::move(p)) {}
-    Folder(const char* p) : prefix(p) {}
+    explicit Folder(std::string p) : prefix(std::move(p)) {}
 
     std::string name(std::string_view leaf) const { return prefix.substr(held) + std::string(leaf); }
     std::string path(std::string_view leaf) const { return prefix + std::string(leaf); }
@@ -39,10 +38,12 @@ struct FolderName {
 // the run is taken in it, so that a folder renamed meanwhile never sends a call to another.
 class RunFolder {
 public:
-    // `path` is a file in the folder; a folder that cannot be opened ends the run (status 1),
-    // unless `later`: then its names stay paths from the current folder, whose calls fail as the
-    // folder did and say why in their own words, and require() ends the run.
-    RunFolder(Platform& platform, const std::string& path, bool later = false);
+    // What a folder that cannot be opened does: end the run at once (status 1), or leave its
+    // names paths from the current folder, whose calls fail as the folder did and say why in
+    // their own words, until require() ends the run.
+    enum class Unopened { ends_run, ends_at_require };
+    // `path` is a file in the folder.
+    RunFolder(Platform& platform, const std::string& path, Unopened unopened = Unopened::ends_run);
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
@@ -66,8 +67,11 @@ bool file_exists(Platform& platform, const Folder& folder, const std::string& le
 // The names in `folder`; false when it cannot be read.
 bool file_list(Platform& platform, const Folder& folder, std::vector<std::string>& names, Status& st);
 
-// The entry of `folder` (its name alone) whose name, upper-cased and, with strip_blanks, without
-// blanks, equals `wanted`; the alphabetically first of several; empty when there is none.
-std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks);
+// Whether a look-up without regard to letter case also takes no account of blanks.
+enum class Blanks { matter, ignored };
+
+// The entry of `folder` (its name alone) whose name, upper-cased and, where blanks are ignored,
+// without blanks, equals `wanted`; the alphabetically first of several; empty when there is none.
+std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, Blanks blanks);
 
 }  // namespace telka
