@@ -45,6 +45,31 @@ std::string file_find_nocase(Platform& platform, const Folder& folder, std::stri
     return *std::min_element(matches.begin(), matches.end());
 }
 
+FoundFile file_find_open(Platform& platform, const Folder& folder, const std::string& leaf, std::string_view wanted,
+                         bool strip_blanks) {
+    FoundFile found;
+    found.entry = leaf;
+    found.h = platform.open_read(folder.handle, folder.name(leaf), found.failure);
+    if (found.h != kNoHandle) return found;
+    // something there that cannot be read (a folder, a dangling link, no permission) is the file
+    // meant, and its open says why
+    FileIdentity id;
+    Status st;
+    if (platform.identity_of_name(folder.handle, folder.name(leaf), id, st)) return found;
+    const std::string other = file_find_nocase(platform, folder, wanted, strip_blanks);
+    if (other.empty()) {
+        found.missing = st.code == Status::not_found;
+        return found;
+    }
+    found.entry = other;
+    found.other = true;
+    found.failure = {};
+    found.h = platform.open_read(folder.handle, folder.name(other), found.failure);
+    found.missing = found.h == kNoHandle && !platform.identity_of_name(folder.handle, folder.name(other), id, st) &&
+                    st.code == Status::not_found;
+    return found;
+}
+
 void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& name, const std::string& path,
                          bool to_terminal, bool utf8) {
     Status st;

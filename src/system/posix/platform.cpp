@@ -145,6 +145,11 @@ public:
         }
     }
 
+    bool rewind(Handle h, Status& st) override {
+        if (::lseek(h, 0, SEEK_SET) != 0) return failed(st);
+        return true;
+    }
+
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
         struct stat s{};
         if (::fstat(h, &s) != 0) return failed(st);

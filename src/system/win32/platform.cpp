@@ -359,6 +359,12 @@ public:
         return got;
     }
 
+    bool rewind(Handle h, Status& st) override {
+        LARGE_INTEGER zero{};
+        if (!::SetFilePointerEx(get(h), zero, nullptr, FILE_BEGIN)) return failed(st);
+        return true;
+    }
+
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override {
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(get(h), &info)) return failed(st);
