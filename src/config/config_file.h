@@ -60,13 +60,14 @@ using OwnerQuery = std::function<std::optional<std::uint32_t>()>;
 
 // TELKA.CFG's lines, for the profile to be read from them. A first pass judges its encoding (as
 // `reading` says), and sets `utf8`, and `either_way` when it reads as well as UTF-8 as
-// Shift-JIS; then the file is read again from its start, and must be as the first pass read it. The refusals of its text end the run; so does a TELKA.CFG in a folder
-// that others may write (group- or world-writable, as /tmp) that belongs to none of the running
-// user, the message file's owner and root, since anyone could have put it there (status 2). A
-// neighbour whose name differs only in letter case is added to `found`. `judged`: the file the
-// first pass read.
-ConfigLines config_open(ConfigFile& file, Random& rng, const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found,
-                        const OwnerQuery& message_owner = {}, FileIdentity* judged = nullptr);
+// Shift-JIS; then the file is read again from its start, and must be as the first pass read it.
+// The refusals of its text end the run; so does a TELKA.CFG in a folder that others may write
+// (group- or world-writable, as /tmp) that belongs to none of the running user, the message
+// file's owner and root, since anyone could have put it there (status 2). A neighbour whose name
+// differs only in letter case is added to `found`. `judged`: the file the first pass read.
+ConfigLines config_open(ConfigFile& file, Random& rng, const ConfigReading& reading, bool& utf8, bool& either_way,
+                        std::vector<Warning>& found, const OwnerQuery& message_owner = {},
+                        FileIdentity* judged = nullptr);
 
 // The refusal of config_open for the TELKA.CFG `cfg`, opened as `path` in `folder`.
 void config_refuse_foreign(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& cfg,

@@ -94,9 +94,10 @@ struct ConfigMemo {
 };
 
 // Reads the profile named profile_name (upper-cased, as derived from the message file's name)
-// from TELKA.CFG as the run opened it (`file`; each pass reads it from its start) into `into`. A missing profile is told in into.no_profile, for the caller to weigh; a
-// malformed one ends the run with a numbered message and status 2; a file in two encodings, or UTF-8 text that Shift-JIS cannot hold, with status 2. With a
-// console, configuration text in the messages is shown in its encoding; with `warnings`, the
+// from TELKA.CFG as the run opened it (`file`; each pass reads it from its start) into `into`.
+// A missing profile is told in into.no_profile, for the caller to weigh; a malformed one ends
+// the run with a numbered message and status 2; a file in two encodings, or UTF-8 text that
+// Shift-JIS cannot hold, with status 2. With a console, configuration text in the messages is shown in its encoding; with `warnings`, the
 // profile's mistakes are told there in the order of their lines once the profile is read, or
 // once it has failed to load (those found before the failure). `message_owner`: as config_open
 // takes it. With `memo`, what an earlier file of the run read of the same TELKA.CFG is used

@@ -42,7 +42,8 @@ namespace {
 // An operand's names, resolved once in the folder held for it, before anything is read: the
 // folder, and the message file found and opened (the file the user named, or failing that the
 // entry of its folder that matches the upper-cased name; the name as typed when there is
-// neither). TELKA.CFG's name and the work file's are taken in the same folder.
+// neither; --check, which reads no message file, only finds it). TELKA.CFG's name and the work
+// file's are taken in the same folder.
 struct Operand {
     RunNames names;
     RunFolder folder;
@@ -53,11 +54,11 @@ struct Operand {
     Handle h = kNoHandle;  // the message file, until its reader takes it
     Status failure;        // why it could not be opened
 
-    Operand(Platform& platform, const std::string& typed)
+    Operand(Platform& platform, const std::string& typed, bool open = true)
         : names(run_derive_names(typed)), folder(platform, typed, true), here(folder.folder(names.dir_prefix)),
           platform_(platform) {
         const std::string leaf = typed.substr(names.dir_prefix.size());
-        FoundFile found = file_find_open(platform, here, leaf, names.file_name, true);
+        FoundFile found = file_find_open(platform, here, leaf, names.file_name, true, open);
         message = found.other ? FolderName{here.handle, here.name(found.entry), here.path(found.entry)}
                               : FolderName{here.handle, here.name(leaf), typed};
         missing = found.missing;
@@ -426,6 +427,21 @@ void report_file(Console& console, const Options& options, const std::string& pa
     }
 }
 
+// The message file opened for its scan, and what it is (`read`), which decides at the end whether
+// it is still the same: a missing file, a folder that could not be held, a file that cannot be
+// looked at or that standard output or error is, end the run.
+LineReader open_message(const RunContext& run, Operand& operand, const std::string& typed, FileIdentity& read) {
+    const std::string& path = operand.message.path;
+    if (operand.missing) throw Fatal::file_not_found(path, no_message_file(typed));
+    operand.folder.require();
+    LineReader in = operand.reader(run.tuning);
+    if (Status st; !in.identity(read, st))
+        fail(kExitFile, format(_("%s: cannot read its status: %s"), {path, status_text(st)}));
+    // the file as the reader has it, should a link or the file have changed since a look
+    refuse_streams_into(run.console, StreamFiles(run.platform), read, typed);
+    return in;
+}
+
 // One message file, as if telka had been run on it alone: its names, its profile, the message
 // file opened, the work file begun, the scan into it, and the work file put in its place.
 // `decks` (--spread) are the run's, or null; `resolved` the operand's names as resolved before,
@@ -442,7 +458,7 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
         fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
 
     // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
-    const std::unique_ptr<Operand> operand = resolved ? std::move(resolved) : std::make_unique<Operand>(platform, file);
+    const std::unique_ptr<Operand> operand = resolved ? std::move(resolved) : std::make_unique<Operand>(platform, file, !options.check);
     ConfigFile config_file(platform, operand->here);
     const FolderName work_name = operand->folder.name(work_path_of(names));
     RunWarnings warnings(console);
@@ -452,15 +468,8 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
 
     const SignatureTables& tables = config.tables;
     const FolderName& message = operand->message;
-    if (operand->missing) throw Fatal::file_not_found(message.path, no_message_file(file));
-    operand->folder.require();
-    LineReader in = operand->reader(run.tuning);
     FileIdentity read;
-    // what the file is decides at the end whether it is still the same: said now, if unknown
-    if (Status st; !in.identity(read, st))
-        fail(kExitFile, format(_("%s: cannot read its status: %s"), {message.path, status_text(st)}));
-    // and the file as the reader has it, should a link or the file have changed since the look
-    refuse_streams_into(console, StreamFiles(platform), read, file);
+    LineReader in = open_message(run, *operand, file, read);
     const bool short_file = in.length_units() == 0;
     if (operand->other && (options.dry_run || !short_file)) say_other_file(console, file, message.path, options.dry_run);
     if (short_file) {

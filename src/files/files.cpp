@@ -46,10 +46,10 @@ std::string file_find_nocase(Platform& platform, const Folder& folder, std::stri
 }
 
 FoundFile file_find_open(Platform& platform, const Folder& folder, const std::string& leaf, std::string_view wanted,
-                         bool strip_blanks) {
+                         bool strip_blanks, bool open) {
     FoundFile found;
     found.entry = leaf;
-    found.h = platform.open_read(folder.handle, folder.name(leaf), found.failure);
+    if (open) found.h = platform.open_read(folder.handle, folder.name(leaf), found.failure);
     if (found.h != kNoHandle) return found;
     // something there that cannot be read (a folder, a dangling link, no permission) is the file
     // meant, and its open says why
@@ -64,7 +64,7 @@ FoundFile file_find_open(Platform& platform, const Folder& folder, const std::st
     found.entry = other;
     found.other = true;
     found.failure = {};
-    found.h = platform.open_read(folder.handle, folder.name(other), found.failure);
+    if (open) found.h = platform.open_read(folder.handle, folder.name(other), found.failure);
     found.missing = found.h == kNoHandle && !platform.identity_of_name(folder.handle, folder.name(other), id, st) &&
                     st.code == Status::not_found;
     return found;

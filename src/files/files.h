@@ -39,7 +39,8 @@ bool file_list(Platform& platform, const Folder& folder, std::vector<std::string
 std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks);
 
 // A file looked for by its name, or failing that by the entry that file_find_nocase() finds, and
-// opened for reading once found: its name is resolved once, and the run reads the file it holds.
+// with `open`, opened for reading once found: its name is resolved once, and the run reads the
+// file it holds.
 struct FoundFile {
     std::string entry;     // its name in the folder: `leaf` when nothing else was found
     bool other = false;    // the entry is not `leaf`
@@ -48,7 +49,7 @@ struct FoundFile {
     Status failure;        // why it could not be opened
 };
 FoundFile file_find_open(Platform& platform, const Folder& folder, const std::string& leaf, std::string_view wanted,
-                         bool strip_blanks);
+                         bool strip_blanks, bool open = true);
 
 // Copies a file's bytes unchanged to standard output; to_terminal, a Shift-JIS text as a
 // terminal is shown it, in UTF-8 when utf8 (preview_writer.h; the whole file at once: for small
