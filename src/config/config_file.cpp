@@ -94,9 +94,13 @@ ConfigFile::ConfigFile(ConfigFile&& o) noexcept
     o.h_ = kNoHandle;
 }
 
-ConfigFile::~ConfigFile() {
+ConfigFile::~ConfigFile() { release(); }
+
+void ConfigFile::release() {
     Status ignored;
     if (h_ != kNoHandle) platform_->close(h_, ignored);
+    h_ = kNoHandle;
+    failure_ = {Status::other, "closed"};
 }
 
 LineReader ConfigFile::lines(const BufferTuning& tuning) {

@@ -43,6 +43,9 @@ public:
     const std::string& path() const { return path_; }
     // Its lines from the start of the file held (a reader that leaves it open).
     LineReader lines(const BufferTuning& tuning = {});
+    // Lets go of the file once all that is needed of it is read: on Windows no other program
+    // may write a file held open.
+    void release();
 
 private:
     Platform* platform_;

@@ -490,6 +490,8 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
     if (decks && options.keep_decks) {
         keeping.emplace(platform, operand->folder, operand->here, config_file, config, !options.dry_run, warnings);
         decks->set_kept(keeping->kept());
+    } else {
+        config_file.release();
     }
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
