@@ -67,4 +67,30 @@ std::string file_find_nocase(Platform& platform, const Folder& folder, std::stri
     return *std::min_element(matches.begin(), matches.end());
 }
 
+FoundFile file_find_open(Platform& platform, const Folder& folder, const std::string& leaf, std::string_view wanted,
+                         Blanks blanks, Find find) {
+    const bool open = find == Find::and_open;
+    FoundFile found;
+    found.entry = leaf;
+    if (open) found.h = platform.open_read(folder.handle, folder.name(leaf), found.failure);
+    if (found.h != kNoHandle) return found;
+    // something there that cannot be read (a folder, a dangling link, no permission) is the file
+    // meant, and its open says why
+    FileIdentity id;
+    Status st;
+    if (platform.identity_of_name(folder.handle, folder.name(leaf), id, st)) return found;
+    const std::string other = file_find_nocase(platform, folder, wanted, blanks);
+    if (other.empty()) {
+        found.missing = st.code == Status::not_found;
+        return found;
+    }
+    found.entry = other;
+    found.other = true;
+    found.failure = {};
+    if (open) found.h = platform.open_read(folder.handle, folder.name(other), found.failure);
+    found.missing = found.h == kNoHandle && !platform.identity_of_name(folder.handle, folder.name(other), id, st) &&
+                    st.code == Status::not_found;
+    return found;
+}
+
 }  // namespace telka

@@ -74,4 +74,18 @@ enum class Blanks { matter, ignored };
 // without blanks, equals `wanted`; the alphabetically first of several; empty when there is none.
 std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, Blanks blanks);
 
+// A file looked for by its name, or failing that by the entry that file_find_nocase() finds, and
+// with Find::and_open, opened for reading once found: its name is resolved once, and the run
+// reads the file it holds.
+struct FoundFile {
+    std::string entry;     // its name in the folder: `leaf` when nothing else was found
+    bool other = false;    // the entry is not `leaf`
+    bool missing = false;  // nothing has its name
+    Handle h = kNoHandle;  // the caller's to close
+    Status failure;        // why it could not be opened
+};
+enum class Find { and_open, only };
+FoundFile file_find_open(Platform& platform, const Folder& folder, const std::string& leaf, std::string_view wanted,
+                         Blanks blanks, Find find = Find::and_open);
+
 }  // namespace telka

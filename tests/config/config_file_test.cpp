@@ -56,20 +56,35 @@ TEST_F(ConfigFile, TwoNamesThatDifferInLetterCase) {
                          "case; telka reads TELKA.CFG");
 }
 
-// The profile is read from the file whose encoding the first pass judged: one saved (or put in
-// its place) between the two passes ends the run rather than being read as the other encoding.
+// The profile is read from the file whose encoding the first pass judged: one saved over it
+// between the two passes ends the run rather than being read as the other encoding, and one put
+// in its place is not read at all, since both passes read the file opened.
 TEST_F(ConfigFile, AFileChangedBetweenThePassesIsRefused) {
     const std::string sjis = crlf({"HOB", "DEF_SIGN", "\x8C\xF6\x8E\xAE", "END"});  // 公式
     for (const std::string& replacement : {sjis, crlf({"HOB", "DEF_SIGN", "公式", "END"})}) {
-        fs.put("TELKA.CFG", sjis);
-        FaultPlatform faults(fs);
-        faults.on_call = [&](const std::string& op, const std::string& what, long n) {
-            if (op == "open_read" && what == "TELKA.CFG" && n == 2) fs.put("TELKA.CFG", replacement);
-            return false;
-        };
-        Fatal f = testing::expect_fatal([&] { config_load(faults, rng, Folder(), "HOB"); }, kExitFile);
-        EXPECT_NE(f.text.find("TELKA.CFG: the file changed while telka read it; run telka again"), std::string::npos)
-            << f.text;
+        for (bool in_place : {true, false}) {
+            SCOPED_TRACE(in_place ? "saved over it" : "put in its place");
+            fs.put("TELKA.CFG", sjis);
+            FaultPlatform faults(fs);
+            faults.on_call = [&](const std::string& op, const std::string& what, long n) {
+                if (op != "rewind" || what != "TELKA.CFG" || n != 1) return false;
+                if (!in_place) {
+                    fs.put("TELKA.CFG", replacement);
+                    return false;
+                }
+                MemoryPlatform::File& f = fs.file("TELKA.CFG");
+                f.bytes = replacement;
+                f.mtime = f.ctime = f.mtime + 1;
+                return false;
+            };
+            if (!in_place) {
+                EXPECT_EQ(config_load(faults, rng, Folder(), "HOB").marker_line, "\x8C\xF6\x8E\xAE");
+                continue;
+            }
+            Fatal f = testing::expect_fatal([&] { config_load(faults, rng, Folder(), "HOB"); }, kExitFile);
+            EXPECT_NE(f.text.find("TELKA.CFG: the file changed while telka read it; run telka again"), std::string::npos)
+                << f.text;
+        }
     }
     // a file left alone is read
     FaultPlatform faults(fs);

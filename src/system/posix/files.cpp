@@ -100,6 +100,11 @@ long long PosixPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint64
     }
 }
 
+bool PosixPlatform::rewind(Handle h, Status& st) {
+    if (::lseek(h, 0, SEEK_SET) != 0) return failed(st);
+    return true;
+}
+
 bool PosixPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     struct stat s{};
     if (::fstat(h, &s) != 0) return failed(st);

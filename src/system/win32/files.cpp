@@ -178,6 +178,12 @@ long long Win32Platform::read_at(Handle h, char* buf, std::size_t n, std::uint64
     return got;
 }
 
+bool Win32Platform::rewind(Handle h, Status& st) {
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(get(h), zero, nullptr, FILE_BEGIN)) return failed(st);
+    return true;
+}
+
 bool Win32Platform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(get(h), &info)) return failed(st);
