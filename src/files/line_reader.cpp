@@ -72,10 +72,6 @@ void SpillBuffer::append(const char* p, std::size_t n) {
 
 }  // namespace line_reader_detail
 
-LineReader LineReader::open(Platform& platform, const std::string& path, const BufferTuning& tuning) {
-    return open(platform, kCurrentFolder, path, path, tuning);
-}
-
 LineReader LineReader::open(Platform& platform, Handle folder, const std::string& name, const std::string& path,
                             const BufferTuning& tuning) {
     Status st;

@@ -82,9 +82,8 @@ using WordTextProblem = Fatal (*)(const std::string& name, const TextProblem& pr
 
 class LineReader {
 public:
-    // Opens the file `path` for reading; a failure ends the run with status 1 ("File not found").
-    static LineReader open(Platform& platform, const std::string& path, const BufferTuning& tuning = {});
-    // The same for the file `name` in `folder` (Platform::open_folder); messages call it `shown`.
+    // Opens the file `name` in `folder` (Platform::open_folder) for reading; messages call it
+    // `shown`. A failure ends the run with status 1 ("File not found").
     static LineReader open(Platform& platform, Handle folder, const std::string& name, const std::string& shown,
                            const BufferTuning& tuning = {});
     // Reads the open file `h` (closed with the reader when `owns`); `name` is what messages say.
