@@ -96,7 +96,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     if (FileIdentity opened; first.identity(opened)) refuse_foreign(platform, folder, path, opened, message_owner);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     first.count_lone_crs();
-    first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
+    first.refuse(Refusal::nul_bytes, config_text_problem);  // a file of zeros would otherwise be one line as long as the file
     FileIdentity judged;
     const bool known = first.identity(judged);
     if (judged_out) *judged_out = known ? judged : FileIdentity{};

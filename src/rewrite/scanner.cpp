@@ -410,10 +410,8 @@ ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& o
                     const std::vector<std::string>& watched, NameProbe* probe) {
     if (probe) probe->seen.assign(probe->names.size(), false);
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
-    in.refuse_text_after_ctrl_z(message_text_problem);
-    in.refuse_lone_cr(message_text_problem);
-    in.refuse_nul_bytes(message_text_problem);
-    in.refuse_other_encodings(message_text_problem);
+    in.refuse(Refusal::text_after_ctrl_z | Refusal::lone_cr | Refusal::nul_bytes | Refusal::other_encodings,
+              message_text_problem);
     rnd_uniform(rng);
     Scan scan(tables, in.name(), out, rng, sink, decks, near, watched, probe);
     // a line longer than any that counts comes in pieces: the memory a line takes is bounded

@@ -182,7 +182,7 @@ TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
         for (const Case& c : cases) {
             fs.put("z", c.bytes);
             LineReader in = open_reader(fs, "z", {limit ? 16 : kBufferSize, limit});
-            in.refuse_text_after_ctrl_z(message_text_problem);
+            in.refuse(Refusal::text_after_ctrl_z, message_text_problem);
             auto read_to_end = [&] { while (!in.eof()) in.read_text(); };
             if (c.error.empty()) {
                 read_to_end();
@@ -202,10 +202,8 @@ struct MessageText : LineReading {
     std::string read_checked(const std::string& bytes, const BufferTuning& tuning) {
         fs.put("HOB.TXT", bytes);
         LineReader in = open_reader(faults, "HOB.TXT", tuning);
-        in.refuse_text_after_ctrl_z(message_text_problem);
-        in.refuse_lone_cr(message_text_problem);
-        in.refuse_nul_bytes(message_text_problem);
-        in.refuse_other_encodings(message_text_problem);
+        in.refuse(Refusal::text_after_ctrl_z | Refusal::lone_cr | Refusal::nul_bytes | Refusal::other_encodings,
+                  message_text_problem);
         std::string got;
         try {
             do {
@@ -490,7 +488,7 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
             faults.read_size = limit;
             fs.put("HOB.TXT", bytes);
             LineReader in = open_reader(faults, "HOB.TXT", {16, 0});
-            in.refuse_other_encodings(message_text_problem);
+            in.refuse(Refusal::other_encodings, message_text_problem);
             try {
                 do in.read_text();
                 while (!in.eof());
@@ -522,7 +520,7 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
                                      kJis1 + "\n" + kJis2 + "\n"}) {
         fs.put("HOB.TXT", bytes);
         LineReader in = open_reader(fs, "HOB.TXT");
-        in.refuse_other_encodings(message_text_problem);
+        in.refuse(Refusal::other_encodings, message_text_problem);
         in.take_as_shift_jis();
         std::string got;
         do got += std::string(in.read_text()) + "\n";
@@ -531,7 +529,7 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     }
     fs.put("HOB.TXT", "\xEF\xBB\xBF" "a\r\n");
     LineReader in = open_reader(fs, "HOB.TXT");
-    in.refuse_other_encodings(message_text_problem);
+    in.refuse(Refusal::other_encodings, message_text_problem);
     in.take_as_shift_jis();
     EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
               "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
@@ -623,7 +621,7 @@ struct LineReadingOnDisk : ::testing::Test {
         std::vector<std::string> got;
         try {
             LineReader in = open_reader(p, path, tuning);
-            in.refuse_text_after_ctrl_z(message_text_problem);
+            in.refuse(Refusal::text_after_ctrl_z, message_text_problem);
             for (;;) {
                 std::string_view line = in.read_text();
                 bool end = in.eof();
