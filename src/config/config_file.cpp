@@ -100,7 +100,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     FileIdentity judged;
     const bool known = first.identity(judged);
     if (judged_out) *judged_out = known ? judged : FileIdentity{};
-    Utf8Judgement judgement(platform.encoding());
+    ConfigEncodingJudgement judgement(platform.encoding());
     if (reading.as_shift_jis) judgement.take_as_shift_jis();
     std::string kept;
     bool cut;

@@ -86,7 +86,7 @@ Fatal config_text_problem(const std::string& path, const TextProblem& problem) {
     }
 }
 
-void Utf8Judgement::add(std::string_view line, const std::string& path) {
+void ConfigEncodingJudgement::add(std::string_view line, const std::string& path) {
     ++lines_;
     if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
         bom_ = true;
@@ -113,7 +113,7 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
     }
 }
 
-bool Utf8Judgement::decide(const std::string& path) {
+bool ConfigEncodingJudgement::decide(const std::string& path) {
     std::size_t text_line = bom_ ? 1 : 0;
     if (!bom_) {
         switch (judge_.verdict()) {
