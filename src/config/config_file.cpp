@@ -114,8 +114,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
                       {path}));
     // one such line would be joined to the next, and its block end or header lost
     if (first.lone_crs() > 0)
-        refuse(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
-                      {path, std::to_string(first.first_lone_cr_line())}));
+        refuse(text_problem_text(path, {TextProblem::Kind::lone_cr, first.first_lone_cr_line()}));
     utf8 = judgement.decide(path);
     either_way = judgement.either_way();
     if (either_way && reading.as_utf8) utf8 = true;

@@ -12,6 +12,7 @@
 #include "text/encoding.h"
 #include "text/encoding_guess.h"
 #include "files/line_reader.h"
+#include "files/text_refusals.h"
 #include "text/sjis.h"
 
 namespace telka {
