@@ -129,16 +129,10 @@ public:
         return eof_slow();
     }
 
-    // From now on each text of `what` (see Refusal) ends the run, with what `word` makes of its
-    // TextProblem; `word` words every refusal armed before too. A Ctrl-Z that text follows is
-    // refused instead of cutting the text short, and blanks, control codes and more Ctrl-Zs
-    // after it end the text quietly. A line ended by CR alone is refused where its CR was
-    // dropped; CR LF, LF, CRs before an LF and CRs before the end of the text are read as
-    // before. A NUL byte is refused as nul_byte, or utf16le or utf16be where the bytes around it
-    // are UTF-16 text: no Shift-JIS text holds one, and a file of zeros, a UTF-16 text or a
-    // binary would otherwise be rewritten to almost nothing. Of the other encodings, the whole
-    // is judged when eof() first finds the end, or at the line that makes it certain. Call it
-    // before the first read.
+    // From now on the texts of `what` (see Refusal) end the run with what `word` makes of each
+    // (it words those armed before too), where they were read as lines. The encoding of the
+    // whole is judged when eof() first finds the end, or at the line that makes it certain.
+    // Call it before the first read.
     void refuse(Refusal what, WordTextProblem word) { refusals_.arm(what, word); }
 
     // The file is read once and then replaced: the system's cached pages of it go as the reads

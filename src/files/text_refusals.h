@@ -40,11 +40,14 @@ using WordTextProblem = Fatal (*)(const std::string& name, const TextProblem& pr
 // What a reader can be asked to refuse, one or more of them joined with |.
 enum class Refusal : unsigned {
     // A Ctrl-Z that text follows, where it would cut the text short; blanks, control codes and
-    // more Ctrl-Zs after it are the padding of old editors.
+    // more Ctrl-Zs after it are the padding of old editors, and end the text quietly.
     text_after_ctrl_z = 1,
-    // A CR followed by anything but a CR or an LF: a line ended by CR alone.
+    // A CR followed by anything but a CR or an LF (a line ended by CR alone), where it was
+    // dropped. CR LF, LF, CRs before an LF and CRs before the end of the text are read as before.
     lone_cr = 2,
-    // A NUL byte before the end of the text (told as UTF-16 where the bytes around it are).
+    // A NUL byte before the end of the text (nul_byte, or utf16le or utf16be where the bytes
+    // around it are UTF-16 text): no Shift-JIS text holds one, and a file of zeros, a UTF-16 text
+    // or a binary would otherwise be rewritten to almost nothing.
     nul_bytes = 4,
     // A byte-order mark, a line with an ISO-2022-JP escape, and a text that is UTF-8 or EUC-JP
     // as a whole (see EncodingJudge).
