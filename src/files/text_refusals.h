@@ -4,6 +4,8 @@
 // holds, and what the user is told of it; the reader calls these where it meets the bytes.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -61,13 +63,15 @@ constexpr Refusal operator|(Refusal a, Refusal b) {
 class TextRefusals {
 public:
     void arm(Refusal what, WordTextProblem word) {
-        armed_ |= static_cast<unsigned>(what);
+        for (std::size_t i = 0; i < armed_.size(); ++i)
+            if ((static_cast<unsigned>(what) >> i) & 1) armed_[i] = true;
         word_ = word;
     }
-    bool armed(Refusal what) const { return (armed_ & static_cast<unsigned>(what)) != 0; }
+    // `what` is one refusal.
+    bool armed(Refusal what) const { return armed_[flag(what)]; }
     // Lone CRs are only counted, not refused.
     void count_lone_crs() {
-        armed_ |= static_cast<unsigned>(Refusal::lone_cr);
+        armed_[flag(Refusal::lone_cr)] = true;
         only_count_lone_crs_ = true;
     }
     bool only_counts_lone_crs() const { return only_count_lone_crs_; }
@@ -80,7 +84,10 @@ public:
     [[noreturn]] void refuse(const std::string& name, const TextProblem& problem) const { throw word_(name, problem); }
 
 private:
-    unsigned armed_ = 0;
+    // A flag for each refusal, not a mask: the reader's per-line checks test one as a bool, and
+    // the scan's fast walk was measured slower with a mask.
+    static constexpr std::size_t flag(Refusal one) { return static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(one))); }
+    std::array<bool, 4> armed_{};  // at flag(refusal)
     bool only_count_lone_crs_ = false;
     bool judge_encoding_ = true;
     WordTextProblem word_ = nullptr;  // words every refusal: the one given last
