@@ -122,10 +122,10 @@ void ConfigEncodingJudgement::add(std::string_view line, const std::string& path
 bool ConfigEncodingJudgement::decide(const std::string& path) {
     std::size_t text_line = bom_ ? 1 : 0;
     if (!bom_) {
-        // UTF-8 is read; the other encodings are refused as in a message file
-        const std::optional<TextProblem> other = encoding_refusal(judge_);
-        if (other && other->kind != TextProblem::Kind::utf8) refuse(text_problem_text(path, *other));
-        if (other)  // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
+        // the encodings that a message file is refused in, but UTF-8, which is read
+        const std::optional<TextProblem> refusal = encoding_refusal(judge_);
+        if (refusal && refusal->kind != TextProblem::Kind::utf8) refuse(text_problem_text(path, *refusal));
+        if (refusal)  // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
             text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();
         else if (other_line_)
             text_line = judge_.first_plausible_utf8_line();
