@@ -191,8 +191,8 @@ ProfileLines profile_lines(Platform& platform, const std::string& dir) {
         SignatureTables t = config_load(platform, rng, Folder(dir), "HOB");
         p.marker = t.marker_line;
         for (const auto& sig : t.sign_table) p.lines.insert(sig.begin(), sig.end());
-        for (const auto& board : t.board_table)
-            for (const auto& entry : board) p.lines.insert(entry.begin(), entry.end());
+        for (const auto& board : t.boards)
+            for (const auto& entry : board.entry) p.lines.insert(entry.begin(), entry.end());
     } catch (const Fatal&) {
         p.loads = false;
     }

@@ -10,10 +10,13 @@
 #include "system/testing/platform_memory.h"
 #include "text/sjis.h"
 #include "japanese_texts.h"
+#include "memory_io.h"
 #include "test_util.h"
 
 namespace telka {
 namespace {
+
+using testing::open_reader;
 
 using testing::expect_fatal;
 
@@ -26,7 +29,7 @@ struct LineReading : ::testing::Test {
     // Every read until the end, with eof() after each.
     std::vector<std::pair<std::string, bool>> read_all(const std::string& bytes) {
         fs.put("in.txt", bytes);
-        LineReader in = LineReader::open(fs, "in.txt");
+        LineReader in = open_reader(fs, "in.txt");
         std::vector<std::pair<std::string, bool>> reads;
         std::string line;
         do {
@@ -38,7 +41,7 @@ struct LineReading : ::testing::Test {
 
     // Every line as the scanner reads it: a view, then eof(), then a look at the view.
     std::vector<std::string> views_after_eof(const std::string& path, const BufferTuning& tuning = {}) {
-        LineReader in = LineReader::open(faults, path, tuning);
+        LineReader in = open_reader(faults, path, tuning);
         std::vector<std::string> got;
         for (;;) {
             std::string_view line = in.read_text();
@@ -103,7 +106,7 @@ TEST_F(LineReading, LongLinesComeInPiecesWithoutTheirTrailingBlanks) {
     for (std::size_t size = 4; size <= 40; ++size) {
         for (std::size_t limit : {0, 1, 2, 3, 5}) {
             SCOPED_TRACE("buffer " + std::to_string(size) + ", reads of " + std::to_string(limit));
-            LineReader in = LineReader::open(faults, "in.txt", {size, limit, kSyncBehind, longest});
+            LineReader in = open_reader(faults, "in.txt", {size, limit, kSyncBehind, longest});
             in.hand_out_long_lines(0);
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 std::string line;
@@ -178,8 +181,8 @@ TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
     for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
         for (const Case& c : cases) {
             fs.put("z", c.bytes);
-            LineReader in = LineReader::open(fs, "z", {limit ? 16 : kBufferSize, limit});
-            in.refuse_text_after_ctrl_z(message_text_problem);
+            LineReader in = open_reader(fs, "z", {limit ? 16 : kBufferSize, limit});
+            in.refuse(Refusal::text_after_ctrl_z, message_text_problem);
             auto read_to_end = [&] { while (!in.eof()) in.read_text(); };
             if (c.error.empty()) {
                 read_to_end();
@@ -198,11 +201,9 @@ struct MessageText : LineReading {
     // The lines up to the end, or the text of the Fatal that ended the reading.
     std::string read_checked(const std::string& bytes, const BufferTuning& tuning) {
         fs.put("HOB.TXT", bytes);
-        LineReader in = LineReader::open(faults, "HOB.TXT", tuning);
-        in.refuse_text_after_ctrl_z(message_text_problem);
-        in.refuse_lone_cr(message_text_problem);
-        in.refuse_nul_bytes(message_text_problem);
-        in.refuse_other_encodings(message_text_problem);
+        LineReader in = open_reader(faults, "HOB.TXT", tuning);
+        in.refuse(Refusal::text_after_ctrl_z | Refusal::lone_cr | Refusal::nul_bytes | Refusal::other_encodings,
+                  message_text_problem);
         std::string got;
         try {
             do {
@@ -486,8 +487,8 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
         for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
             faults.read_size = limit;
             fs.put("HOB.TXT", bytes);
-            LineReader in = LineReader::open(faults, "HOB.TXT", {16, 0});
-            in.refuse_other_encodings(message_text_problem);
+            LineReader in = open_reader(faults, "HOB.TXT", {16, 0});
+            in.refuse(Refusal::other_encodings, message_text_problem);
             try {
                 do in.read_text();
                 while (!in.eof());
@@ -518,8 +519,8 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
                                      kJis1 + "\n" + kJis2 + "\n"}) {
         fs.put("HOB.TXT", bytes);
-        LineReader in = LineReader::open(fs, "HOB.TXT");
-        in.refuse_other_encodings(message_text_problem);
+        LineReader in = open_reader(fs, "HOB.TXT");
+        in.refuse(Refusal::other_encodings, message_text_problem);
         in.take_as_shift_jis();
         std::string got;
         do got += std::string(in.read_text()) + "\n";
@@ -527,8 +528,8 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
         EXPECT_EQ(got, bytes.find('\r') == std::string::npos ? bytes : kUtf8Prose1 + "\n" + kUtf8Prose2 + "\n");
     }
     fs.put("HOB.TXT", "\xEF\xBB\xBF" "a\r\n");
-    LineReader in = LineReader::open(fs, "HOB.TXT");
-    in.refuse_other_encodings(message_text_problem);
+    LineReader in = open_reader(fs, "HOB.TXT");
+    in.refuse(Refusal::other_encodings, message_text_problem);
     in.take_as_shift_jis();
     EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
               "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
@@ -541,7 +542,7 @@ TEST_F(LineReading, LoneCrsAndUtf8PassUnchecked) {
 
 TEST_F(LineReading, ReadingAfterTheEndGivesEmptyTexts) {
     fs.put("a", "x\n");
-    LineReader in = LineReader::open(fs, "a");
+    LineReader in = open_reader(fs, "a");
     std::string line;
     read_line(in, line);
     read_line(in, line);
@@ -565,7 +566,7 @@ TEST_F(LineReading, LengthInUnitsOf256) {
         faults.read_size = read_size;  // a short read must not hide a Ctrl-Z in the tail
         for (const Case& c : cases) {
             fs.put("len", c.bytes);
-            LineReader in = LineReader::open(faults, "len");
+            LineReader in = open_reader(faults, "len");
             EXPECT_EQ(in.length_units(), c.want) << c.bytes.size();
         }
     }
@@ -573,7 +574,7 @@ TEST_F(LineReading, LengthInUnitsOf256) {
 
 TEST_F(LineReading, LengthLeavesThePositionAlone) {
     fs.put("p", "first\r\nsecond\r\n" + std::string(300, 'x'));
-    LineReader in = LineReader::open(fs, "p");
+    LineReader in = open_reader(fs, "p");
     std::string line;
     read_line(in, line);
     EXPECT_EQ(in.length_units(), 1u);
@@ -582,18 +583,18 @@ TEST_F(LineReading, LengthLeavesThePositionAlone) {
 }
 
 TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
-    Fatal f = expect_fatal([&] { LineReader::open(fs, "missing"); }, kExitFile);
+    Fatal f = expect_fatal([&] { open_reader(fs, "missing"); }, kExitFile);
     EXPECT_EQ(f.text, "File not found --- missing\n");
     EXPECT_EQ(f.diagnostic, "telka: missing: No such file or directory\n");
     EXPECT_EQ(f.stream, Stream::err);
     fs.put_folder("dir");
-    f = expect_fatal([&] { LineReader::open(fs, "dir"); }, kExitFile);
+    f = expect_fatal([&] { open_reader(fs, "dir"); }, kExitFile);
     EXPECT_EQ(f.text, "telka: dir: is a directory\n") << "what is there is not called missing";
     EXPECT_EQ(f.diagnostic, "");
 
     fs.put("in", std::string(1000, 'x'));
     faults.fail_at("read", 1);
-    LineReader in = LineReader::open(faults, "in");
+    LineReader in = open_reader(faults, "in");
     f = expect_fatal([&] { in.read_text(); }, kExitFile);
     EXPECT_EQ(f.text, "telka: in: read failed: injected failure of read\n");
 }
@@ -602,7 +603,7 @@ TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
 TEST_F(LineReading, DeviceNamesAreFiles) {
     for (const char* name : {"CON", "NUL", "PRN", "NUL:", "CON:"}) {
         fs.put(name, "a file\r\n");
-        LineReader in = LineReader::open(fs, name);
+        LineReader in = open_reader(fs, name);
         std::string line;
         read_line(in, line);
         EXPECT_EQ(line, "a file") << name;
@@ -619,8 +620,8 @@ struct LineReadingOnDisk : ::testing::Test {
     static std::vector<std::string> read_through(Platform& p, const std::string& path, const BufferTuning& tuning) {
         std::vector<std::string> got;
         try {
-            LineReader in = LineReader::open(p, path, tuning);
-            in.refuse_text_after_ctrl_z(message_text_problem);
+            LineReader in = open_reader(p, path, tuning);
+            in.refuse(Refusal::text_after_ctrl_z, message_text_problem);
             for (;;) {
                 std::string_view line = in.read_text();
                 bool end = in.eof();
