@@ -49,6 +49,13 @@ const std::string kEucAppendix = "\xC9\xD5\xCF\xBF A";                          
 const std::string kEucCircled = "\xAD\xA1 ok";                                         // ①, ｭ｡
 const std::string kEucBrackets = "\xA1\xD6the\xA1\xD7";                               // 「the」, ｡ﾖthe｡ﾗ
 const std::string kEucQuoted = "\xA1\xD6\xA4\xCF\xA4\xA4\xA1\xD7";                  // 「はい」
+// EUC-JP words of common kanji, most of whose bytes lie in 0xA1..0xDF: Shift-JIS reads them as
+// half-width katakana that may be words (ｻ･ﾋﾚｱﾘ, ﾆ｣ｿｹ ﾊ｡ｻﾎ), with a kanji of level 2 here and there
+const std::string kEucChemistry = "\xB2\xBD\xB3\xD8\xB9\xE7\xC0\xAE\xC9\xCA";  // 化学合成品
+const std::string kEucSapporo = "\xBB\xA5\xCB\xDA\xB1\xD8";                    // 札幌駅
+const std::string kEucFujimori = "\xC6\xA3\xBF\xB9";                            // 藤森
+const std::string kEucFukushi = "\xCA\xA1\xBB\xCE";                             // 福士
+const std::string kEucGeochemistry = "\xC3\xCF\xB5\xE5\xB2\xBD\xB3\xD8";    // 地球化学
 // Chinese and Korean: two bytes 0xA1..0xFE to a character, as EUC-JP kanji
 const std::string kGb18030 = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 中文测试
 const std::string kEucKr = "\xC7\xD1\xB1\xB9\xBE\xEE";              // 한국어

@@ -437,6 +437,10 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
         {"あいさつ", file({kEucAisatsu}), euc},
         {"「はい」", file({kEucQuoted}), euc},
         {"図, 付録, 「」 and ①, of low rows", file({kEucFigure, kEucAppendix, kEucBrackets, kEucCircled}), other},
+        // kanji of words read as words of half-width katakana: how common the kanji are tells
+        {"化学合成品, 札幌駅", file({kEucChemistry, kEucSapporo}), other},
+        {"藤森, 福士", file({kEucFujimori, kEucFukushi}), other},
+        {"地球化学", file({kEucGeochemistry}), other},
         {"GB18030", file({kGb18030}), other},
         {"EUC-KR", file({kEucKr}), other},
     };
