@@ -56,6 +56,11 @@ const std::string kEucSapporo = "\xBB\xA5\xCB\xDA\xB1\xD8";                    /
 const std::string kEucFujimori = "\xC6\xA3\xBF\xB9";                            // 藤森
 const std::string kEucFukushi = "\xCA\xA1\xBB\xCE";                             // 福士
 const std::string kEucGeochemistry = "\xC3\xCF\xB5\xE5\xB2\xBD\xB3\xD8";    // 地球化学
+// EUC-JP kanji whose Shift-JIS reading puts its brackets as no text does: 」 after a kana with no
+// 「 before it, 「 at the end of the line
+const std::string kEucEitatsu = "\xB1\xC9\xC3\xA3";  // 栄達, ｱﾉﾃ｣
+const std::string kEucOken = "\xB2\xA6\xB8\xA2";     // 王権, ｲｦｸ｢
+const std::string kEucSon = "\xC2\xB8";                // 存, ﾂｸ
 // Chinese and Korean: two bytes 0xA1..0xFE to a character, as EUC-JP kanji
 const std::string kGb18030 = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 中文测试
 const std::string kEucKr = "\xC7\xD1\xB1\xB9\xBE\xEE";              // 한국어
@@ -76,5 +81,8 @@ const std::string kSjisBbs[] = {
     "\x8E\xD4\x8E\xC9",                                                                 // 車舎
     "\x8E\xA9\x8E\xA1",                                                                 // 自治
     "\x8E\xD3",                                                                         // 謝
+    "|Ctrl-T          |\xA6\xCF\xB0\xB8                                      |",        // ｦﾏｰｸ, EUC-JP ο宛
+    "\xB9\xD9",                                                                         // ｹﾙ
+    "#3\x8E\xB2",                                                                       // #3軸
 };
 }  // namespace telka::words

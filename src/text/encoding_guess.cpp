@@ -341,8 +341,9 @@ static_assert(sizeof kKanji == 32 * 63 + 1);
 
 // How much a run of half-width katakana (the bytes 0xA1..0xDF of `run`, `n` of them) looks like
 // words: the first kana as kKanaWeight has it, each after it as kKanaPairs has the pair;
-// punctuation (｡ ､ ･) on every other byte, and a run that begins as no word does, against.
-int kana_run_weight(const unsigned char* run, std::size_t n) {
+// punctuation (｡ ､ ･) on every other byte, a run that begins as no word does, and ｣ after a kana
+// with no ｢ before it in the line (`opened`), against.
+int kana_run_weight(const unsigned char* run, std::size_t n, bool& opened) {
     int w = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned c = run[k];
@@ -351,7 +352,9 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
         const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
         const unsigned before = k > 0 ? run[k - 1] : 0;
         if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
-        else if (c == 0xA2 || c == 0xA3) w += 0;
+        else if (c == 0xA2) opened = true;
+        // 。」 ends a quoted sentence; 」 after a kana with no 「 before it in the line, no text
+        else if (c == 0xA3) w += before == 0xA1 ? 1 : before >= 0xA6 && !opened ? -2 : 0;
         else if (k > 0 && before >= 0xA6) w += kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
         else if (c >= 0xDE) w += -4;  // a voicing mark after no kana
         else if (k == 0 && odd_start(c)) w -= 2;
@@ -374,6 +377,7 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
     std::int64_t w = 0;
     bool after_double = false;
     int eights = 0;  // kanji of first byte 0x8E just before
+    bool opened = false;
     for (std::size_t i = 0; i < n;) {
         const unsigned b = p[i];
         if (b < 0x80) {
@@ -398,7 +402,8 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
         }
         std::size_t end = i;
         while (end < n && half_width(p[end])) ++end;
-        w += kana_run_weight(p + i, end - i);
+        w += kana_run_weight(p + i, end - i, opened);
+        if (end == n && p[end - 1] == 0xA2) w -= 2;  // 「 that ends the line
         const bool before_double = end < n && p[end] >= 0x80;
         // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not;
         // one half-width katakana beside a kanji of level 2 is what EUC-JP kanji read as
@@ -420,10 +425,11 @@ void add_euc(std::string_view line, EucTally& t) {
     auto in_row = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
     std::int64_t euc = 0;
     unsigned char kana[64];  // a run of half-width katakana, 0x8E and a byte each
+    bool opened = false;  // a 「 of half-width katakana earlier in the line
     std::size_t kana_n = 0;
     auto end_kana = [&] {
         // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
-        if (kana_n) euc += kana_run_weight(kana, kana_n) + (kana_n >= 3);
+        if (kana_n) euc += kana_run_weight(kana, kana_n, opened) + (kana_n >= 3);
         if (kana_n >= 3) t.kana += kana_n;
         kana_n = 0;
     };
@@ -451,6 +457,8 @@ void add_euc(std::string_view line, EucTally& t) {
             // bytes is what a word of two half-width katakana often is
             else if (b >= 0xB0 && b <= 0xCF && ((i > 0 && p[i - 1] >= 0x80) || (i + 2 < n && p[i + 2] >= 0x80)))
                 euc += kKanji[(b - 0xB0) * 63 + (next - 0xA1)] - '0';
+            // Greek, Cyrillic and box drawing, which Japanese text seldom has: ｦ and ｧ of Shift-JIS
+            else if (b >= 0xA6 && b <= 0xA8) --euc;
             ++i;
         } else {
             t.possible = false;

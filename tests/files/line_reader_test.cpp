@@ -441,11 +441,17 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
         {"化学合成品, 札幌駅", file({kEucChemistry, kEucSapporo}), other},
         {"藤森, 福士", file({kEucFujimori, kEucFukushi}), other},
         {"地球化学", file({kEucGeochemistry}), other},
+        {"栄達", file({kEucEitatsu}), other},
+        {"王権, 存", file({kEucOken, kEucSon}), other},
         {"GB18030", file({kGb18030}), other},
         {"EUC-KR", file({kEucKr}), other},
     };
     for (const std::string& line : kSjisBbs) cases.push_back({"Shift-JIS half-width katakana", file({line}), sjis});
     cases.push_back({"Shift-JIS half-width katakana, many lines", file({kSjisBbs[0], kSjisBbs[1], kSjisBbs[3], kSjisBbs[6]}), sjis});
+    // two lines that each read nearly as well as EUC-JP: Greek beside a kanji (ο宛) is no Japanese,
+    // and ｡｣ ends a quoted sentence
+    cases.push_back({"ｹﾙ and ｦﾏｰｸ", file({kSjisBbs[13], kSjisBbs[12]}), sjis});
+    cases.push_back({"#3軸 and ｽﾖ｡｣", file({kSjisBbs[14], kSjisBbs[7]}), sjis});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs.put("HOB.TXT", c.bytes);
