@@ -64,6 +64,9 @@ const std::string kEucSon = "\xC2\xB8";                // 存, ﾂｸ
 // Chinese and Korean: two bytes 0xA1..0xFE to a character, as EUC-JP kanji
 const std::string kGb18030 = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 中文测试
 const std::string kEucKr = "\xC7\xD1\xB1\xB9\xBE\xEE";              // 한국어
+// Korean letters alone, which EUC-JP reads as hiragana: one said again, or a small one first
+const std::string kEucKrLaugh = "\xA4\xBB\xA4\xBB\xA4\xBB \xC1\xF8\xC2\xA5 \xBF\xF4\xB1\xE2\xB4\xD9";  // ㅋㅋㅋ 진짜 웃기다, せせせ 遭促 数奄陥
+const std::string kEucKrLetters = "\xA4\xA1\xA4\xA4\xA4\xA7 \xBC\xF8\xBC\xAD\xB7\xCE";          // ㄱㄴㄷ 순서로, ぁいぇ 授辞稽
 // Shift-JIS written in half-width katakana, as old bulletin boards and dictionaries had it, that
 // is valid EUC-JP or UTF-8 too; and kanji of first byte 0x8E, which EUC-JP's half-width katakana
 // read as

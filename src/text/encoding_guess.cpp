@@ -419,6 +419,27 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
 
 }  // namespace
 
+namespace {
+
+// The hiragana of a word of them alone between ASCII bytes (`run` begins with it), where it is
+// one kana said again (せせ, しし) or begins with a small one (ぁいぇ): no Japanese word, and what
+// EUC-KR's Korean letters (ㅋㅋ, ㅇㅇ, ㄱㄴㄷ) read as. 0 for any other run.
+std::size_t jamo_run(const unsigned char* run, std::size_t n) {
+    std::size_t k = 0;
+    bool same = true;
+    while (k + 1 < n && run[k] == 0xA4) {
+        same = same && run[k + 1] == run[1];
+        k += 2;
+    }
+    if (k < n && run[k] >= 0x80) return 0;
+    const unsigned first = run[1];
+    const bool small = first == 0xA1 || first == 0xA3 || first == 0xA5 || first == 0xA7 || first == 0xA9 ||
+                       first == 0xC3 || first == 0xE3 || first == 0xE5 || first == 0xE7 || first == 0xEE;
+    return (same && k >= 4) || small ? k / 2 : 0;
+}
+
+}  // namespace
+
 void add_euc(std::string_view line, EucTally& t) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
@@ -427,6 +448,7 @@ void add_euc(std::string_view line, EucTally& t) {
     unsigned char kana[64];  // a run of half-width katakana, 0x8E and a byte each
     bool opened = false;  // a 「 of half-width katakana earlier in the line
     std::size_t kana_n = 0;
+    std::uint64_t not_kana = 0;
     auto end_kana = [&] {
         // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
         if (kana_n) euc += kana_run_weight(kana, kana_n, opened) + (kana_n >= 3);
@@ -451,6 +473,7 @@ void add_euc(std::string_view line, EucTally& t) {
             // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
             i += 2;
         } else if (in_row(b) && in_row(next)) {
+            if (b == 0xA4 && (i == 0 || p[i - 1] < 0x80)) not_kana += jamo_run(p + i, n - i);
             // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
             if (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || next > 0xDF) euc += euc_weight(b, t.kana);
             // and as a kanji of words, where it is one of a word of them: one alone between ASCII
@@ -466,6 +489,7 @@ void add_euc(std::string_view line, EucTally& t) {
         }
     }
     end_kana();
+    t.kana -= not_kana;
     std::int64_t runs = 0;
     t.sjis += sjis_reading_of_euc(line, runs, t.short_runs, t.sjis_invalid);
     t.euc += euc + runs;

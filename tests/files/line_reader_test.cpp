@@ -445,6 +445,8 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
         {"王権, 存", file({kEucOken, kEucSon}), other},
         {"GB18030", file({kGb18030}), other},
         {"EUC-KR", file({kEucKr}), other},
+        {"EUC-KR with Korean letters alone", file({kEucKrLaugh}), other},
+        {"EUC-KR with Korean letters in order", file({kEucKrLetters}), other},
     };
     for (const std::string& line : kSjisBbs) cases.push_back({"Shift-JIS half-width katakana", file({line}), sjis});
     cases.push_back({"Shift-JIS half-width katakana, many lines", file({kSjisBbs[0], kSjisBbs[1], kSjisBbs[3], kSjisBbs[6]}), sjis});
