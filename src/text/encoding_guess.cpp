@@ -353,7 +353,8 @@ int kana_run_weight(const unsigned char* run, std::size_t n, bool& opened) {
         const unsigned before = k > 0 ? run[k - 1] : 0;
         if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
         else if (c == 0xA2) opened = true;
-        // 。」 ends a quoted sentence; 」 after a kana with no 「 before it in the line, no text
+        // 。」 ends a quoted sentence; 」 right after a kana with no 「 before it in the line seldom
+        // closes anything
         else if (c == 0xA3) w += before == 0xA1 ? 1 : before >= 0xA6 && !opened ? -2 : 0;
         else if (k > 0 && before >= 0xA6) w += kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
         else if (c >= 0xDE) w += -4;  // a voicing mark after no kana
@@ -416,10 +417,6 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
     }
     return w;
 }
-
-}  // namespace
-
-namespace {
 
 // The hiragana of a word of them alone between ASCII bytes (`run` begins with it), where it is
 // one kana said again (せせ, しし) or begins with a small one (ぁいぇ): no Japanese word, and what
