@@ -544,8 +544,9 @@ EncodingJudge::Verdict EncodingJudge::verdict() const {
     const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
     const bool euc = euc_reading_wins(euc_);
     if (!first_utf8_ && first_two_byte_kind1_) {
-        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße)
-        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !euc) return Verdict::utf8;
+        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße), even
+        // where EUC-JP reads it as kanji without kana as well
+        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !(euc && euc_.kana >= 2)) return Verdict::utf8;
     }
     // UTF-8 text that is valid EUC-JP too (毬絵, 大澤) is UTF-8 where it reads so, which a
     // conversion from EUC-JP would make other kanji of; where neither reading is certain, or

@@ -483,6 +483,11 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
         {"no Latin letter or sign", {"\xCC\xBA"}, none, 0},
         {"Grüße, München, café: letters inside words", {"Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, caf\xC3\xA9"}, refused, 2},
         {"Cyrillic, no CP932", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, refused, 2},
+        // whose letters EUC-JP reads as kanji without kana, as well as the Shift-JIS reading reads
+        {"German whose bytes are EUC-JP too",
+         {"Anwendung f\xC3\xBCr MIME-Typ", "\xC2\xBB%s\xC2\xAB ben\xC3\xB6tigt einen Wert",
+          "Warnung: R\xC3\xBC" "cksch\xC3\xA4gstrich (\\) ohne Fluchtzeichen am Ende", "S\xC3\xA3o Paulo"},
+         refused, 2},
         {"Latin-1", {"Caf\xE9 au lait", "Gr\xFC\xDF" "e"}, single_byte, 2},
         {"CP1252 ñ, a user-defined Shift-JIS character", {"Se\xF1or"}, single_byte, 2},
         // a Shift-JIS character anywhere, before or after: the file is Shift-JIS
