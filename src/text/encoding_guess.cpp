@@ -299,10 +299,51 @@ constexpr char kKanaPairs[] =
     "3000000005626200203101650031033020031030000011000443350400";
 static_assert(sizeof kKanaPairs == 58 * 58 + 1);
 
+// How often each EUC-JP kanji of level 1 whose bytes both lie in 0xA1..0xDF (first bytes 0xB0..0xCF,
+// rows by it), which Shift-JIS reads as two half-width katakana, occurs among those kanji in the
+// words of a dictionary, against 1 in 32 * 63: the rounded log2 of the ratio, 0 to 3, as the digits
+// '0' to '3' (bench/encoding-corpus/kanji_table.py makes it). The half-width reading of the same
+// bytes is weighed by kKanaPairs; a rare kanji counts for nothing, as names have them.
+constexpr char kKanji[] =
+    "000101000000100000000000000000000300000000200000000000000000000"
+    "300000102000000000000000020000010000000011000000110000000020000"
+    "202001000003100300001000101310000020000201000121000002000100000"
+    "000300000010000200000000000000000000000000000000100000033100210"
+    "000000010001000000000000000000000000000000000000000003010010200"
+    "100300000100011000001000000000001000000300002000000002300003000"
+    "000000000000001000001300000010200000000301010000000000000000000"
+    "000000100110000000000000000000001010000000000001000000000100000"
+    "000001001030000000002300000000030000310000103001000000000000020"
+    "000010003001200000000000002003000010000000000000002300000000001"
+    "001000000003000000020000200010000100000000000000000000001000000"
+    "000001000000000300300100020000000001100000002100030212200000011"
+    "202000000010002000000020000100000100000000000000020101000000000"
+    "000000001000100000000000002020000000200010000003000010000000000"
+    "200001000000030010000000000103000210010100000001000000000000000"
+    "000010102001020001020230300210230000000101002100000000000001000"
+    "000130000100021011002203110013000002000000000003100002000300010"
+    "000020000000000310000000000001000000000200000000020000000000001"
+    "020100000000200000000000000200220000003000000100000100010000000"
+    "000000000030000000000000002100000001000000100230002001000000200"
+    "000020000010030000000000302002000000300020032000000000000000000"
+    "000000000000000000010030000001000003200000000021000100001200100"
+    "002000100001000112000000003020002000000010002000000000000000000"
+    "000000000000001000000020000010000000000200100020000000000000001"
+    "000000010203001000020000000001100001000000000000001001000000000"
+    "200000000000000000010000000000000200000001002000000230102011001"
+    "200000100302000000000002200000300100010000020000110013000000200"
+    "200000000000200000000000000000000000000000030000000000001003000"
+    "001000010000000000002000000003030001000100010002001000000303000"
+    "000000100000200000100000020000000000000000000100100010000010000"
+    "000200003000020010001000000000000000000020000010002000000000000"
+    "020000002000000000000110032000000300000000000000100000000000000";
+static_assert(sizeof kKanji == 32 * 63 + 1);
+
 // How much a run of half-width katakana (the bytes 0xA1..0xDF of `run`, `n` of them) looks like
 // words: the first kana as kKanaWeight has it, each after it as kKanaPairs has the pair;
-// punctuation (｡ ､ ･) on every other byte, and a run that begins as no word does, against.
-int kana_run_weight(const unsigned char* run, std::size_t n) {
+// punctuation (｡ ､ ･) on every other byte, a run that begins as no word does, and ｣ after a kana
+// with no ｢ before it in the line (`opened`), against.
+int kana_run_weight(const unsigned char* run, std::size_t n, bool& opened) {
     int w = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned c = run[k];
@@ -311,7 +352,10 @@ int kana_run_weight(const unsigned char* run, std::size_t n) {
         const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
         const unsigned before = k > 0 ? run[k - 1] : 0;
         if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
-        else if (c == 0xA2 || c == 0xA3) w += 0;
+        else if (c == 0xA2) opened = true;
+        // 。」 ends a quoted sentence; 」 right after a kana with no 「 before it in the line seldom
+        // closes anything
+        else if (c == 0xA3) w += before == 0xA1 ? 1 : before >= 0xA6 && !opened ? -2 : 0;
         else if (k > 0 && before >= 0xA6) w += kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
         else if (c >= 0xDE) w += -4;  // a voicing mark after no kana
         else if (k == 0 && odd_start(c)) w -= 2;
@@ -334,6 +378,7 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
     std::int64_t w = 0;
     bool after_double = false;
     int eights = 0;  // kanji of first byte 0x8E just before
+    bool opened = false;
     for (std::size_t i = 0; i < n;) {
         const unsigned b = p[i];
         if (b < 0x80) {
@@ -358,7 +403,8 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
         }
         std::size_t end = i;
         while (end < n && half_width(p[end])) ++end;
-        w += kana_run_weight(p + i, end - i);
+        w += kana_run_weight(p + i, end - i, opened);
+        if (end == n && p[end - 1] == 0xA2) w -= 2;  // 「 that ends the line
         const bool before_double = end < n && p[end] >= 0x80;
         // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not;
         // one half-width katakana beside a kanji of level 2 is what EUC-JP kanji read as
@@ -372,6 +418,23 @@ std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, 
     return w;
 }
 
+// The hiragana of a word of them alone between ASCII bytes (`run` begins with it), where it is
+// one kana said again (せせ, しし) or begins with a small one (ぁいぇ): no Japanese word, and what
+// EUC-KR's Korean letters (ㅋㅋ, ㅇㅇ, ㄱㄴㄷ) read as. 0 for any other run.
+std::size_t jamo_run(const unsigned char* run, std::size_t n) {
+    std::size_t k = 0;
+    bool same = true;
+    while (k + 1 < n && run[k] == 0xA4) {
+        same = same && run[k + 1] == run[1];
+        k += 2;
+    }
+    if (k < n && run[k] >= 0x80) return 0;
+    const unsigned first = run[1];
+    const bool small = first == 0xA1 || first == 0xA3 || first == 0xA5 || first == 0xA7 || first == 0xA9 ||
+                       first == 0xC3 || first == 0xE3 || first == 0xE5 || first == 0xE7 || first == 0xEE;
+    return (same && k >= 4) || small ? k / 2 : 0;
+}
+
 }  // namespace
 
 void add_euc(std::string_view line, EucTally& t) {
@@ -380,10 +443,12 @@ void add_euc(std::string_view line, EucTally& t) {
     auto in_row = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
     std::int64_t euc = 0;
     unsigned char kana[64];  // a run of half-width katakana, 0x8E and a byte each
+    bool opened = false;  // a 「 of half-width katakana earlier in the line
     std::size_t kana_n = 0;
+    std::uint64_t not_kana = 0;
     auto end_kana = [&] {
         // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
-        if (kana_n) euc += kana_run_weight(kana, kana_n) + (kana_n >= 3);
+        if (kana_n) euc += kana_run_weight(kana, kana_n, opened) + (kana_n >= 3);
         if (kana_n >= 3) t.kana += kana_n;
         kana_n = 0;
     };
@@ -405,8 +470,15 @@ void add_euc(std::string_view line, EucTally& t) {
             // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
             i += 2;
         } else if (in_row(b) && in_row(next)) {
+            if (b == 0xA4 && (i == 0 || p[i - 1] < 0x80)) not_kana += jamo_run(p + i, n - i);
             // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
             if (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || next > 0xDF) euc += euc_weight(b, t.kana);
+            // and as a kanji of words, where it is one of a word of them: one alone between ASCII
+            // bytes is what a word of two half-width katakana often is
+            else if (b >= 0xB0 && b <= 0xCF && ((i > 0 && p[i - 1] >= 0x80) || (i + 2 < n && p[i + 2] >= 0x80)))
+                euc += kKanji[(b - 0xB0) * 63 + (next - 0xA1)] - '0';
+            // Greek, Cyrillic and box drawing, which Japanese text seldom has: ｦ and ｧ of Shift-JIS
+            else if (b >= 0xA6 && b <= 0xA8) --euc;
             ++i;
         } else {
             t.possible = false;
@@ -414,6 +486,7 @@ void add_euc(std::string_view line, EucTally& t) {
         }
     }
     end_kana();
+    t.kana -= not_kana;
     std::int64_t runs = 0;
     t.sjis += sjis_reading_of_euc(line, runs, t.short_runs, t.sjis_invalid);
     t.euc += euc + runs;
@@ -471,8 +544,9 @@ EncodingJudge::Verdict EncodingJudge::verdict() const {
     const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
     const bool euc = euc_reading_wins(euc_);
     if (!first_utf8_ && first_two_byte_kind1_) {
-        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße)
-        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !euc) return Verdict::utf8;
+        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße), even
+        // where EUC-JP reads it as kanji without kana as well
+        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !(euc && euc_.kana >= 2)) return Verdict::utf8;
     }
     // UTF-8 text that is valid EUC-JP too (毬絵, 大澤) is UTF-8 where it reads so, which a
     // conversion from EUC-JP would make other kanji of; where neither reading is certain, or

@@ -438,11 +438,23 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
         {"あいさつ", file({kEucAisatsu}), euc},
         {"「はい」", file({kEucQuoted}), euc},
         {"図, 付録, 「」 and ①, of low rows", file({kEucFigure, kEucAppendix, kEucBrackets, kEucCircled}), other},
+        // kanji of words read as words of half-width katakana: how common the kanji are tells
+        {"化学合成品, 札幌駅", file({kEucChemistry, kEucSapporo}), other},
+        {"藤森, 福士", file({kEucFujimori, kEucFukushi}), other},
+        {"地球化学", file({kEucGeochemistry}), other},
+        {"栄達", file({kEucEitatsu}), other},
+        {"王権, 存", file({kEucOken, kEucSon}), other},
         {"GB18030", file({kGb18030}), other},
         {"EUC-KR", file({kEucKr}), other},
+        {"EUC-KR with Korean letters alone", file({kEucKrLaugh}), other},
+        {"EUC-KR with Korean letters in order", file({kEucKrLetters}), other},
     };
     for (const std::string& line : kSjisBbs) cases.push_back({"Shift-JIS half-width katakana", file({line}), sjis});
     cases.push_back({"Shift-JIS half-width katakana, many lines", file({kSjisBbs[0], kSjisBbs[1], kSjisBbs[3], kSjisBbs[6]}), sjis});
+    // two lines that each read nearly as well as EUC-JP: Greek beside a kanji (ο宛) is no Japanese,
+    // and ｡｣ ends a quoted sentence
+    cases.push_back({"ｹﾙ and ｦﾏｰｸ", file({kSjisBbs[13], kSjisBbs[12]}), sjis});
+    cases.push_back({"#3軸 and ｽﾖ｡｣", file({kSjisBbs[14], kSjisBbs[7]}), sjis});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs.put("HOB.TXT", c.bytes);
@@ -472,6 +484,11 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
         {"no Latin letter or sign", {"\xCC\xBA"}, none, 0},
         {"Grüße, München, café: letters inside words", {"Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, caf\xC3\xA9"}, refused, 2},
         {"Cyrillic, no CP932", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, refused, 2},
+        // whose letters EUC-JP reads as kanji without kana, as well as the Shift-JIS reading reads
+        {"German whose bytes are EUC-JP too",
+         {"Anwendung f\xC3\xBCr MIME-Typ", "\xC2\xBB%s\xC2\xAB ben\xC3\xB6tigt einen Wert",
+          "Warnung: R\xC3\xBC" "cksch\xC3\xA4gstrich (\\) ohne Fluchtzeichen am Ende", "S\xC3\xA3o Paulo"},
+         refused, 2},
         {"Latin-1", {"Caf\xE9 au lait", "Gr\xFC\xDF" "e"}, single_byte, 2},
         {"CP1252 ñ, a user-defined Shift-JIS character", {"Se\xF1or"}, single_byte, 2},
         // a Shift-JIS character anywhere, before or after: the file is Shift-JIS
