@@ -108,6 +108,11 @@ public:
 
 private:
     void create(const FolderName& work);
+    void take_owner_and_group();
+    FileIdentity last_look();
+    void keep_owner_group_and_mode(const FileIdentity& now, std::vector<std::string>& warnings);
+    void make_durable();
+    void still_ours(Digest& written);
     void install(std::vector<std::string>& warnings);
     void synced(std::vector<std::string>& warnings);
     void commit_own();
