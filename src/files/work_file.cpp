@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console/fatal.h"
+#include "files/commit_queue.h"
 #include "console/i18n.h"
 #include "system/signals.h"
 #include "console/status_text.h"
@@ -453,11 +454,12 @@ bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
     return true;
 }
 
-void WorkFile::commit(const Digest& content) {
+void WorkFile::commit(const Digest& content, CommitQueue* queue) {
     if (own_) return commit_own();
     std::vector<std::string> warnings;  // told once the new text is in place, and only then
     const FileIdentity now = last_look();
     keep_owner_group_and_mode(now, warnings);
+    if (queue && queue->take(*this, content, warnings)) return;  // the rest once its sync is done
     make_durable();
     {
         SignalsHeld held(*platform_);
@@ -586,15 +588,15 @@ void WorkFile::install(std::vector<std::string>& warnings) {
 }
 
 void WorkFile::synced(std::vector<std::string>& warnings) {
-    Platform& p = *platform_;
-    const FolderName& message = message_;
     Status st;
-    if (!p.sync_folder(message.folder, st)) {
-        std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
-        if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-        warnings.push_back(format(_("%s: sync failed: %s (the new text is in place)"),
-                                  {prefix.empty() ? std::string(".") : prefix, status_text(st)}));
-    }
+    if (!platform_->sync_folder(message_.folder, st)) warnings.push_back(folder_not_synced(message_, st));
+}
+
+std::string WorkFile::folder_not_synced(const FolderName& message, const Status& st) {
+    std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
+    if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    return format(_("%s: sync failed: %s (the new text is in place)"),
+                  {prefix.empty() ? std::string(".") : prefix, status_text(st)});
 }
 
 void WorkFile::commit_own() {

@@ -344,6 +344,12 @@ public:
         return ok;
     }
 
+    Handle hold_folder(Handle folder, Status& st) override {
+        if (folder == kCurrentFolder) return Platform::hold_folder(folder, st);  // a name may hold folders
+        int fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        return fd < 0 ? (failed(st), kNoHandle) : fd;
+    }
+
     bool network_file_system(Handle folder) override {
 #if defined(__linux__)
         struct statfs fs{};
