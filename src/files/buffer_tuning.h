@@ -22,7 +22,7 @@ inline constexpr std::uint64_t kSyncBehindLeast = 4 * 1024 * 1024;
 inline constexpr std::size_t kLongestLine = 64 * 1024;
 
 // A run of several files syncs this many work files at once at most, while it writes the next.
-inline constexpr std::size_t kFilesInFlight = 8;
+inline constexpr std::size_t kFilesInFlight = 16;
 
 struct BufferTuning {
     std::size_t buffer_size = kBufferSize;

@@ -244,7 +244,7 @@ void CommitQueue::put_in_place(Flight& flight) {
     flight.state = Flight::done;
 }
 
-void CommitQueue::advance() {
+void CommitQueue::advance(bool now) {
     // the renames, in the files' order, of the work files already synced
     for (Entry& e : entries_) {
         Flight* f = e.flight.get();
@@ -270,12 +270,19 @@ void CommitQueue::advance() {
         const std::lock_guard<std::mutex> held(mutex_);
         it = it->second->done ? folder_syncs_.erase(it) : std::next(it);
     }
-    // one sync a folder for the renames made since its last, begun when none is under way: a
-    // sync begun before a rename does not cover it
+    // one sync a folder for the renames made since its last, begun when none is under way (a
+    // sync begun before a rename does not cover it), and only once there are `depth` of them
+    // or a file waits for it
+    std::map<FolderKey, std::size_t> waiting;
+    for (Entry& e : entries_) {
+        Flight* f = e.flight.get();
+        if (f && f->state == Flight::renamed && !f->folder_sync) ++waiting[f->folder_key];
+    }
     std::vector<FolderKey> begun;
     for (Entry& e : entries_) {
         Flight* f = e.flight.get();
         if (!f || f->state != Flight::renamed || f->folder_sync) continue;
+        if (!now && waiting[f->folder_key] < depth_) continue;
         std::shared_ptr<Job>& under_way = folder_syncs_[f->folder_key];
         if (!under_way) {
             const Handle folder = f->folder;
@@ -321,7 +328,7 @@ void CommitQueue::release() {
 }
 
 void CommitQueue::wait_front() {
-    advance();
+    advance(true);
     release();
     if (entries_.empty()) return;
     Flight* f = entries_.front().flight.get();
@@ -340,7 +347,7 @@ void CommitQueue::wait_front() {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return (!job || job->done) || (next && next->done); });
     }
-    advance();
+    advance(true);
     release();
 }
 

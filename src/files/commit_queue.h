@@ -75,7 +75,7 @@ private:
     std::shared_ptr<Job> post(std::function<bool(Status&)> run);
     void wait(const std::shared_ptr<Job>& job);
     void loop();
-    void advance();
+    void advance(bool now = false);
     void put_in_place(Flight& flight);
     void release();
     void wait_front();
