@@ -588,7 +588,7 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             // its work file as run_file() names it
             const std::string work = work_path_of(run_derive_names(file));
             const std::size_t leaf = run.platform.name_offset(work);
-            queue->make_way(work.substr(0, leaf), work.substr(leaf));
+            queue->make_way(work.substr(leaf));
             queue->begin_file(
                 [&console, &file, several = files.size() > 1](const Fatal& fatal) {
                     report_file_fatal(console, fatal, file, several, false);

@@ -133,18 +133,12 @@ void CommitQueue::say(const std::string& text) {
     console_.keep_in(was);
 }
 
-void CommitQueue::make_way(const std::string& prefix, const std::string& work_name) {
-    if (syncing() == 0) return;
-    Status st;
-    FileIdentity here;
-    const Handle h = platform_.open_folder(prefix, st);
-    const bool known = h != kNoHandle && platform_.identity_of_open(h, here, st);
-    if (h != kNoHandle) platform_.close(h, st);
-    // a folder that cannot be looked at may be any of theirs
+void CommitQueue::make_way(const std::string& work_name) {
+    // of that name in any folder: a folder's name tells nothing of which it is, and one file
+    // waiting the more costs less than a look at every folder
     for (Entry& e : entries_) {
         Flight* f = e.flight.get();
-        if (!f || f->state != Flight::syncing) continue;
-        if (known && (FolderKey{here.dev, here.ino} != f->folder_key || f->work.name_.name != work_name)) continue;
+        if (!f || f->state != Flight::syncing || f->work.name_.name != work_name) continue;
         while (f->state == Flight::syncing) wait_renames();
     }
     release();

@@ -38,10 +38,10 @@ public:
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
 
-    // Before a file is looked at: a file in flight whose work file has the name `work_name` in
-    // the folder of `prefix` (the same message file, or one of the same profile) is put in its
-    // place first, so that this one finds it as if the run before it had ended.
-    void make_way(const std::string& prefix, const std::string& work_name);
+    // Before a file is looked at: a file in flight whose work file has the name `work_name` (the
+    // same message file, or one of the same profile) is put in its place first, so that this
+    // one finds it as if the run before it had ended.
+    void make_way(const std::string& work_name);
     // A file's run begins; its texts are kept while a file before it is not done. Should its
     // commit fail in flight, `failed` tells so in its turn, and gives the run's status for it.
     void begin_file(std::function<int(const Fatal&)> failed, std::function<int()> out_of_memory);
