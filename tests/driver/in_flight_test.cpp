@@ -2,6 +2,7 @@
 // promises of one file hold for each. Runs on the system's own files, where syncs take threads.
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +47,7 @@ public:
         }
         lock.unlock();
         bool ok = PlatformWrapper::sync(h, st);
+        if (!name.empty() && name == edit_after_sync) edit();
         lock.lock();
         if (!name.empty() && name == fail_sync) {
             st = {Status::io, "Input/output error"};
@@ -105,6 +107,8 @@ public:
         return true;
     }
     std::string hold_sync, until, fail_sync;  // work file names
+    std::string edit_after_sync;              // and another program's edit once it is synced
+    std::function<void()> edit;
     std::size_t hold_first_folder_sync = 0;   // until this many renames are made
     std::size_t most_at_once = 0;             // work files there at once
     std::vector<std::string> events;
@@ -191,6 +195,21 @@ TEST_F(InFlight, ASyncFailingWhileTheNextIsInFlightLeavesOnlyThatFile) {
     EXPECT_LT(at1, at2) << fs.err;
     EXPECT_LT(at2, at3) << fs.err;
     EXPECT_NE(fs.err.find("M2.TMP: sync failed: Input/output error", at2), std::string::npos) << fs.err;
+    EXPECT_EQ(summaries(fs.err), (std::vector<std::string>{"M1.TXT", "M3.TXT", "M4.TXT", "M5.TXT"})) << fs.err;
+}
+
+// Another program's edit of file 2 while its work file waits in flight is kept: the last look
+// before its rename sees it, that file alone is left, and the others are rewritten.
+TEST_F(InFlight, AnEditWhileInFlightIsKeptAndOnlyThatFileLeft) {
+    Watched fs(system_platform());
+    fs.edit_after_sync = "M2.TMP";
+    fs.edit = [&] { write_file(paths[1], message(2) + "DW;CHAT;added\r\n/ES\r\n"); };
+    EXPECT_EQ(run(fs), 1) << fs.err;
+    EXPECT_EQ(read_file(paths[1]), message(2) + "DW;CHAT;added\r\n/ES\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("M2.TMP")));
+    EXPECT_NE(fs.err.find(paths[1] + ": left unchanged:\ntelka: " + paths[1] + ": the file changed while telka ran"),
+              std::string::npos)
+        << fs.err;
     EXPECT_EQ(summaries(fs.err), (std::vector<std::string>{"M1.TXT", "M3.TXT", "M4.TXT", "M5.TXT"})) << fs.err;
 }
 
