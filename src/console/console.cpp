@@ -53,8 +53,16 @@ void Console::write_raw(Stream stream, std::string_view text) {
         }
         text = lines;
     }
-    std::string_view bytes = text;
-    if (stream == Stream::out && !out_to_err) {
+    put(stream == Stream::out && !out_to_err ? Kept::out : err_to_out ? Kept::now_out : Kept::now_err, text);
+}
+
+void Console::put(Kept::To to, std::string_view bytes) {
+    if (kept_) {
+        if (!kept_->texts.empty() && kept_->texts.back().first == to) kept_->texts.back().second += bytes;
+        else kept_->texts.emplace_back(to, std::string(bytes));
+        return;
+    }
+    if (to == Kept::out) {
         out_ += bytes;
         if (out_.size() >= 64 * 1024) flush_out();
         return;
@@ -62,11 +70,21 @@ void Console::write_raw(Stream stream, std::string_view text) {
     // what standard output holds goes first, so that the two keep their order where they meet
     if (!out_.empty()) flush_out();
     Status st;
-    platform_->write(platform_->standard(err_to_out ? StdStream::out : StdStream::err), bytes.data(), bytes.size(), st);
+    platform_->write(platform_->standard(to == Kept::now_out ? StdStream::out : StdStream::err), bytes.data(),
+                     bytes.size(), st);
+}
+
+void Console::write_kept(Kept& kept) {
+    Kept* const was = kept_;
+    kept_ = nullptr;
+    if (platform_)
+        for (const auto& [to, bytes] : kept.texts) put(to, bytes);
+    kept.texts.clear();
+    kept_ = was;
 }
 
 std::string Console::flush_out() {
-    if (!platform_ || out_.empty()) return out_failure_;
+    if (!platform_ || out_.empty() || kept_) return out_failure_;
     Status st;
     if (out_failure_.empty() && !platform_->write(platform_->standard(StdStream::out), out_.data(), out_.size(), st))
         out_failure_ = st.reason.empty() ? _("write failed") : st.reason;

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/fatal.h"
 #include "system/platform.h"
@@ -52,7 +54,22 @@ struct Console {
     // Writes what standard output holds: empty, or the reason a write failed.
     std::string flush_out();
 
+    // Texts kept back, each as it would have gone out then (to standard output's buffer, or at
+    // once to a stream), for a file of a run whose earlier files are not done yet.
+    struct Kept {
+        enum To { out, now_out, now_err };
+        std::vector<std::pair<To, std::string>> texts;
+    };
+    // From now on the texts go into `kept` (null: out again).
+    void keep_in(Kept* kept) { kept_ = kept; }
+    Kept* kept_in() const { return kept_; }
+    // Sends out what was kept, as it would have gone out then.
+    void write_kept(Kept& kept);
+
 private:
+    void put(Kept::To to, std::string_view bytes);
+
+    Kept* kept_ = nullptr;
     Platform* platform_ = nullptr;
     std::string out_;
     std::string out_failure_;

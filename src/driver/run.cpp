@@ -32,6 +32,7 @@
 #include "text/sjis.h"
 #include "console/status_text.h"
 #include "console/warnings.h"
+#include "files/commit_queue.h"
 #include "files/work_file.h"
 #include "text/text.h"
 #include "text/unicode_names.h"
@@ -417,7 +418,7 @@ bool rewrite_file(const RunContext& run, FileScan& scan, LineReader& in, const F
     out.close();
     // a run over a file already signed writes what it read: the file is left as it was
     if (work.drop_if_same(in.digest(), out.digest())) return true;
-    work.commit(in.digest());
+    work.commit(in.digest(), run.commits);
     return false;
 }
 
@@ -637,6 +638,13 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     bool warned = false;  // by --check: a status of its own, where nothing failed
     RunDecks decks;  // with --spread, kept from one file to the next
     std::map<std::string, ConfigMemo> memos = config_memos(run, files);
+    // Several files rewritten: each one's syncs go on while the next is written (the decks of
+    // --spread go from one file to the next only once it is in place).
+    std::unique_ptr<CommitQueue> queue;
+    if (files.size() > 1 && !options.dry_run && !options.check && !options.spread)
+        queue = CommitQueue::start(run.platform, console, run.tuning.files_in_flight);
+    RunContext in_flight = run;
+    in_flight.commits = queue.get();
     for (const std::string& file : files) {
         // as head(1) shows several files on a terminal
         if (files.size() > 1 && previewing(run, options)) {
@@ -644,9 +652,24 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             Status st;
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }
+        if (queue) {
+            // its work file as run_file() names it
+            const std::string work = work_path_of(run_derive_names(file));
+            const std::size_t leaf = run.platform.name_offset(work);
+            queue->make_way(work.substr(leaf));
+            queue->begin_file(
+                [&console, &file, several = files.size() > 1](const Fatal& fatal) {
+                    report_file_fatal(console, fatal, file, several, false);
+                    return fatal.status;
+                },
+                [&console, &file] {
+                    report_file_out_of_memory(console, file);
+                    return kExitFile;
+                });
+        }
         try {
             const auto memo = memos.find(run_derive_names(file).dir_prefix);
-            warned |= run_file(run, file, options, seed, options.spread ? &decks : nullptr,
+            warned |= run_file(in_flight, file, options, seed, options.spread ? &decks : nullptr,
                                &file == &files.front() ? std::move(first) : nullptr,
                                memo == memos.end() ? nullptr : &memo->second);
         } catch (const Fatal& fatal) {
@@ -657,7 +680,9 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             report_file_out_of_memory(console, file);
             status = std::max(status, kExitFile);
         }
+        if (queue) queue->end_file();
     }
+    if (queue) status = std::max(status, queue->finish());
     return status == kExitOk && warned ? kExitWarned : status;
 }
 

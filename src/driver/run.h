@@ -11,6 +11,8 @@
 
 namespace telka {
 
+class CommitQueue;
+
 // What a run works through: the system (or a test's stand-in) and the console, which the run
 // attaches to that platform.
 struct RunContext {
@@ -19,6 +21,7 @@ struct RunContext {
     BufferTuning tuning = {};  // a test's or fuzz target's small buffers and short reads
     bool output_closed = false;  // standard output was closed when the program began
     bool posixly_correct = false;  // POSIXLY_CORRECT is set: options end at the first operand
+    CommitQueue* commits = nullptr;  // where a rewritten file's commit waits while the next is written
 };
 
 // Returns the exit status; a fatal ending is thrown as Fatal and reported by run_guarded.

@@ -21,11 +21,15 @@ inline constexpr std::uint64_t kSyncBehindLeast = 4 * 1024 * 1024;
 // marker or end line: the scan takes it in pieces of about this size, whatever its length.
 inline constexpr std::size_t kLongestLine = 64 * 1024;
 
+// A run of several files syncs this many work files at once at most, while it writes the next.
+inline constexpr std::size_t kFilesInFlight = 16;
+
 struct BufferTuning {
     std::size_t buffer_size = kBufferSize;
     std::size_t read_limit = 0;  // the most one read asks for; 0: the whole buffer
     std::uint64_t sync_behind = kSyncBehind;  // 0: no syncs behind
     std::size_t longest_line = kLongestLine;  // see LineReader::hand_out_long_lines
+    std::size_t files_in_flight = kFilesInFlight;  // see CommitQueue; 0: each file done before the next
 };
 
 }  // namespace telka

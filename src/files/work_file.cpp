@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console/fatal.h"
+#include "files/commit_queue.h"
 #include "console/i18n.h"
 #include "system/signals.h"
 #include "console/status_text.h"
@@ -238,29 +239,33 @@ WorkFile WorkFile::begin(Platform& p, const FolderName& work_name, const FolderN
         not_replaced(message.path, status_text(looked));
     check_replaceable(p, message, work.checked_);
     work.create(work_name);
-    Status st;
-
-    // A file that another user owns cannot be given back to them by an ordinary user: refused
-    // before anything is written, rather than taken from them.
-    FileIdentity mine;
-    if (!p.identity_of_open(work.h_, mine, st)) not_created(work_name.path, status_text(st));
-    if (mine.uid != read.uid && !p.set_owner(work.h_, read.uid, mine.gid, st)) {
-        if (st.code != Status::not_permitted)
-            not_created(work_name.path, format(_("cannot set the owner: %s"), {status_text(st)}));
-        const std::string owner = p.user_name(read.uid);
-        throw Fatal::file_failure(program_message(format(_("%s belongs to %s; telka cannot give the rewritten file back to %s; "
-                                           "it is left unchanged\n"),
-                                         {message.path, owner, owner})));
-    }
-    // Nor is a group given a file it had no access to: in a set-group-ID folder of another group,
-    // or for a file of a group that its user is not in, the new file's group would be another.
-    if (mine.gid != read.gid && !p.set_group(work.h_, read.gid, st)) {
-        if (st.code != Status::not_permitted)
-            not_created(work_name.path, format(_("cannot set the group: %s"), {status_text(st)}));
-        group_not_kept(p, message.path, read.gid, mine.gid);
-    }
+    work.take_owner_and_group();
     work.hold();
     return work;
+}
+
+// A file that another user owns cannot be given back to them by an ordinary user: refused
+// before anything is written, rather than taken from them. Nor is a group given a file it had
+// no access to: in a set-group-ID folder of another group, or for a file of a group that its
+// user is not in, the new file's group would be another.
+void WorkFile::take_owner_and_group() {
+    Platform& p = *platform_;
+    Status st;
+    FileIdentity mine;
+    if (!p.identity_of_open(h_, mine, st)) not_created(name_.path, status_text(st));
+    if (mine.uid != read_.uid && !p.set_owner(h_, read_.uid, mine.gid, st)) {
+        if (st.code != Status::not_permitted)
+            not_created(name_.path, format(_("cannot set the owner: %s"), {status_text(st)}));
+        const std::string owner = p.user_name(read_.uid);
+        throw Fatal::file_failure(program_message(format(_("%s belongs to %s; telka cannot give the rewritten file back to %s; "
+                                           "it is left unchanged\n"),
+                                         {message_.path, owner, owner})));
+    }
+    if (mine.gid != read_.gid && !p.set_group(h_, read_.gid, st)) {
+        if (st.code != Status::not_permitted)
+            not_created(name_.path, format(_("cannot set the group: %s"), {status_text(st)}));
+        group_not_kept(p, message_.path, read_.gid, mine.gid);
+    }
 }
 
 WorkFile WorkFile::begin_own(Platform& p, const FolderName& work_name, const FolderName& target,
@@ -423,18 +428,40 @@ bool WorkFile::drop_if_same(const Digest& content, const Digest& written) {
     return true;
 }
 
-void WorkFile::commit(const Digest& content) {
+void WorkFile::commit(const Digest& content, CommitQueue* queue) {
     if (own_) return commit_own();
-    Platform& p = *platform_;
-    const FolderName& message = message_;
     std::vector<std::string> warnings;  // told once the new text is in place, and only then
+    const FileIdentity now = last_look();
+    keep_owner_group_and_mode(now, warnings);
+    if (queue && queue->take(*this, content, warnings)) return;  // the rest once its sync is done
+    make_durable();
+    {
+        SignalsHeld held(*platform_);
+        let_go();  // a rename that is not POSIX-like cannot replace a file that is open
+        still_as_read(content);
+        install(warnings);
+    }
+    synced(warnings);
+    for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
+}
+
+// The message file's name as it is before the new file takes the old one's owner and mode:
+// anything that begin() judged, or the text that was read, changed since ends the run.
+FileIdentity WorkFile::last_look() {
     Status st;
     FileIdentity now;
-    if (!p.identity_of_name(message.folder, message.name, now, st)) not_replaced(message.path, status_text(st));
-    if (!unchanged(now)) not_replaced(message.path, _("the file changed while telka ran; run telka again"));
+    if (!platform_->identity_of_name(message_.folder, message_.name, now, st)) not_replaced(message_.path, status_text(st));
+    if (!unchanged(now)) not_replaced(message_.path, _("the file changed while telka ran; run telka again"));
+    return now;
+}
 
-    // Owner and group first (changing them clears the set-id bits), then the attributes, the
-    // mode last. A set-user-ID bit whose owner could not be kept is dropped.
+// Owner and group first (changing them clears the set-id bits), then the attributes, the
+// mode last. A set-user-ID bit whose owner could not be kept is dropped; an attribute that
+// could not be kept is a warning for after the rename, or refuses it.
+void WorkFile::keep_owner_group_and_mode(const FileIdentity& now, std::vector<std::string>& warnings) {
+    Platform& p = *platform_;
+    const FolderName& message = message_;
+    Status st;
     std::uint32_t mode = now.mode;
     FileIdentity mine;
     if (!p.identity_of_open(h_, mine, st)) fail(kExitFile, shown(name_.path) + ": " + status_text(st));
@@ -462,29 +489,24 @@ void WorkFile::commit(const Digest& content) {
     if (!copied) not_replaced(message.path, status_text(st));
     if (!p.set_mode(h_, mode, st))
         fail(kExitFile, format(_("%s: cannot set permissions: %s"), {name_.path, status_text(st)}));
+}
+
+// The complete work file on the disk, room not used given back.
+void WorkFile::make_durable() {
+    Platform& p = *platform_;
+    Status st;
     if (reserved_) p.trim(h_);
     if (!p.sync(h_, st)) fail(kExitFile, format(_("%s: sync failed: %s"), {name_.path, status_text(st)}));
     // a file system that writes at the close says only there that the text did not arrive
     if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, status_text(st)}));
-
-    {
-        SignalsHeld held(p);
-        let_go();  // a rename that is not POSIX-like cannot replace a file that is open
-        still_as_read(content);
-        install(warnings);
-    }
-
-    synced(warnings);
-    for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
 }
 
-// The last steps, with the signals held: the work file's name must still be the file written,
-// or another file is installed; then the rename.
-void WorkFile::install(std::vector<std::string>& warnings) {
+// The work file's name is still the file written; where a number may be given by the path, a
+// file put at the name has the same one, so the bytes tell, and `written` gets them.
+void WorkFile::still_ours(Digest& written) {
     Platform& p = *platform_;
     const FolderName& message = message_;
     Status st;
-    // and the work file's name must still be the file written, or another file is installed
     Named named = still_named(p, h_, name_, st);
     if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
     if (named == Named::other) {
@@ -494,8 +516,6 @@ void WorkFile::install(std::vector<std::string>& warnings) {
     if (named == Named::unknown)
         not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
                                           {name_.path, status_text(st)}));
-    // where a number may be given by the path, a file put at the name has the same one
-    Digest written;
     if (network_) {
         Digest named_now;
         if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
@@ -505,6 +525,16 @@ void WorkFile::install(std::vector<std::string>& warnings) {
             not_replaced(message.path, not_confirmed(name_.path));
         }
     }
+}
+
+// The last steps, with the signals held: the work file's name must still be the file written
+// (still_ours), or another file is installed; then the rename.
+void WorkFile::install(std::vector<std::string>& warnings) {
+    Platform& p = *platform_;
+    const FolderName& message = message_;
+    Status st;
+    Digest written;
+    still_ours(written);
     if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
         // the rename may have been made, and only its answer lost
         if (st.code == Status::io)
@@ -532,15 +562,15 @@ void WorkFile::install(std::vector<std::string>& warnings) {
 }
 
 void WorkFile::synced(std::vector<std::string>& warnings) {
-    Platform& p = *platform_;
-    const FolderName& message = message_;
     Status st;
-    if (!p.sync_folder(message.folder, st)) {
-        std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
-        if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-        warnings.push_back(format(_("%s: sync failed: %s (the new text is in place)"),
-                                  {prefix.empty() ? std::string(".") : prefix, status_text(st)}));
-    }
+    if (!platform_->sync_folder(message_.folder, st)) warnings.push_back(folder_not_synced(message_, st));
+}
+
+std::string WorkFile::folder_not_synced(const FolderName& message, const Status& st) {
+    std::string prefix = message.path.substr(0, message.path.size() - message.name.size());
+    if (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    return format(_("%s: sync failed: %s (the new text is in place)"),
+                  {prefix.empty() ? std::string(".") : prefix, status_text(st)});
 }
 
 void WorkFile::commit_own() {

@@ -16,6 +16,8 @@
 
 namespace telka {
 
+class CommitQueue;
+
 class WorkFile {
 public:
     WorkFile() = default;
@@ -66,7 +68,9 @@ public:
     // still holds the bytes `content` describes), and if the work file's name is still this
     // file's; then syncs the folder. A failure before the rename ends the run with the message
     // file unchanged; what fails after it is a warning, since the new text is in place.
-    void commit(const Digest& content);
+    // With `queue`, where it can wait there, the sync and all after it are done there, once
+    // later files are under way: what the rename and the folder's sync tell is told in turn.
+    void commit(const Digest& content, CommitQueue* queue = nullptr);
 
     // When the complete work file holds the very bytes that were read (`written` == `content`),
     // nothing is replaced: the message file keeps its number and times, and the work file goes
@@ -75,7 +79,14 @@ public:
     bool drop_if_same(const Digest& content, const Digest& written);
 
 private:
+    friend class CommitQueue;
+    static std::string folder_not_synced(const FolderName& message, const Status& st);
     void create(const FolderName& work);
+    void take_owner_and_group();
+    FileIdentity last_look();
+    void keep_owner_group_and_mode(const FileIdentity& now, std::vector<std::string>& warnings);
+    void make_durable();
+    void still_ours(Digest& written);
     void install(std::vector<std::string>& warnings);
     void synced(std::vector<std::string>& warnings);
     void commit_own();

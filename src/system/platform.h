@@ -8,7 +8,9 @@
 // thread makes no call on that file: read() and drop_cached() (the reads ahead of a message
 // file), write() and write_behind() (the writes behind of a work file), and sync() on a work
 // file (its syncs behind, on a thread of their own while the writes go on, where
-// syncs_beside_writes()). An implementation keeps them free of shared state, or guards it.
+// syncs_beside_writes()), and sync() of a complete work file and sync_folder() of a folder
+// held by hold_folder() (a run's commits in flight). An implementation keeps them free of
+// shared state, or guards it.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +100,7 @@ inline constexpr Handle kCurrentFolder = -100;
 enum class StdStream { in, out, err };
 
 inline constexpr int kNoWatch = -1;  // of Platform::watch_names
+inline constexpr std::size_t kGuardedFiles = 18;  // of Platform::remove_on_signal
 
 // A thread started by Platform::start_thread; destroying it waits for its job to return.
 class Thread {
@@ -179,6 +182,13 @@ public:
     // The names in a folder; false when it cannot be read.
     virtual bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) = 0;
     virtual bool sync_folder(Handle folder, Status& st) = 0;
+    // Another handle to the open folder `folder`, for calls made after that one is closed (a
+    // file's rename and the folder's sync, done once later files are under way); kNoHandle
+    // where the platform gives none: then each file is done before the next.
+    virtual Handle hold_folder(Handle, Status& st) {
+        st = {Status::unsupported, ""};
+        return kNoHandle;
+    }
     // From now on the names made, removed or renamed in the open folder are noted, whatever
     // handle reaches it later: a watch, or kNoWatch where the system cannot keep one.
     virtual int watch_names(Handle) { return kNoWatch; }
@@ -215,8 +225,9 @@ public:
 
     // From now on a signal that ends the process removes the open file `h` first (a work file
     // of the run's), under `name` and only while that name is still the file's; keep_on_signal(h)
-    // ends that, once the file is gone or in its place. Two files at most are guarded at once:
-    // a message file's work file and that of the decks kept beside TELKA.CFG.
+    // ends that, once the file is gone or in its place. kGuardedFiles at most are guarded at
+    // once: the work files of the message files in flight and that of the decks kept beside
+    // TELKA.CFG (two, where hold_folder() gives no handle: the run has one file in flight).
     virtual void remove_on_signal(Handle folder, const std::string& name, Handle h) = 0;
     virtual void keep_on_signal(Handle h) = 0;
     // Holds back the signals that end the process (nested calls count).

@@ -62,6 +62,7 @@ public:
         return base_.list_folder(folder, names, st);
     }
     bool sync_folder(Handle folder, Status& st) override { return base_.sync_folder(folder, st); }
+    Handle hold_folder(Handle folder, Status& st) override { return base_.hold_folder(folder, st); }
     int watch_names(Handle folder) override { return base_.watch_names(folder); }
     bool names_touched(int watch, std::vector<std::string>& names) override { return base_.names_touched(watch, names); }
     void unwatch(int watch) override { base_.unwatch(watch); }

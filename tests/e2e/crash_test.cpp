@@ -1,6 +1,7 @@
 // Kills telka with SIGKILL at many moments of a large rewrite, each chosen as a call the run
 // makes: the message file must hold exactly its old or exactly its new text after every kill,
 // and the next run must succeed.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +223,77 @@ TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
     EXPECT_GT(old_found, 0);
     EXPECT_GT(new_found, 0);
     EXPECT_GT(leftovers, 0);
+}
+
+// Several files whose syncs are in flight together: a kill at any moment of the run leaves each
+// file old or new and a work file only of a file left old, each refused by the next run as
+// a leftover; a termination request removes every one of them.
+TEST(CrashConsistency, SeveralFilesInFlightOldOrNew) {
+    testing::TempDir dir;
+    const int kFiles = 5;
+    std::string cfg;
+    std::vector<std::string> args = {"-q", "--seed", "1"}, olds, news;
+    for (int i = 1; i <= kFiles; ++i) {
+        const std::string name = "M" + std::to_string(i);
+        cfg += name + "\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- " + name + " --\r\nSIGN_END\r\nEND\r\n";
+        args.push_back(name + ".TXT");
+        olds.push_back(large_message(static_cast<std::size_t>(i) * 16 * 1024));
+        write_file(dir.file(name + ".TXT"), olds.back());
+    }
+    write_file(dir.file("TELKA.CFG"), cfg);
+    ASSERT_EQ(testing::run_telka(dir.path().string(), args).status, 0);
+    for (int i = 1; i <= kFiles; ++i) news.push_back(read_file(dir.file("M" + std::to_string(i) + ".TXT")));
+    auto file = [&](int i, const char* ext) { return dir.file("M" + std::to_string(i) + ext); };
+    int killed = 0, most_left = 0;
+    for (const char* op : {"fsync", "rename", "unlink", "close"})
+        for (int n = 1; n <= kFiles; ++n) {
+            const std::string moment = std::string(op) + ":" + std::to_string(n);
+            for (int sig : {SIGKILL, SIGTERM}) {
+                for (int i = 1; i <= kFiles; ++i) write_file(file(i, ".TXT"), olds[static_cast<std::size_t>(i - 1)]);
+                testing::Started run = testing::start_telka(dir.path().string(), args,
+                                                            testing::with_faults({"TELKA_FAULT_STOP=" + moment}));
+                if (!testing::wait_stopped(run)) {
+                    testing::finish_telka(run);
+                    continue;
+                }
+                ::kill(run.pid, sig);
+                ::kill(run.pid, SIGCONT);
+                testing::finish_telka(run);
+                ++killed;
+                std::vector<int> left;
+                for (int i = 1; i <= kFiles; ++i) {
+                    const std::string now = read_file(file(i, ".TXT"));
+                    const bool is_old = now == olds[static_cast<std::size_t>(i - 1)];
+                    ASSERT_TRUE(is_old || now == news[static_cast<std::size_t>(i - 1)]) << "M" << i << " at " << moment;
+                    if (fs::exists(file(i, ".TMP"))) {
+                        EXPECT_TRUE(is_old) << "M" << i << " is new and its work file is left, at " << moment;
+                        left.push_back(i);
+                    }
+                }
+                if (sig == SIGTERM) {
+                    EXPECT_TRUE(left.empty()) << "a termination request at " << moment << " left work files";
+                    continue;
+                }
+                most_left = std::max(most_left, static_cast<int>(left.size()));
+                // the next run refuses each leftover's file alone, as a leftover of a run
+                auto again = testing::run_telka(dir.path().string(), args);
+                EXPECT_EQ(again.status, left.empty() ? 0 : 1) << again.err;
+                for (int i = 1; i <= kFiles; ++i) {
+                    const bool refused = std::find(left.begin(), left.end(), i) != left.end();
+                    EXPECT_EQ(again.err.find("M" + std::to_string(i) + ".TMP exists: a run that did not finish left it") !=
+                                  std::string::npos,
+                              refused)
+                        << moment << again.err;
+                    if (!refused) {
+                        EXPECT_EQ(read_file(file(i, ".TXT")), news[static_cast<std::size_t>(i - 1)]) << moment;
+                    }
+                    fs::remove(file(i, ".TMP"));
+                }
+            }
+        }
+    std::printf("several files: killed %d times, at most %d work files left by one kill\n", killed, most_left);
+    EXPECT_GT(killed, 10);
+    EXPECT_LE(most_left, kFiles);
 }
 
 }  // namespace

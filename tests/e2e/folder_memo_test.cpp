@@ -45,15 +45,16 @@ testing::RunResult run_changed_at(const testing::TempDir& dir, const std::vector
     return testing::finish_telka(run);
 }
 
-// The folder is renamed as the first file is renamed into place, and another of its name made,
-// with a TELKA.CFG of the same size: the second file is the new folder's, read with its profile.
+// The folder is renamed as the first file's work file is given its mode (the last step before
+// the next file begins: its rename may come after), and another of its name made, with a
+// TELKA.CFG of the same size: the second file is the new folder's, read with its profile.
 TEST(FolderMemo, AFolderRenamedBetweenTwoFiles) {
     testing::TempDir dir;
     fs::create_directory(dir.file("sub"));
     write_file(dir.file("sub/TELKA.CFG"), profiles("old"));
     write_file(dir.file("sub/A.TXT"), mail("A"));
     write_file(dir.file("sub/B.TXT"), mail("B"));
-    testing::RunResult r = run_changed_at(dir, {"-q", "--seed", "1", "sub/A.TXT", "sub/B.TXT"}, "rename:1", [&] {
+    testing::RunResult r = run_changed_at(dir, {"-q", "--seed", "1", "sub/A.TXT", "sub/B.TXT"}, "fchmod:1", [&] {
         fs::rename(dir.file("sub"), dir.file("was"));
         fs::create_directory(dir.file("sub"));
         write_file(dir.file("sub/TELKA.CFG"), profiles("new"));
@@ -83,8 +84,9 @@ TEST(FolderMemo, ANameAddedBetweenTwoFilesOfADryRun) {
 }
 
 // A writing run changes its folder with every file (a work file made, then renamed over the
-// message file): a telka.cfg made beside TELKA.CFG as the fourth file is renamed into place is
-// warned of for every file after it, and for none before; in a small folder, and in one large
+// message file): a telka.cfg made beside TELKA.CFG as the fourth file's work file is given its
+// mode (its last step before the fifth file begins) is warned of for every file after it, and
+// for none before; in a small folder, and in one large
 // enough for the system to be asked to watch its names (25,000 of them, ten files), which it
 // does from the third file on.
 TEST(FolderMemo, ANameAddedBetweenTwoFilesOfARewrite) {
@@ -101,7 +103,7 @@ TEST(FolderMemo, ANameAddedBetweenTwoFilesOfARewrite) {
         }
         write_file(dir.file("TELKA.CFG"), cfg);
         for (int i = 0; i < others; ++i) write_file(dir.file("other" + std::to_string(i)), "");
-        testing::RunResult r = run_changed_at(dir, args, "rename:4", [&] { write_file(dir.file("telka.cfg"), cfg); });
+        testing::RunResult r = run_changed_at(dir, args, "fchmod:4", [&] { write_file(dir.file("telka.cfg"), cfg); });
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string warning = "telka: TELKA.CFG: warning: this folder also holds telka.cfg, whose name differs "
                                     "only in letter case; telka reads TELKA.CFG\n";

@@ -95,6 +95,12 @@ bool PosixPlatform::sync_folder(Handle folder, Status& st) {
     return ok;
 }
 
+Handle PosixPlatform::hold_folder(Handle folder, Status& st) {
+    if (folder == kCurrentFolder) return Platform::hold_folder(folder, st);  // a name may hold folders
+    int fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    return fd < 0 ? (failed(st), kNoHandle) : fd;
+}
+
 bool PosixPlatform::network_file_system(Handle folder) {
 #if defined(__linux__)
     struct statfs fs{};

@@ -60,6 +60,7 @@ public:
     bool names_touched(int watch, std::vector<std::string>& names) override;
     void unwatch(int watch) override;
     bool sync_folder(Handle folder, Status& st) override;
+    Handle hold_folder(Handle folder, Status& st) override;
     bool network_file_system(Handle folder) override;
 
     // attributes.cpp

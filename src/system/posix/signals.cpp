@@ -13,8 +13,8 @@ namespace telka {
 
 namespace {
 
-// The guarded files of a run (a message file's work file, and the work file of the decks kept
-// beside TELKA.CFG), for the signal handler, which may use no allocation: the descriptor it was
+// The guarded files of a run (the work files of the message files in flight, and the work file
+// of the decks kept beside TELKA.CFG), for the signal handler, which may use no allocation: the descriptor it was
 // guarded by, its folder, its name and what it is, so that only this very file is removed.
 struct Pending {
     char name[4096];
@@ -24,7 +24,7 @@ struct Pending {
     ino_t ino = 0;
     volatile std::sig_atomic_t on = 0;
 };
-Pending pending[2];
+Pending pending[kGuardedFiles];
 sigset_t handled;  // the signals whose handler removes it
 int held = 0;
 sigset_t before_hold;

@@ -193,6 +193,11 @@ bool FaultPlatform::sync_folder(Handle folder, Status& st) {
     }, st) && PlatformWrapper::sync_folder(folder, st);
 }
 
+Handle FaultPlatform::hold_folder(Handle folder, Status& st) {
+    if (hit("hold_folder", [&] { return path_in(folder, ""); }, st)) return kNoHandle;
+    return opened(PlatformWrapper::hold_folder(folder, st), path_in(folder, ""));
+}
+
 bool FaultPlatform::set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) {
     return !hit("set_owner", [&] { return name_of(h); }, st) && PlatformWrapper::set_owner(h, uid, gid, st);
 }

@@ -67,6 +67,7 @@ public:
     bool may_write(Handle folder, const std::string& name, Status& st) override;
     bool list_folder(Handle folder, std::vector<std::string>& names, Status& st) override;
     bool sync_folder(Handle folder, Status& st) override;
+    Handle hold_folder(Handle folder, Status& st) override;
     bool set_owner(Handle h, std::uint32_t uid, std::uint32_t gid, Status& st) override;
     bool set_group(Handle h, std::uint32_t gid, Status& st) override;
     bool copy_attributes(Handle folder, const std::string& from, Handle to, std::vector<LostAttribute>& lost,
