@@ -45,10 +45,19 @@ inline LineEnd find_line_end(const char* p) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    unsigned prev = 0;   // the CRs among the 16 bytes before
+    // most lines end among their first 16 bytes: nothing before them to account for
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto lfs0 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, lf)));
+    unsigned prev = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, cr)));  // the CRs among the 16 bytes before
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v0));  // any byte of 0x80 or above before the 16 here
+    if (lfs0) {
+        const unsigned below = (lfs0 & (0u - lfs0)) - 1;  // the bytes before the LF
+        const unsigned crs = prev & below;
+        const unsigned last = (below + 1) >> 1;          // the byte just before it
+        return {static_cast<std::size_t>(__builtin_ctz(lfs0)), !(crs & ~last), (crs & last) != 0, (high & below) != 0};
+    }
     unsigned older = 0;  // any CR before those
-    unsigned high = 0;   // any byte of 0x80 or above before the 16 here
-    for (std::size_t i = 0;; i += 16) {
+    for (std::size_t i = 16;; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
