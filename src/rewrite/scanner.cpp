@@ -63,7 +63,8 @@ int find_upper(const std::vector<std::string>& names, std::string_view field) {
 // line is no command, and "_mail_" for a mail. Only the bytes that count are upper-cased: the
 // first two give the command as the whole line's upper-casing would, and so does a field,
 // because ";" is never the first byte of a double-byte character.
-std::string_view target_field(std::string_view line, bool& mail) {
+// `padded`: the line may be read 16 bytes past its end.
+std::string_view target_field(std::string_view line, bool& mail, bool padded) {
     mail = false;
     if (line.size() < 2 || (line[0] != 'D' && line[0] != 'd')) return {};  // most lines
     const std::array<char, 2> c = text_upper_first2(line);
@@ -72,9 +73,9 @@ std::string_view target_field(std::string_view line, bool& mail) {
         mail = true;
         return "_mail_";
     }
-    if (c[1] == 'W' || c[1] == 'R') return msg_split_word(line, 2);
-    if (c[1] == 'J') return msg_split_word(line, 4);
-    return {};
+    const int field = c[1] == 'W' || c[1] == 'R' ? 2 : c[1] == 'J' ? 4 : 0;
+    if (!field) return {};
+    return padded ? msg_split_word_padded(line, field) : msg_split_word(line, field);
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
@@ -185,7 +186,7 @@ public:
             if (!body) {
                 if (n >= 2 && (p[0] | 0x20) == 'd') {
                     line_no_ = line_before + taken;
-                    command({p, n});
+                    command({p, n}, true);
                     body = body_;
                 }
             } else if (n == 3 && p[0] == '/' && ((p[1] == 'E' && p[2] == 'S') || (p[1] == 'e' && p[2] == 's'))) {
@@ -276,13 +277,11 @@ private:
 
     // A line outside a body: a command line may begin one. Its board is found here, once for
     // all the markers of the body.
-    void command(std::string_view text) {
+    // `padded`: the line may be read 16 bytes past its end.
+    void command(std::string_view text, bool padded = false) {
         bool mail;
-        const std::string_view field = target_field(text, mail);
+        const std::string_view field = target_field(text, mail, padded);
         if (field.empty()) return;
-        if (probe_ && !mail)
-            for (std::size_t i = 0; i < probe_->names.size(); ++i)
-                if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
         Judged& judged = judge(field, mail);
         if (judged.excluded) {
             ++counts_.messages_excluded;
@@ -317,9 +316,17 @@ private:
         std::string shown;  // upper-cased, once a report or a diagnostic needs it
         bool shown_made = false;
     };
+    // A field met again was looked for among the probe's names when it was judged: what it
+    // found then is set still.
     Judged& judge(std::string_view field, bool mail) {
+        const std::size_t n = field.size();
         for (Judged& known : judged_)
-            if (known.field.size() == field.size() && known.mail == mail && known.field == field) return known;
+            if (known.field.size() == n && known.field[0] == field[0] && known.mail == mail &&
+                (n > 16 ? known.field == field : same(known.field.data(), field.data(), n)))
+                return known;
+        if (probe_ && !mail)
+            for (std::size_t i = 0; i < probe_->names.size(); ++i)
+                if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
         Judged& fresh = judged_[judged_next_++ % judged_.size()];
         fresh.field.assign(field);
         fresh.mail = mail;
