@@ -40,6 +40,7 @@ namespace {
 constexpr int kExitNoStreams = 1;
 
 bool failed(Status& st, int err = errno) {
+    posix::catalogue_ready();  // the system's text in the user's language
     st.reason = std::strerror(err);
     switch (err) {
     case ENOENT: st.code = Status::not_found; break;
