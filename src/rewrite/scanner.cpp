@@ -272,7 +272,7 @@ private:
     }
 
     void write_unchanged(const char* from, const char* to) {
-        if (to != from) out_.write_bytes({from, static_cast<std::size_t>(to - from)});
+        if (to != from) out_.write_padded({from, static_cast<std::size_t>(to - from)});
     }
 
     // A line outside a body: a command line may begin one. Its board is found here, once for
