@@ -53,8 +53,13 @@ inline void rnd_skip(Random& rng, std::uint64_t n) {
     }
 }
 
-// floor(u * n) + 1 from one step: 1..n for n >= 1, 1 for n = 0.
-std::int16_t rnd_pick(Random& rng, std::int16_t n);
+// floor(u * n) + 1 from one step: 1..n for n >= 1, 1 for n = 0. Inline: each marker draws one.
+inline std::int16_t rnd_pick(Random& rng, std::int16_t n) {
+    // floor(r / 32768 * n) exactly, negative n included: the shift of a signed value rounds
+    // towards minus infinity.
+    std::int32_t product = static_cast<std::int32_t>(rng.draw()) * n;
+    return static_cast<std::int16_t>((product >> 15) + 1);
+}
 
 // The state becomes n; rnd_seed(rng, 1) restarts the sequence of a fresh process.
 inline void rnd_seed(Random& rng, std::uint16_t n) { rng.state = n; }
