@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -114,6 +116,14 @@ public:
             for (const std::string& name : *names) longest_name_ = std::max(longest_name_, name.size());
         longest_name_ = std::max(longest_name_, marker_.size());
         longest_target_ = std::max(kLongestTarget, longest_name_ + 1);
+        for (std::size_t b = 0; b < placed_.size(); ++b) {
+            const PreparedSignatures::Entries& entries = b ? signatures_.board[b] : signatures_.general;
+            for (std::size_t e = 0; e < entries.size(); ++e) {
+                placed_[b][e] = {static_cast<std::uint32_t>(padded_.size()), static_cast<std::uint32_t>(entries[e].size())};
+                padded_ += entries[e];
+            }
+        }
+        padded_.append(LineWriter::kPadding, '\0');
     }
 
     // The longest text that a line is compared with.
@@ -352,9 +362,7 @@ private:
         const int board = board_;
         Dealt dealt{0, 0, 0};
         if (decks_) dealt = deal(board);
-        const int entry = decks_  ? dealt.entry
-                          : board ? msg_emit_board_signature(signatures_, board, out_, rng_)
-                                  : msg_emit_general_signature(signatures_, out_, rng_);
+        const int entry = decks_ ? dealt.entry : emit(board);
         ++counts_.markers_replaced;
         counts_.markers_general += board == 0;
         const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
@@ -368,6 +376,17 @@ private:
         }
     }
 
+
+    // As msg_emit_board_signature() and msg_emit_general_signature() (board 0) do: one draw,
+    // and the signature drawn written, here by wide moves from padded_.
+    int emit(int board) {
+        const auto b = static_cast<std::size_t>(board);
+        const int count = board ? signatures_.board_count[b] : signatures_.general_count;
+        const int entry = rnd_pick(rng_, static_cast<std::int16_t>(count));
+        const Placed at = placed_[b][static_cast<std::size_t>(entry)];
+        out_.write_padded({padded_.data() + at.offset, at.size});
+        return entry;
+    }
 
     // The next card of the board's deck (0: the general signatures'), written.
     Dealt deal(int board) {
@@ -387,6 +406,14 @@ private:
     std::vector<std::string> watched_;  // [1..]
     const std::string_view marker_;
     const PreparedSignatures signatures_;
+    // Every signature of signatures_ again, one after another in one string that may be read
+    // LineWriter::kPadding bytes past each: [0] the general ones, [board] a board's.
+    struct Placed {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    std::string padded_;
+    std::array<std::array<Placed, SignatureTables::kEntries + 1>, SignatureTables::kBoards + 1> placed_{};
     const std::string& message_path_;
     LineWriter& out_;
     Random& rng_;
