@@ -119,6 +119,7 @@ public:
         for (std::size_t b = 0; b < placed_.size(); ++b) {
             const PreparedSignatures::Entries& entries = b ? signatures_.board[b] : signatures_.general;
             for (std::size_t e = 0; e < entries.size(); ++e) {
+                if (entries[e].empty()) continue;  // most places: {0, 0}
                 placed_[b][e] = {static_cast<std::uint32_t>(padded_.size()), static_cast<std::uint32_t>(entries[e].size())};
                 padded_ += entries[e];
             }
