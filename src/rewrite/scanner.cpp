@@ -192,8 +192,7 @@ public:
             ++taken;
             const std::size_t len = e.lf - e.cr;
             if (e.high) in.check_taken_line({p, len}, taken - 1);
-            std::size_t n = len;
-            while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
+            const std::size_t n = e.text;
             if (!body) {
                 if (n >= 2 && (p[0] | 0x20) == 'd') {
                     line_no_ = line_before + taken;

@@ -8,10 +8,10 @@
 namespace telka {
 namespace {
 
-// find_line_end against a byte at a time, on lines whose LF, CRs and high bytes fall on every
-// place around the 16-byte steps of the search, the first of them above all.
+// find_line_end against a byte at a time, on lines whose LF, CRs, blanks and high bytes fall on
+// every place around the 16-byte steps of the search, the first of them above all.
 TEST(ByteSearch, LineEndIsTheByteWalks) {
-    const char alphabet[] = {'a', '\r', '\r', '\x82', ' ', '\n'};
+    const char alphabet[] = {'a', '\r', '\r', '\x82', ' ', '\t', '\x20', '\x21', '\x01', '\n'};
     std::uint32_t seed = 5;
     for (int round = 0; round < 50000; ++round) {
         seed = seed * 1103515245u + 12345u;
@@ -34,6 +34,9 @@ TEST(ByteSearch, LineEndIsTheByteWalks) {
         EXPECT_EQ(e.plain, plain) << round;
         EXPECT_EQ(e.cr, len > 0 && text[len - 1] == '\r') << round;
         EXPECT_EQ(e.high, high) << round;
+        std::size_t kept = len;
+        while (kept > 0 && static_cast<unsigned char>(text[kept - 1]) <= 0x20) --kept;
+        EXPECT_EQ(e.text, kept) << round;
     }
 }
 
