@@ -185,6 +185,7 @@ private:
     }
     void check_header(int nn, int entry, int previous_entry, int previous_lines);
     void check_like_keyword(const std::string& block);
+    std::string keyword_meant() const;  // the keyword that the line looks like a slip of, or ""
     // A BOARD_nn header that does not begin its block: the board it meant is named by the
     // entry header after it, if one follows.
     void lose_board(int line, std::string (*what)(const std::string& name, const std::string& how),
@@ -408,10 +409,14 @@ void ConfigReader::lost_board() {
 
 // A signature line that is almost a keyword: the block before it lacks its end line, or the
 // keyword is misspelt; either way it is text now.
-void ConfigReader::check_like_keyword(const std::string& block) {
+std::string ConfigReader::keyword_meant() const {
     // "Line 2" is text: a slip is one word
-    if (upper_.size() > 12 || upper_.find_first_of(" \t") != std::string::npos) return;
-    const std::string meant = resembled_keyword(upper_, true);
+    if (upper_.size() > 12 || upper_.find_first_of(" \t") != std::string::npos) return {};
+    return resembled_keyword(upper_, true);
+}
+
+void ConfigReader::check_like_keyword(const std::string& block) {
+    const std::string meant = keyword_meant();
     if (meant.empty()) return;
     slip(format(_("\"%s\" is read as a signature line of %s; did you mean %s?"), {shown(current_), block, meant}));
 }
@@ -435,8 +440,11 @@ void ConfigReader::check_entry_line(int nn, int e, int j) {
         text_upper(board);
         header = name == board;
     }
-    if (!header && !is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "SIGN_END" && upper_ != "LINE_END")
+    if (!header && !is_keyword(upper_) && upper_ != "BOARD_END" && upper_ != "SIGN_END" && upper_ != "LINE_END") {
+        // the entry is worded for a slip alone: a run that prints nothing never opens the catalogue
+        if (keyword_meant().empty()) return;
         return check_like_keyword(format(_("entry %s of %s"), {two_digits(e), board_headers_[static_cast<std::size_t>(nn)]}));
+    }
     if (is_keyword(upper_) && upper_.starts_with("BOARD_"))
         lose_board(line_no_, read_as_line,
                    format(_("line %s of entry %s of %s"),

@@ -56,6 +56,21 @@ public:
         write_with_line_end(bytes);
     }
     static constexpr std::size_t kPadding = 16;
+    // The same without the line end: lines copied whole.
+    void write_padded(std::string_view bytes) {
+        const std::size_t len = bytes.size();
+#if defined(__SSE2__)
+        if (len <= 128 && len <= cap_ - pos_) {
+            char* to = buf_.get() + pos_;
+            for (std::size_t i = 0; i < len; i += 16)  // past len only into the buffer's padding
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)));
+            pos_ += len;
+            return;
+        }
+#endif
+        write_bytes(bytes);
+    }
     // Bytes as they are, their line ends included.
     void write_bytes(std::string_view bytes) {
         if (bytes.size() <= cap_ - pos_) {

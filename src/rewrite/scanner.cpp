@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,7 +67,8 @@ int find_upper(const std::vector<std::string>& names, std::string_view field) {
 // line is no command, and "_mail_" for a mail. Only the bytes that count are upper-cased: the
 // first two give the command as the whole line's upper-casing would, and so does a field,
 // because ";" is never the first byte of a double-byte character.
-std::string_view target_field(std::string_view line, bool& mail) {
+// `padded`: the line may be read 16 bytes past its end.
+std::string_view target_field(std::string_view line, bool& mail, bool padded) {
     mail = false;
     if (line.size() < 2 || (line[0] != 'D' && line[0] != 'd')) return {};  // most lines
     const std::array<char, 2> c = text_upper_first2(line);
@@ -74,9 +77,9 @@ std::string_view target_field(std::string_view line, bool& mail) {
         mail = true;
         return "_mail_";
     }
-    if (c[1] == 'W' || c[1] == 'R') return msg_split_word(line, 2);
-    if (c[1] == 'J') return msg_split_word(line, 4);
-    return {};
+    const int field = c[1] == 'W' || c[1] == 'R' ? 2 : c[1] == 'J' ? 4 : 0;
+    if (!field) return {};
+    return padded ? msg_split_word_padded(line, field) : msg_split_word(line, field);
 }
 
 [[noreturn]] void unended_body(const std::string& message_path, std::uint64_t command_line, const std::string& target) {
@@ -115,6 +118,15 @@ public:
             for (const std::string& name : *names) longest_name_ = std::max(longest_name_, name.size());
         longest_name_ = std::max(longest_name_, marker_.size());
         longest_target_ = std::max(kLongestTarget, longest_name_ + 1);
+        for (std::size_t b = 0; b < placed_.size(); ++b) {
+            const PreparedSignatures::Entries& entries = b ? signatures_.board[b] : signatures_.general;
+            for (std::size_t e = 0; e < entries.size(); ++e) {
+                if (entries[e].empty()) continue;  // most places: {0, 0}
+                placed_[b][e] = {static_cast<std::uint32_t>(padded_.size()), static_cast<std::uint32_t>(entries[e].size())};
+                padded_ += entries[e];
+            }
+        }
+        padded_.append(LineWriter::kPadding, '\0');
     }
 
     // The longest text that a line is compared with.
@@ -182,12 +194,11 @@ public:
             ++taken;
             const std::size_t len = e.lf - e.cr;
             if (e.high) in.check_taken_line({p, len}, taken - 1);
-            std::size_t n = len;
-            while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
+            const std::size_t n = e.text;
             if (!body) {
                 if (n >= 2 && (p[0] | 0x20) == 'd') {
                     line_no_ = line_before + taken;
-                    command({p, n});
+                    command({p, n}, true);
                     body = body_;
                 }
             } else if (n == 3 && p[0] == '/' && ((p[1] == 'E' && p[2] == 'S') || (p[1] == 'e' && p[2] == 's'))) {
@@ -273,18 +284,16 @@ private:
     }
 
     void write_unchanged(const char* from, const char* to) {
-        if (to != from) out_.write_bytes({from, static_cast<std::size_t>(to - from)});
+        if (to != from) out_.write_padded({from, static_cast<std::size_t>(to - from)});
     }
 
     // A line outside a body: a command line may begin one. Its board is found here, once for
     // all the markers of the body.
-    void command(std::string_view text) {
+    // `padded`: the line may be read 16 bytes past its end.
+    void command(std::string_view text, bool padded = false) {
         bool mail;
-        const std::string_view field = target_field(text, mail);
+        const std::string_view field = target_field(text, mail, padded);
         if (field.empty()) return;
-        if (probe_ && !mail)
-            for (std::size_t i = 0; i < probe_->names.size(); ++i)
-                if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
         Judged& judged = judge(field, mail);
         if (judged.excluded) {
             ++counts_.messages_excluded;
@@ -319,9 +328,17 @@ private:
         std::string shown;  // upper-cased, once a report or a diagnostic needs it
         bool shown_made = false;
     };
+    // A field met again was looked for among the probe's names when it was judged: what it
+    // found then is set still.
     Judged& judge(std::string_view field, bool mail) {
+        const std::size_t n = field.size();
         for (Judged& known : judged_)
-            if (known.field.size() == field.size() && known.mail == mail && known.field == field) return known;
+            if (known.field.size() == n && known.field[0] == field[0] && known.mail == mail &&
+                (n > 16 ? known.field == field : same(known.field.data(), field.data(), n)))
+                return known;
+        if (probe_ && !mail)
+            for (std::size_t i = 0; i < probe_->names.size(); ++i)
+                if (same_upper(field, probe_->names[i])) probe_->seen[i] = true;
         Judged& fresh = judged_[judged_next_++ % judged_.size()];
         fresh.field.assign(field);
         fresh.mail = mail;
@@ -347,9 +364,7 @@ private:
         const int board = board_;
         Dealt dealt{0, 0, 0};
         if (decks_) dealt = deal(board);
-        const int entry = decks_  ? dealt.entry
-                          : board ? msg_emit_board_signature(signatures_, board, out_, rng_)
-                                  : msg_emit_general_signature(signatures_, out_, rng_);
+        const int entry = decks_ ? dealt.entry : emit(board);
         ++counts_.markers_replaced;
         counts_.markers_general += board == 0;
         const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
@@ -363,6 +378,17 @@ private:
         }
     }
 
+
+    // As msg_emit_board_signature() and msg_emit_general_signature() (board 0) do: one draw,
+    // and the signature drawn written, here by wide moves from padded_.
+    int emit(int board) {
+        const auto b = static_cast<std::size_t>(board);
+        const int count = board ? signatures_.board_count[b] : signatures_.general_count;
+        const int entry = rnd_pick(rng_, static_cast<std::int16_t>(count));
+        const Placed at = placed_[b][static_cast<std::size_t>(entry)];
+        out_.write_padded({padded_.data() + at.offset, at.size});
+        return entry;
+    }
 
     // The next card of the board's deck (0: the general signatures'), written.
     Dealt deal(int board) {
@@ -382,6 +408,14 @@ private:
     std::vector<std::string> watched_;  // [1..]
     const std::string_view marker_;
     const PreparedSignatures signatures_;
+    // Every signature of signatures_ again, one after another in one string that may be read
+    // LineWriter::kPadding bytes past each: [0] the general ones, [board] a board's.
+    struct Placed {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    std::string padded_;
+    std::array<std::array<Placed, SignatureTables::kEntries + 1>, SignatureTables::kBoards + 1> placed_{};
     const std::string& message_path_;
     LineWriter& out_;
     Random& rng_;

@@ -37,7 +37,14 @@ struct LineEnd {
     bool plain;      // no CR in the line but one just before its LF
     bool cr;         // a CR just before the LF
     bool high;       // a byte of 0x80 or above in the line: it may be UTF-8 text
+    std::size_t text;  // the bytes before the LF, less the trailing blanks (0x20 or less: a CR is one)
 };
+
+// The first n bytes at p less their trailing bytes of 0x20 or less: how many are left.
+inline std::size_t trimmed(const char* p, std::size_t n) {
+    while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
+    return n;
+}
 
 // The end of the line at p, which whole_lines() holds: one pass of 16 bytes at a time, which
 // also tells the lines whose CRs only the reader's own path may drop.
@@ -45,10 +52,23 @@ inline LineEnd find_line_end(const char* p) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    unsigned prev = 0;   // the CRs among the 16 bytes before
+    // most lines end among their first 16 bytes: nothing before them to account for
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto lfs0 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, lf)));
+    unsigned prev = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, cr)));  // the CRs among the 16 bytes before
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v0));  // any byte of 0x80 or above before the 16 here
+    if (lfs0) {
+        const unsigned below = (lfs0 & (0u - lfs0)) - 1;  // the bytes before the LF
+        const unsigned crs = prev & below;
+        const unsigned last = (below + 1) >> 1;          // the byte just before it
+        // bytes of 0x20 or less are those that their minimum with 0x20 leaves alone
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v0, _mm_set1_epi8(0x20)), v0)));
+        const unsigned text = ~blanks & below;
+        return {static_cast<std::size_t>(__builtin_ctz(lfs0)), !(crs & ~last), (crs & last) != 0, (high & below) != 0,
+                text ? 32 - static_cast<std::size_t>(__builtin_clz(text)) : 0};
+    }
     unsigned older = 0;  // any CR before those
-    unsigned high = 0;   // any byte of 0x80 or above before the 16 here
-    for (std::size_t i = 0;; i += 16) {
+    for (std::size_t i = 16;; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
@@ -59,9 +79,9 @@ inline LineEnd find_line_end(const char* p) {
             // the byte before the LF is here, or the last of the 16 before
             const unsigned before_here = first >> 1;
             const unsigned before_prev = (first & 1u) << 15;
-            return {i + static_cast<std::size_t>(__builtin_ctz(lfs)),
-                    !older && !(here & ~before_here) && !(prev & ~before_prev),
-                    (here & before_here) || (prev & before_prev), high || (highs & (first - 1))};
+            const std::size_t lf_at = i + static_cast<std::size_t>(__builtin_ctz(lfs));
+            return {lf_at, !older && !(here & ~before_here) && !(prev & ~before_prev),
+                    (here & before_here) || (prev & before_prev), high || (highs & (first - 1)), trimmed(p, lf_at)};
         }
         older |= prev;
         prev = crs;
@@ -74,7 +94,7 @@ inline LineEnd find_line_end(const char* p) {
         if (p[i] == '\r' && p[i + 1] != '\n') plain = false;
         high |= static_cast<unsigned char>(p[i]) >= 0x80;
     }
-    return {i, plain, i > 0 && p[i - 1] == '\r', high};
+    return {i, plain, i > 0 && p[i - 1] == '\r', high, trimmed(p, i)};
 #endif
 }
 

@@ -44,6 +44,27 @@ TEST_F(LineWriting, TextGetsCrLfAndBytesGoAsTheyAre) {
     }
 }
 
+// Padded copies move 16 bytes at a time: each length up to and past the inline limit, into a
+// buffer that it fills exactly, overfills or leaves room in, gives the bytes and nothing more.
+TEST_F(LineWriting, PaddedCopiesAreTheBytes) {
+    std::string source;
+    for (int i = 0; i < 200; ++i) source += static_cast<char>('a' + i % 26);
+    for (std::size_t buffer : {std::size_t{16}, std::size_t{40}, std::size_t{130}, kBufferSize}) {
+        fs.put("out", "");
+        Status st;
+        ASSERT_TRUE(fs.remove("out", st));
+        FileWriter out(fs, create("out"), "out", {.owns = true}, {buffer, 0});
+        std::string want;
+        for (std::size_t len = 0; len <= 140; ++len) {
+            out.write_padded(std::string_view(source).substr(len % 7, len));  // 16 bytes readable after
+            out.write_padded_with_line_end(std::string_view(source).substr(3, len % 20));
+            want += source.substr(len % 7, len) + source.substr(3, len % 20) + "\r\n";
+        }
+        out.close();
+        EXPECT_EQ(fs.bytes("out"), want) << "buffer " << buffer;
+    }
+}
+
 TEST_F(LineWriting, UnwrittenOutputOfAFailedRunIsDropped) {
     {
         FileWriter out(fs, create("new"), "new", {.owns = true});

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "text/sjis.h"
 
 namespace telka {
@@ -50,6 +53,28 @@ TEST(SplitWords, FieldOfUpperCasedLineIsUpperCasedField) {
             std::string field(msg_split_word(line, k));
             text_upper(field);
             ASSERT_EQ(field, msg_split_word(upper, k)) << line << " field " << k;
+        }
+    }
+}
+
+// The padded search reads the line 16 bytes at a time and past its end: a ";" there, or one at
+// either side of a 16-byte boundary, is the same field as the plain search finds.
+TEST(SplitWords, PaddedIsThePlainSearch) {
+    const char alphabet[] = {'a', ';', ';', ' ', '\x82', 'D'};
+    std::uint32_t seed = 11;
+    for (int round = 0; round < 20000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        const auto len = static_cast<std::size_t>((seed >> 16) % 50);
+        std::string buffer;
+        for (std::size_t i = 0; i < len + 16; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            buffer += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        const std::string_view line(buffer.data(), len);  // what follows is its padding
+        for (int k = 1; k <= 6; ++k) {
+            const std::string_view want = msg_split_word(line, k), got = msg_split_word_padded(line, k);
+            ASSERT_EQ(got, want) << buffer << " of " << len << ", field " << k;
+            ASSERT_EQ(got.data() - line.data(), want.data() - line.data()) << buffer << " of " << len << ", field " << k;
         }
     }
 }

@@ -24,7 +24,7 @@ TEST(Random, StartSequenceAndSeed) {
 }
 
 TEST(Random, SkipIsThatManySteps) {
-    for (std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 64ull, 1000ull, 65537ull, (1ull << 32) + 5}) {
+    for (std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 63ull, 64ull, 1000ull, 65537ull, (1ull << 32) + 5}) {
         for (std::uint16_t seed : {1, 7, 65535}) {
             Random stepped, skipped;
             rnd_seed(stepped, seed);

@@ -1,7 +1,9 @@
 // The catalogue of messages on POSIX: GNU gettext's.
 #include "system/platform.h"
+#include "system/posix/posix.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include <libintl.h>
@@ -33,18 +35,39 @@ std::string catalogue_folder() {
 
 }  // namespace
 
-void catalogue_open(bool console_utf8) {
-    // LC_MESSAGES alone: the rest of the program reads bytes, whatever the locale says of them
-    if (!::setlocale(LC_MESSAGES, "")) return;
-    ::bindtextdomain("telka", catalogue_folder().c_str());
-    ::bind_textdomain_codeset("telka", "UTF-8");
-    // the system's error texts (strerror), translated too, in the console's encoding
-    ::bind_textdomain_codeset("libc", console_utf8 ? "UTF-8" : "CP932");
+namespace {
+
+bool utf8_console = true;
+std::once_flag opened;
+
+}  // namespace
+
+// The locale and the catalogue are looked up when the first text is asked for: most runs print
+// none, and the look-up reads several files. The environment they come from stays as it was.
+void catalogue_open(bool console_utf8) { utf8_console = console_utf8; }
+
+namespace posix {
+
+void catalogue_ready() {
+    std::call_once(opened, [] {
+        // LC_MESSAGES alone: the rest of the program reads bytes, whatever the locale says of them
+        if (!::setlocale(LC_MESSAGES, "")) return;
+        ::bindtextdomain("telka", catalogue_folder().c_str());
+        ::bind_textdomain_codeset("telka", "UTF-8");
+        // the system's error texts (strerror), translated too, in the console's encoding
+        ::bind_textdomain_codeset("libc", utf8_console ? "UTF-8" : "CP932");
+    });
 }
 
-const char* catalogue_text(const char* msgid) { return ::dgettext("telka", msgid); }
+}  // namespace posix
+
+const char* catalogue_text(const char* msgid) {
+    posix::catalogue_ready();
+    return ::dgettext("telka", msgid);
+}
 
 const char* catalogue_plural(const char* singular, const char* plural, unsigned long n) {
+    posix::catalogue_ready();
     return ::dngettext("telka", singular, plural, n);
 }
 }  // namespace telka

@@ -43,6 +43,7 @@ FileIdentity identity_of(const struct stat& st) {
 namespace posix {
 
 bool failed(Status& st, int err) {
+    posix::catalogue_ready();  // the system's text in the user's language
     st.reason = std::strerror(err);
     switch (err) {
     case ENOENT: st.code = Status::not_found; break;

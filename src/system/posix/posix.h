@@ -21,6 +21,9 @@ void guard_on_signal(int folder, const std::string& name, int fd);
 void unguard_on_signal(int fd);
 // Holds back the signals that end the process (nested calls count).
 void hold_signals(bool hold);
+// The user's locale and telka's catalogue, looked up once, before the first text that they
+// translate (telka's own or strerror's) is made, on whichever thread asks first.
+void catalogue_ready();
 
 bool failed(Status& st, int err = errno);
 
