@@ -458,6 +458,8 @@ public:
 
     void keep_on_signal(Handle h) override { posix::unguard_on_signal(h); }
 
+    void leave_on_signal(Handle h, const std::string& said) override { posix::leave_on_signal(h, said); }
+
     void hold_signals(bool hold) override { posix::hold_signals(hold); }
 
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override {
