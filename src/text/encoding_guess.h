@@ -138,7 +138,6 @@ public:
 
 private:
     Encoding* encoding_;
-    std::unique_ptr<LineEvidence> line_;  // of the line given in pieces
     std::uint64_t first_high_ = 0;
     std::uint64_t first_utf8_ = 0;
     std::uint64_t first_not_cp932_ = 0;
@@ -153,6 +152,7 @@ private:
     std::uint64_t first_plausible_utf8_ = 0;
     TwoReadings readings_;
     EucTally euc_;
+    std::unique_ptr<LineEvidence> line_;  // of the line given in pieces
 };
 
 }  // namespace telka
