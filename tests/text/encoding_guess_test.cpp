@@ -1,5 +1,6 @@
 // The encoding's judgement of a line given in pieces (a line too long to hold): at every
-// boundary, and in pieces of a few bytes, it is the judgement of the line given whole.
+// boundary, and in pieces of a few bytes, it is the judgement of the line given whole, and the
+// trailing blanks that a long line's pieces leave out change nothing.
 #include "text/encoding_guess.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,13 @@ TEST(EncodingJudge, ALineInPiecesIsJudgedAsTheWholeLine) {
                     return told(j);
                 };
                 const std::string expected = judge(0, 0);
+                // a long line comes without its trailing blanks, which tell nothing
+                {
+                    EncodingJudge j(*encoding);
+                    if (after_sjis) j.high_line(kProse1, 0, 1);
+                    j.high_line(whole + " \t  ", before.size(), 2);
+                    EXPECT_EQ(told(j), expected) << "with trailing blanks";
+                }
                 for (std::size_t split = 1; split < line.size(); ++split) EXPECT_EQ(judge(1, split), expected) << split;
                 for (std::size_t piece : {1, 2, 3, 5}) EXPECT_EQ(judge(piece, 0), expected) << "pieces of " << piece;
             }
