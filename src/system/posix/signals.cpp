@@ -47,11 +47,12 @@ void write_all(int fd, const char* p, std::size_t n) {
 
 extern "C" void remove_pending_and_die(int sig) {
     for (Pending& p : pending) {
+        struct stat s{};
+        // what is said of the file is said only where something has its name
         if (p.on && p.leave) {
-            write_all(STDERR_FILENO, p.said, p.said_size);
+            if (::fstatat(p.folder, p.name, &s, AT_SYMLINK_NOFOLLOW) == 0) write_all(STDERR_FILENO, p.said, p.said_size);
             continue;
         }
-        struct stat s{};
         if (p.on && ::fstatat(p.folder, p.name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == p.dev && s.st_ino == p.ino)
             ::unlinkat(p.folder, p.name, 0);
     }
