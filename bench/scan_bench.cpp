@@ -113,7 +113,7 @@ struct Mix {
         fs.put("HOB.TXT", std::move(text));
         fs.put("TELKA.CFG", kConfig);
         Random rng;
-        tables = config_load(fs, rng, "", "HOB");
+        tables = config_load(fs, rng, Folder(), "HOB");
     }
 };
 
@@ -254,7 +254,7 @@ void BM_ScanToWorkFile(benchmark::State& state) {
         const RunFolder here(p, work_path);
         WorkFile work = WorkFile::begin(p, here.name(work_path), here.name(dir + "HOB.TXT"), read, no_warnings);
         work.reserve(read.size + read.size / 8);
-        FileWriter out(p, work.handle(), work_path, false, true);
+        FileWriter out(p, work.handle(), work_path, {.durable = true});
         ScanCounts r = msg_scan(m.tables, in, out, rng);
         out.close();
         benchmark::DoNotOptimize(r.markers_replaced);

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } warnings;
         ConfigRead read;
         try {
-            config_read(fs, rng, "", names.profile_name, read, nullptr, &warnings);
+            ConfigFile cfg(fs, Folder());
+            config_read(cfg, rng, names.profile_name, read, nullptr, &warnings);
             if (!read.no_profile.empty()) throw missing_profile(read);
         } catch (const Fatal&) {
             if (read.profile_line) check_listing(fs, read, names.profile_name, true);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MemoryPlatform fs;
         fs.put("TELKA.CFG", input.config);
         Random rng;
-        tables = config_load(fs, rng, "", "HOB");
+        tables = config_load(fs, rng, Folder(), "HOB");
     } catch (const Fatal&) {
         return 0;
     }

@@ -188,7 +188,7 @@ ProfileLines profile_lines(Platform& platform, const std::string& dir) {
     ProfileLines p;
     try {
         Random rng;
-        SignatureTables t = config_load(platform, rng, dir, "HOB");
+        SignatureTables t = config_load(platform, rng, Folder(dir), "HOB");
         p.marker = t.marker_line;
         for (const auto& sig : t.sign_table) p.lines.insert(sig.begin(), sig.end());
         for (const auto& board : t.board_table)

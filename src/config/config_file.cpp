@@ -7,6 +7,7 @@
 #include "text/encoding.h"
 #include "console/fatal.h"
 #include "console/i18n.h"
+#include "console/status_text.h"
 #include "files/line_reader.h"
 #include "text/text.h"
 
@@ -80,18 +81,42 @@ void config_names_warning(const Folder& folder, const std::string& path, const s
                             {path, others, read})});
 }
 
-std::string config_name(Platform& platform, const Folder& folder) {
-    std::string exact = "TELKA.CFG";
-    if (file_exists(platform, folder, exact)) return exact;
-    std::string other = file_find_nocase(platform, folder, "TELKA.CFG", false);
-    return other.empty() ? exact : other;
+ConfigFile::ConfigFile(Platform& platform, const Folder& folder) : platform_(&platform), folder_(folder) {
+    FoundFile found = file_find_open(platform, folder, "TELKA.CFG", "TELKA.CFG", Blanks::matter);
+    path_ = folder.path(found.entry);
+    h_ = found.h;
+    failure_ = std::move(found.failure);
 }
 
-ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, const std::string& path,
-                        const ConfigReading& reading, bool& utf8, bool& either_way, std::vector<Warning>& found,
-                        const OwnerQuery& message_owner, FileIdentity* judged_out) {
-    const std::string name = folder.name(path.substr(folder.prefix.size()));
-    LineReader first = LineReader::open(platform, folder.handle, name, path);
+ConfigFile::ConfigFile(ConfigFile&& o) noexcept
+    : platform_(o.platform_), folder_(std::move(o.folder_)), path_(std::move(o.path_)), h_(o.h_),
+      failure_(std::move(o.failure_)), read_(o.read_) {
+    o.h_ = kNoHandle;
+}
+
+ConfigFile::~ConfigFile() { release(); }
+
+void ConfigFile::release() {
+    Status ignored;
+    if (h_ != kNoHandle) platform_->close(h_, ignored);
+    h_ = kNoHandle;
+    failure_ = {Status::other, "closed"};
+}
+
+LineReader ConfigFile::lines(const BufferTuning& tuning) {
+    Status st = failure_;
+    if (h_ != kNoHandle && read_ && !platform_->rewind(h_, st))
+        fail(kExitFile, format(_("%s: read failed: %s"), {path_, status_text(st)}));
+    read_ = true;
+    return LineReader::of_open(*platform_, h_, st, false, path_, tuning);
+}
+
+ConfigLines config_open(ConfigFile& file, Random& rng, const ConfigReading& reading, bool& utf8, bool& either_way,
+                        std::vector<Warning>& found, const OwnerQuery& message_owner, FileIdentity* judged_out) {
+    Platform& platform = file.platform();
+    const Folder& folder = file.folder();
+    const std::string& path = file.path();
+    LineReader first = file.lines();
     // judged as it is opened, not by its name, which another user may give another file meanwhile
     if (FileIdentity opened; first.identity(opened)) refuse_foreign(platform, folder, path, opened, message_owner);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
@@ -119,7 +144,7 @@ ConfigLines config_open(Platform& platform, Random& rng, const Folder& folder, c
     utf8 = judgement.decide(path);
     either_way = judgement.either_way();
     if (either_way && reading.as_utf8) utf8 = true;
-    LineReader second = LineReader::open(platform, folder.handle, name, path);
+    LineReader second = file.lines();
     if (FileIdentity now; known && second.identity(now) && !now.same_content(judged))
         fail(kExitFile, format(_("%s: the file changed while telka read it; run telka again"), {path}));
     names_in_other_case(platform, folder, path, found);

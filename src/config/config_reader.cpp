@@ -11,7 +11,7 @@
 #include "config/config_text.h"
 #include "console/console.h"
 #include "console/fatal.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "console/i18n.h"
 #include "text/random.h"
 #include "text/text.h"
@@ -634,18 +634,16 @@ void ConfigReader::parse_exclusion(int nn) {
 namespace {
 // config_read's work, which it guards against running out of memory: the profile from what the
 // memo holds of the file, or from the file read whole.
-void read_profile(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                  ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
-                  ConfigMemo* memo);
+void read_profile(ConfigFile& file, Random& rng, const std::string& profile_name, ConfigRead& into,
+                  const Console* console, Warnings* warnings, const OwnerQuery& message_owner, ConfigMemo* memo);
 }  // namespace
 
-void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
-                 ConfigMemo* memo) {
-    into.path = folder.path(config_name(platform, folder));
+void config_read(ConfigFile& file, Random& rng, const std::string& profile_name, ConfigRead& into,
+                 const Console* console, Warnings* warnings, const OwnerQuery& message_owner, ConfigMemo* memo) {
+    into.path = file.path();
     try {
-        read_profile(platform, rng, folder, profile_name, into, console, warnings, message_owner,
-                     memo && memo->used && !platform.network_file_system(folder.handle) ? memo : nullptr);
+        read_profile(file, rng, profile_name, into, console, warnings, message_owner,
+                     memo && memo->used && !file.platform().network_file_system(file.folder().handle) ? memo : nullptr);
     } catch (const std::bad_alloc&) {
         throw Fatal::file_failure(program_message(format(_("%s: out of memory while reading it\n"), {into.path})));
     }
@@ -656,25 +654,25 @@ namespace {
 // A file whose times tell every change of it.
 bool memorable(const FileIdentity& id) { return id.regular && !id.whole_second_times(); }
 
-// TELKA.CFG opened again for the memo: its lines from the start, when it is still the file
-// `judged`.
-std::optional<ConfigLines> reopen_same(Platform& platform, const Folder& folder, const std::string& path,
-                                       const FileIdentity& judged, bool utf8, std::uint64_t offset = 0) {
-    LineReader again = LineReader::open(platform, folder.handle, folder.name(path.substr(folder.prefix.size())), path);
+// TELKA.CFG read again for the memo: its lines from `offset`, when it is still the file `judged`.
+std::optional<ConfigLines> reopen_same(ConfigFile& file, const FileIdentity& judged, bool utf8,
+                                       std::uint64_t offset = 0) {
+    LineReader again = file.lines();
     if (FileIdentity now; !again.identity(now) || !now.same_content(judged)) return std::nullopt;
-    return ConfigLines(std::move(again), utf8, platform.encoding(), offset);
+    return ConfigLines(std::move(again), utf8, file.platform().encoding(), offset);
 }
 
 // Fills the memo from TELKA.CFG as it was judged; a failure on the way leaves it empty, and the
 // file is read as if there were none.
-void remember(Platform& platform, const Folder& folder, const std::string& path, const FileIdentity& judged,
-              const ConfigRead& read, const std::string& profile_name, const Console* console, ConfigMemo& memo) {
+void remember(ConfigFile& file, const FileIdentity& judged, const ConfigRead& read, const std::string& profile_name,
+              const Console* console, ConfigMemo& memo) {
+    const std::string& path = file.path();
     const bool utf8 = read.utf8;
     memo.known = false;
     memo.places.clear();
     if (!memorable(judged)) return;
     try {
-        std::optional<ConfigLines> lines = reopen_same(platform, folder, path, judged, utf8);
+        std::optional<ConfigLines> lines = reopen_same(file, judged, utf8);
         if (!lines) return;
         SignatureTables unused;
         std::vector<Warning> none;
@@ -746,9 +744,10 @@ void memo_names(Platform& platform, const Folder& folder, const std::string& pat
     memo.names = std::move(names);
 }
 
-void read_profile(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                  ConfigRead& into, const Console* console, Warnings* warnings, const OwnerQuery& message_owner,
-                  ConfigMemo* memo) {
+void read_profile(ConfigFile& file, Random& rng, const std::string& profile_name, ConfigRead& into,
+                  const Console* console, Warnings* warnings, const OwnerQuery& message_owner, ConfigMemo* memo) {
+    Platform& platform = file.platform();
+    const Folder& folder = file.folder();
     std::vector<Warning> found;  // told in the order of their lines once the profile is read
     auto tell = [&] {
         if (!warnings) return;
@@ -761,7 +760,7 @@ void read_profile(Platform& platform, Random& rng, const Folder& folder, const s
         const auto at = memo->places.find(profile_name);
         const ConfigMemo::Place* place = at == memo->places.end() ? nullptr : &at->second;
         if (std::optional<ConfigLines> lines =
-                reopen_same(platform, folder, into.path, memo->read, memo->utf8, place ? place->offset : 0)) {
+                reopen_same(file, memo->read, memo->utf8, place ? place->offset : 0)) {
             config_refuse_foreign(platform, folder, into.path, memo->read, message_owner);
             rnd_uniform(rng);  // as the first pass draws
             into.utf8 = memo->utf8;
@@ -780,8 +779,8 @@ void read_profile(Platform& platform, Random& rng, const Folder& folder, const s
         }
     }
     FileIdentity judged;
-    ConfigLines source = config_open(platform, rng, folder, into.path, into.reading, into.utf8, into.either_way, found,
-                                     message_owner, &judged);
+    ConfigLines source =
+        config_open(file, rng, into.reading, into.utf8, into.either_way, found, message_owner, &judged);
     try {
         ConfigReader(source, into.path, profile_name, into.tables, console, found, into.lost_boards)
             .search(into.profile_line, into.no_profile);
@@ -791,22 +790,22 @@ void read_profile(Platform& platform, Random& rng, const Folder& folder, const s
     }
     source.close();
     tell();
-    if (memo) remember(platform, folder, into.path, judged, into, profile_name, console, *memo);
+    if (memo) remember(file, judged, into, profile_name, console, *memo);
 }
 
 }  // namespace
 
-bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path, const ConfigReading& reading,
+bool config_each_profile(ConfigFile& file, const ConfigReading& reading,
                          const std::function<void(const SignatureTables&)>& each) {
     try {
         Random unused;
         bool utf8 = false;
         std::vector<Warning> found;
         bool either_way = false;
-        ConfigLines source = config_open(platform, unused, folder, path, reading, utf8, either_way, found);
+        ConfigLines source = config_open(file, unused, reading, utf8, either_way, found);
         SignatureTables tables;
         std::vector<LostBoard> lost;
-        ConfigReader(source, path, "", tables, nullptr, found, lost).each(each);
+        ConfigReader(source, file.path(), "", tables, nullptr, found, lost).each(each);
         source.close();
         return true;
     } catch (const Fatal&) {
@@ -818,13 +817,14 @@ bool config_each_profile(Platform& platform, const Folder& folder, const std::st
 
 std::vector<ProfileName> config_profiles(Platform& platform, const Folder& folder, std::string& path,
                                          const Console* console) {
-    path = folder.path(config_name(platform, folder));
+    ConfigFile file(platform, folder);
+    path = file.path();
     Random rng;  // drawn from as a run's reading draws, for nothing
     std::vector<Warning> found;
     bool utf8 = false;
     try {
         bool either_way = false;
-        ConfigLines source = config_open(platform, rng, folder, path, ConfigReading{}, utf8, either_way, found);
+        ConfigLines source = config_open(file, rng, ConfigReading{}, utf8, either_way, found);
         SignatureTables tables;
         std::vector<LostBoard> lost;
         std::vector<ProfileName> names = ConfigReader(source, path, "", tables, console, found, lost).all_profiles();
@@ -839,7 +839,8 @@ SignatureTables config_load(Platform& platform, Random& rng, const Folder& folde
                             const std::string& profile_name, const Console* console,
                             Warnings* warnings) {
     ConfigRead read;
-    config_read(platform, rng, folder, profile_name, read, console, warnings);
+    ConfigFile file(platform, folder);
+    config_read(file, rng, profile_name, read, console, warnings);
     if (!read.no_profile.empty()) throw missing_profile(read);
     return std::move(read.tables);
 }

@@ -13,7 +13,7 @@
 #include "config/tables.h"
 #include "console/console.h"
 #include "console/fatal.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "system/platform.h"
 #include "text/random.h"
 #include "console/warnings.h"
@@ -94,22 +94,23 @@ struct ConfigMemo {
 };
 
 // Reads the profile named profile_name (upper-cased, as derived from the message file's name)
-// into `into`. A missing profile is told in into.no_profile, for the caller to weigh; a
-// malformed one ends the run with a numbered message and status 2; a file in two encodings, or UTF-8 text that Shift-JIS cannot hold, with status 2. With a
-// console, configuration text in the messages is shown in its encoding; with `warnings`, the
+// from TELKA.CFG as the run opened it (`file`; each pass reads it from its start) into `into`.
+// A missing profile is told in into.no_profile, for the caller to weigh; a malformed one ends
+// the run with a numbered message and status 2; a file in two encodings, or UTF-8 text that
+// Shift-JIS cannot hold, with status 2. With a console, configuration text in the messages is shown in its encoding; with `warnings`, the
 // profile's mistakes are told there in the order of their lines once the profile is read, or
 // once it has failed to load (those found before the failure). `message_owner`: as config_open
 // takes it. With `memo`, what an earlier file of the run read of the same TELKA.CFG is used
 // while it is the same file, and kept for later ones.
-void config_read(Platform& platform, Random& rng, const Folder& folder, const std::string& profile_name,
-                 ConfigRead& into, const Console* console = nullptr, Warnings* warnings = nullptr,
-                 const OwnerQuery& message_owner = {}, ConfigMemo* memo = nullptr);
+void config_read(ConfigFile& file, Random& rng, const std::string& profile_name, ConfigRead& into,
+                 const Console* console = nullptr, Warnings* warnings = nullptr, const OwnerQuery& message_owner = {},
+                 ConfigMemo* memo = nullptr);
 
 // Every profile of TELKA.CFG as its lines lay it out (its name at the file's start or after a
 // profile's END), each read into tables for `each`, with nothing told and no draw made. False
 // when the file could not be read to its end (it cannot be opened, a profile is malformed): then
 // `each` has not seen them all.
-bool config_each_profile(Platform& platform, const Folder& folder, const std::string& path, const ConfigReading& reading,
+bool config_each_profile(ConfigFile& file, const ConfigReading& reading,
                          const std::function<void(const SignatureTables&)>& each);
 
 // A profile's name in TELKA.CFG, upper-cased as it is looked for, and the line it stands on.

@@ -237,9 +237,9 @@ void add_tables(const SignatureTables& tables, std::set<std::uint64_t>& live) {
 
 }  // namespace
 
-DeckKeeping::DeckKeeping(Platform& platform, const RunFolder& run_folder, const Folder& folder,
+DeckKeeping::DeckKeeping(Platform& platform, const RunFolder& run_folder, const Folder& folder, ConfigFile& file,
                          const ConfigRead& config, bool writes, Warnings& warnings)
-    : platform_(platform), folder_(folder), config_path_(config.path), config_reading_(config.reading), warnings_(warnings) {
+    : platform_(platform), folder_(folder), config_file_(file), config_reading_(config.reading), warnings_(warnings) {
     const std::string path = folder.path(kDeckFileName);
     auto warn = [&](const std::string& why) {
         warnings.add({Warning::file, 0, format(_("%s: warning: %s"), {path, why})});
@@ -279,8 +279,7 @@ void DeckKeeping::keep(const RunDecks& run, const SignatureTables& tables) {
     std::set<std::uint64_t> live;
     add_tables(tables, live);
     // a TELKA.CFG that cannot be read through drops nothing
-    const bool all = config_each_profile(platform_, folder_, config_path_, config_reading_,
-                                         [&](const SignatureTables& t) { add_tables(t, live); });
+    const bool all = config_each_profile(config_file_, config_reading_, [&](const SignatureTables& t) { add_tables(t, live); });
     KeptDecks decks;
     for (const auto& [digest, deck] : file_.decks)
         if (!all || live.count(digest)) decks.insert_or_assign(digest, deck);

@@ -13,7 +13,7 @@
 #include "config/config_reader.h"
 #include "rewrite/deck.h"
 #include "text/digest.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "system/platform.h"
 #include "console/warnings.h"
 #include "files/work_file.h"
@@ -78,9 +78,10 @@ class DeckKeeping {
 public:
     // `writes`: false for a dry run and --check, which read the file and never write it. A
     // second run that keeps the decks of the folder ends the run (status 1) before anything is
-    // written, as does a leftover of a run that did not finish.
-    DeckKeeping(Platform& platform, const RunFolder& run_folder, const Folder& folder, const ConfigRead& config,
-                bool writes, Warnings& warnings);
+    // written, as does a leftover of a run that did not finish. `file`: TELKA.CFG as the run
+    // read it into `config`, read again for its tables when the decks are kept.
+    DeckKeeping(Platform& platform, const RunFolder& run_folder, const Folder& folder, ConfigFile& file,
+                const ConfigRead& config, bool writes, Warnings& warnings);
 
     const KeptDecks& kept() const { return file_.decks; }
 
@@ -92,7 +93,7 @@ public:
 private:
     Platform& platform_;
     Folder folder_;
-    std::string config_path_;
+    ConfigFile& config_file_;
     ConfigReading config_reading_;  // TELKA.CFG read as the run read it, so that its tables are the same
     Warnings& warnings_;
     DeckFile file_;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "console/fatal.h"
 #include "text/fixed_texts.h"
 #include "files/files.h"
+#include "files/folder.h"
 #include "console/i18n.h"
 #include "files/preview_writer.h"
 #include "text/random.h"
@@ -37,49 +40,50 @@ namespace telka {
 
 namespace {
 
-// Whether nothing has the name: a name that cannot be looked at (too long, no permission) is told
-// by the open, with its reason.
-bool no_such_file(Platform& platform, const FolderName& file) {
-    FileIdentity id;
-    Status st;
-    return !platform.identity_of_name(file.folder, file.name, id, st) && st.code == Status::not_found;
-}
+// An operand's names, resolved once in the folder held for it, before anything is read: the
+// folder, and the message file found and opened (the file the user named, or failing that the
+// entry of its folder that matches the upper-cased name; the name as typed when there is
+// neither; --check, which reads no message file, only finds it). TELKA.CFG's name and the work
+// file's are taken in the same folder.
+struct Operand {
+    RunNames names;
+    RunFolder folder;
+    Folder here;
+    FolderName message;
+    bool missing = false;  // nothing has the name (told when asked for)
+    bool other = false;    // it is another name than the one typed (in other letter case, or without its blanks)
+    Handle h = kNoHandle;  // the message file, until its reader takes it
+    Status failure;        // why it could not be opened
 
-// The message file of an operand, whether nothing has its name (told when asked for), and
-// whether it is another name than the one typed (the name in other letter case, or without its
-// blanks).
-struct MessageFile {
-    FolderName file;
-    bool missing = false;
-    bool other = false;
+    Operand(Platform& platform, const std::string& typed, Find find = Find::and_open)
+        : names(run_derive_names(typed)), folder(platform, typed, RunFolder::Unopened::ends_at_require), here(folder.folder(names.dir_prefix)),
+          platform_(platform) {
+        const std::string leaf = typed.substr(names.dir_prefix.size());
+        FoundFile found = file_find_open(platform, here, leaf, names.file_name, Blanks::ignored, find);
+        message = found.other ? FolderName{here.handle, here.name(found.entry), here.path(found.entry)}
+                              : FolderName{here.handle, here.name(leaf), typed};
+        missing = found.missing;
+        other = found.other;
+        h = found.h;
+        failure = std::move(found.failure);
+    }
+    Operand(const Operand&) = delete;
+    Operand& operator=(const Operand&) = delete;
+    ~Operand() {
+        Status ignored;
+        if (h != kNoHandle) platform_.close(h, ignored);
+    }
+
+    // The message file as the run reads it; the run ends as an open by its name would.
+    LineReader reader(const BufferTuning& tuning) {
+        const Handle taken = h;
+        h = kNoHandle;
+        return LineReader::of_open(platform_, taken, failure, true, message.path, tuning);
+    }
+
+private:
+    Platform& platform_;
 };
-
-// The file the user named, or failing that the entry of its folder that matches the upper-cased
-// name; the name as typed when there is neither. `entry`: its name in the folder, found before.
-MessageFile find_message_file(Platform& platform, const Folder& folder, const std::string& typed,
-                              const RunNames& names, const std::string* entry = nullptr, bool tell_missing = true) {
-    MessageFile found;
-    const std::string leaf = typed.substr(names.dir_prefix.size());
-    if (entry) {
-        found.file = {folder.handle, folder.name(*entry), folder.path(*entry)};
-        found.missing = tell_missing && no_such_file(platform, found.file);
-        found.other = *entry != leaf;
-        return found;
-    }
-    found.file = {folder.handle, folder.name(leaf), typed};
-    FileIdentity id;
-    Status st;
-    if (platform.identity_of_name(folder.handle, found.file.name, id, st)) return found;
-    std::string other = file_find_nocase(platform, folder, names.file_name, true);
-    if (other.empty()) {
-        found.missing = st.code == Status::not_found;
-        return found;
-    }
-    found.file = {folder.handle, folder.name(other), folder.path(other)};
-    found.missing = tell_missing && no_such_file(platform, found.file);
-    found.other = true;
-    return found;
-}
 
 // The file used is not the name typed: said, whatever -q, since it is the user's text.
 void say_other_file(Console& console, const std::string& typed, const std::string& used, bool dry_run) {
@@ -200,7 +204,7 @@ FileWriter work_file_writer(Platform& platform, WorkFile& work, const std::strin
     const std::uint64_t stride = std::min(tuning.sync_behind, std::max(expected / 4, kSyncBehindLeast));
     sized.sync_behind = expected >= stride ? stride : 0;
     if (expected + 4096 < sized.buffer_size) sized.buffer_size = static_cast<std::size_t>(expected) + 4096;
-    return FileWriter(platform, work.handle(), work_path, false, true, sized);
+    return FileWriter(platform, work.handle(), work_path, {.durable = true}, sized);
 }
 
 // Where TELKA.CFG reads as well as UTF-8 as Shift-JIS: its board and exclusion names that the
@@ -211,14 +215,14 @@ struct OtherReading {
     NameProbe probe;
 };
 
-bool other_reading(Platform& platform, const Folder& here, const std::string& profile, const ConfigRead& config,
-                   Random rng, OtherReading& other) {
+bool other_reading(ConfigFile& file, const std::string& profile, const ConfigRead& config, Random rng,
+                   OtherReading& other) {
     if (!config.either_way) return false;
     ConfigRead alt;
     alt.reading.as_utf8 = !config.utf8;
     alt.reading.as_shift_jis = config.utf8;
     try {
-        config_read(platform, rng, here, profile, alt);  // its own draw, on a copy
+        config_read(file, rng, profile, alt);  // its own draw, on a copy
     } catch (const Fatal&) {
         return false;  // the other reading has no such profile: this one is the only one
     }
@@ -270,47 +274,26 @@ void warn_encoding_doubt(Warnings& warnings, const LineReader& in) {
     if (!text.empty()) warnings.add({Warning::file, 0, std::move(text)});
 }
 
-// One message file, as if telka had been run on it alone: its names, its profile, the message
-// file opened, the work file begun, the scan into it, and the work file put in its place.
-// `decks` (--spread) are the run's, or null; `entry` the message file's name in its folder, when
-// it has been looked for before; `memo` what the run has read of its folder's TELKA.CFG, or null.
-// True when --check warned.
-bool run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
-              RunDecks* decks, const std::string* entry, ConfigMemo* memo) {
+// TELKA.CFG's profile for the message file; a check lists what the profile gave before it
+// failed, and what was wrong in it. `message_owner`: as config_read takes it.
+void load_profile(const RunContext& run, const Options& options, ConfigFile& file, const std::string& typed,
+                  const Operand& operand, Random& rng, ConfigRead& config, RunWarnings& warnings, ConfigMemo* memo) {
     Console& console = run.console;
     Platform& platform = run.platform;
-    Random rng;
-    rnd_seed(rng, seed);
-    const RunNames names = run_derive_names(file);
-    const std::string work_path = work_path_of(names);
-    if (names.file_name == names.profile_name + ".TMP")
-        fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
-
-    // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
-    const RunFolder folder(platform, file, true);
-    const Folder here = folder.folder(names.dir_prefix);
-    std::optional<MessageFile> found;  // the message file, looked for once
-    auto message_file = [&]() -> const MessageFile& {
-        if (!found) found = find_message_file(platform, here, file, names, entry);
-        return *found;
-    };
-    RunWarnings warnings(console);
-    ConfigRead config;
     auto message_owner = [&]() -> std::optional<std::uint32_t> {
         FileIdentity id;
         Status st;
-        const MessageFile& m = message_file();
-        if (m.missing || !platform.identity_of_name(m.file.folder, m.file.name, id, st)) return std::nullopt;
+        if (operand.missing || !platform.identity_of_name(operand.message.folder, operand.message.name, id, st))
+            return std::nullopt;
         return id.uid;
     };
     config.reading.as_shift_jis = options.assume_shift_jis;
     try {
-        config_read(platform, rng, here, profile_to_search(platform, file, names, console), config, &console,
-                    &warnings, message_owner, memo);
+        config_read(file, rng, profile_to_search(platform, typed, operand.names, console), config, &console, &warnings,
+                    message_owner, memo);
     } catch (const Fatal&) {
-        // a check lists what the profile gave before it failed, and what was wrong in it
         if (options.check && config.profile_line) {
-            console.write_raw(Stream::out, config_listing(config.tables, config.path, names.profile_name, console,
+            console.write_raw(Stream::out, config_listing(config.tables, config.path, operand.names.profile_name, console,
                                                           config.utf8, true));
             console.flush_out();
             warnings.show_config(true, {});
@@ -320,127 +303,216 @@ bool run_file(const RunContext& run, const std::string& file, const Options& opt
     if (!config.no_profile.empty()) {
         // A mistyped file name is the likelier mistake: told as a missing file, whatever TELKA.CFG
         // holds, with the old program's own line for it rather than its line for a bad profile.
-        if (!options.check && message_file().missing)
-            throw Fatal::file_not_found(message_file().file.path, no_message_file(file));
+        if (!options.check && operand.missing) throw Fatal::file_not_found(operand.message.path, no_message_file(typed));
         throw missing_profile(config);
     }
-    const SignatureTables& tables = config.tables;
-    if (options.check) {
-        console.write_raw(Stream::out, config_listing(tables, config.path, names.profile_name, console, config.utf8));
-        if (config.either_way)
-            console.write_raw(Stream::out, format(config.utf8 ? _("%s: it could be read either way, as UTF-8 text or as "
-                                                                  "Shift-JIS, and is read as UTF-8; to make it certain, "
-                                                                  "save it with a UTF-8 byte-order mark, or run telka with "
-                                                                  "--assume-shift-jis to read it as Shift-JIS\n")
-                                                                : _("%s: it could be read either way, as UTF-8 text or as "
-                                                                    "Shift-JIS, and is read as Shift-JIS; to make it "
-                                                                    "certain, run telka with --assume-shift-jis, or save it "
-                                                                    "with a UTF-8 byte-order mark to read it as UTF-8\n"),
-                                                  {config.path}));
-        const bool warned = warnings.any_config();
-        if (warned) {
-            console.flush_out();
-            warnings.show_config(true, {});
-        }
-        // what is wrong with the decks kept beside it is said too; nothing is written
-        if (options.spread && options.keep_decks) {
-            console.flush_out();
-            DeckKeeping(platform, folder, here, config, false, warnings);
-        }
-        return warned;
-    }
+}
 
-    const FolderName& message = message_file().file;
-    const std::string& message_path = message.path;
-    if (message_file().missing) throw Fatal::file_not_found(message_path, no_message_file(file));
-    folder.require();
-    LineReader in = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
-    FileIdentity read;
-    // what the file is decides at the end whether it is still the same: said now, if unknown
+// --check: the profile listed, with what is wrong in it and in the decks kept beside it; nothing
+// is written. True when it warned.
+bool check_profile(const RunContext& run, const Options& options, ConfigFile& file, const Operand& operand,
+                   const ConfigRead& config, RunWarnings& warnings) {
+    Console& console = run.console;
+    console.write_raw(Stream::out, config_listing(config.tables, config.path, operand.names.profile_name, console,
+                                                  config.utf8));
+    if (config.either_way)
+        console.write_raw(Stream::out, format(config.utf8 ? _("%s: it could be read either way, as UTF-8 text or as "
+                                                              "Shift-JIS, and is read as UTF-8; to make it certain, "
+                                                              "save it with a UTF-8 byte-order mark, or run telka with "
+                                                              "--assume-shift-jis to read it as Shift-JIS\n")
+                                                            : _("%s: it could be read either way, as UTF-8 text or as "
+                                                                "Shift-JIS, and is read as Shift-JIS; to make it "
+                                                                "certain, run telka with --assume-shift-jis, or save it "
+                                                                "with a UTF-8 byte-order mark to read it as UTF-8\n"),
+                                              {config.path}));
+    const bool warned = warnings.any_config();
+    if (warned) {
+        console.flush_out();
+        warnings.show_config(true, {});
+    }
+    if (options.spread && options.keep_decks) {
+        console.flush_out();
+        DeckKeeping(run.platform, operand.folder, operand.here, file, config, false, warnings);
+    }
+    return warned;
+}
+
+// What every pass of the scan over one message file shares: the tables, what the run tells of
+// the lines, and the other reading of TELKA.CFG to look for.
+struct FileScan {
+    const SignatureTables& tables;
+    const ConfigRead& config;
+    const Console& console;
+    Warnings& warnings;
+    const std::string& path;
+    bool as_shift_jis;
+    OtherReading other;
+    NameProbe* probe = nullptr;  // the other reading's names, where there are any
+    ReplacementSink sink;        // with -v
+    NearMissSink near;
+    std::vector<std::string> lost_boards;  // for the closing line of what slips did
+
+    FileScan(const SignatureTables& t, const ConfigRead& c, const Console& con, Warnings& w, const std::string& p,
+             bool sjis)
+        : tables(t), config(c), console(con), warnings(w), path(p), as_shift_jis(sjis) {}
+    FileScan(const FileScan&) = delete;  // probe points into it
+    FileScan& operator=(const FileScan&) = delete;
+
+    // What a pass is for. `told`: the pass whose lines are told, and whose reading decides; only
+    // the first pass of a dry run is not. `judged`: the pass that judges the file (its encoding,
+    // the other reading of TELKA.CFG).
+    struct Role {
+        bool told = false;
+        bool judged = false;
+    };
+
+    // One pass over the file `in` into `out`, read to its end and checked whole.
+    ScanCounts pass(LineReader& in, LineWriter& out, Random& rng, RunDecks::ForFile* deal, Role role) {
+        const bool told = role.told, judged = role.judged;
+        if (as_shift_jis) in.take_as_shift_jis();
+        const ScanCounts counts = msg_scan(tables, in, out, rng, told ? sink : ReplacementSink{}, deal,
+                                           told ? near : NearMissSink{}, told ? lost_boards : std::vector<std::string>{},
+                                           judged ? probe : nullptr);
+        in.check_whole();
+        if (judged) {
+            if (probe) refuse_wrong_reading(console, config, other, path);
+            warn_encoding_doubt(warnings, in);
+        }
+        in.close();
+        return counts;
+    }
+};
+
+// A dry run: a first pass into nothing meets any failure before a byte is shown; the second
+// replays the same draws, and deals from the same decks, onto standard output.
+ScanCounts preview_file(const RunContext& run, const Options& options, FileScan& scan, LineReader& in,
+                        const FolderName& message, Random& rng, RunDecks* decks, RunDecks::ForFile* deal) {
+    Platform& platform = run.platform;
+    Random replay = rng;
+    const RunDecks no_decks;
+    RunDecks::ForFile first(decks ? *decks : no_decks);
+    DiscardingWriter nothing;
+    scan.pass(in, nothing, rng, decks ? &first : nullptr, {.judged = true});
+    LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
+    FileWriter out(platform, platform.standard(StdStream::out), _("standard output"));
+    PreviewWriter shown(out, platform.encoding(), run.console.utf8);
+    LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
+    const ScanCounts counts = scan.pass(again, to, replay, deal, {.told = true});
+    to.close();
+    output_closes(platform);
+    return counts;
+}
+
+// The real pass: the new text into the work file, which then takes the message file's place,
+// unless it is the very text read. True when the file was left as it was.
+bool rewrite_file(const RunContext& run, FileScan& scan, LineReader& in, const FolderName& message,
+                  const FolderName& work_name, const FileIdentity& read, Random& rng, RunDecks::ForFile* deal,
+                  RunWarnings& warnings, ScanCounts& counts) {
+    WorkFile work = WorkFile::begin(run.platform, work_name, message, read, warnings);
+    // to tell whether the new text is the old one, and (where times cannot) whether the file still is
+    in.keep_digest();
+    FileWriter out = work_file_writer(run.platform, work, work_name.path, read, run.tuning);
+    in.give_up_cached_pages();
+    counts = scan.pass(in, out, rng, deal, {.told = true, .judged = true});
+    out.close();
+    // a run over a file already signed writes what it read: the file is left as it was
+    if (work.drop_if_same(in.digest(), out.digest())) return true;
+    work.commit(in.digest());
+    return false;
+}
+
+// The closing lines of a file's run.
+void report_file(Console& console, const Options& options, const std::string& path, const SignatureTables& tables,
+                 const ConfigRead& config, RunWarnings& warnings, ReplacementLines& lines, const ScanCounts& counts,
+                 bool unchanged) {
+    warnings.show_config(false, counts, config.lost_boards);
+    lines.flush();
+    report_slip_effects(console, path, counts, config.lost_boards);
+    if (counts.markers_replaced == 0) report_nothing_replaced(console, path, tables.marker_line);
+    if (options.verbose) {
+        report_summary(console, path, counts);
+        if (unchanged) report_unchanged(console, path);
+    }
+}
+
+// The message file opened for its scan, and what it is (`read`), which decides at the end whether
+// it is still the same: a missing file, a folder that could not be held, a file that cannot be
+// looked at or that standard output or error is, end the run.
+LineReader open_message(const RunContext& run, Operand& operand, const std::string& typed, FileIdentity& read) {
+    const std::string& path = operand.message.path;
+    if (operand.missing) throw Fatal::file_not_found(path, no_message_file(typed));
+    operand.folder.require();
+    LineReader in = operand.reader(run.tuning);
     if (Status st; !in.identity(read, st))
-        fail(kExitFile, format(_("%s: cannot read its status: %s"), {message_path, status_text(st)}));
-    // and the file as the reader has it, should a link or the file have changed since the look
-    refuse_streams_into(console, StreamFiles(platform), read, file);
+        fail(kExitFile, format(_("%s: cannot read its status: %s"), {path, status_text(st)}));
+    // the file as the reader has it, should a link or the file have changed since a look
+    refuse_streams_into(run.console, StreamFiles(run.platform), read, typed);
+    return in;
+}
+
+// One message file, as if telka had been run on it alone: its names, its profile, the message
+// file opened, the work file begun, the scan into it, and the work file put in its place.
+// `decks` (--spread) are the run's, or null; `resolved` the operand's names as resolved before,
+// or null; `memo` what the run has read of its folder's TELKA.CFG, or null. True when --check
+// warned.
+bool run_file(const RunContext& run, const std::string& file, const Options& options, std::uint16_t seed,
+              RunDecks* decks, std::unique_ptr<Operand> resolved, ConfigMemo* memo) {
+    Console& console = run.console;
+    Platform& platform = run.platform;
+    Random rng;
+    rnd_seed(rng, seed);
+    const RunNames names = run_derive_names(file);
+    if (names.file_name == names.profile_name + ".TMP")
+        fail(kExitFile, format(_("%s: the message file has the name of its own work file; rename it"), {file}));
+
+    // every name of the run is taken in the folder as it is now, whatever is renamed meanwhile
+    const std::unique_ptr<Operand> operand = resolved ? std::move(resolved) : std::make_unique<Operand>(platform, file, options.check ? Find::only : Find::and_open);
+    ConfigFile config_file(platform, operand->here);
+    const FolderName work_name = operand->folder.name(work_path_of(names));
+    RunWarnings warnings(console);
+    ConfigRead config;
+    load_profile(run, options, config_file, file, *operand, rng, config, warnings, memo);
+    if (options.check) return check_profile(run, options, config_file, *operand, config, warnings);
+
+    const SignatureTables& tables = config.tables;
+    const FolderName& message = operand->message;
+    FileIdentity read;
+    LineReader in = open_message(run, *operand, file, read);
     const bool short_file = in.length_units() == 0;
-    if (message_file().other && (options.dry_run || !short_file))
-        say_other_file(console, file, message_path, options.dry_run);
+    if (operand->other && (options.dry_run || !short_file)) say_other_file(console, file, message.path, options.dry_run);
     if (short_file) {
         leave_short_file(run, options, tables, in, message);
         return false;
     }
 
-    OtherReading other;
-    NameProbe* const probe =
-        other_reading(platform, here, profile_to_search(platform, file, names, console), config, rng, other) ? &other.probe
-                                                                                                            : nullptr;
-    ReplacementLines lines(console, message_path);
-    ReplacementSink sink;
-    if (options.verbose) sink = [&lines](const Replacement& r) { lines.add(r); };
-    const NearMissSink near = [&lines, &tables](const NearMiss& miss) { lines.add_near_miss(miss, tables.marker_line); };
-    std::vector<std::string> lost_boards;  // for the closing line of what slips did
-    for (const LostBoard& b : config.lost_boards) lost_boards.push_back(b.name);
-    ScanCounts counts;
+    ReplacementLines lines(console, message.path);
+    FileScan scan(tables, config, console, warnings, message.path, options.assume_shift_jis);
+    if (other_reading(config_file, profile_to_search(platform, file, names, console), config, rng, scan.other))
+        scan.probe = &scan.other.probe;
+    if (options.verbose) scan.sink = [&lines](const Replacement& r) { lines.add(r); };
+    scan.near = [&lines, &tables](const NearMiss& miss) { lines.add_near_miss(miss, tables.marker_line); };
+    for (const LostBoard& b : config.lost_boards) scan.lost_boards.push_back(b.name);
     // --spread=keep: the decks go on from the folder's decks file, locked before the message
     // file is touched, and written once it is in place
     std::optional<DeckKeeping> keeping;
     if (decks && options.keep_decks) {
-        keeping.emplace(platform, folder, here, config, !options.dry_run, warnings);
+        keeping.emplace(platform, operand->folder, operand->here, config_file, config, !options.dry_run, warnings);
         decks->set_kept(keeping->kept());
+    } else {
+        config_file.release();
     }
-    bool unchanged = false;
     const RunDecks no_decks;
     RunDecks::ForFile dealt(decks ? *decks : no_decks);
     RunDecks::ForFile* const deal = decks ? &dealt : nullptr;
-    if (options.dry_run) {
-        // A first pass into nothing meets any failure before a byte is shown; the second
-        // replays the same draws, and deals from the same decks, onto standard output.
-        Random replay = rng;
-        RunDecks::ForFile first(decks ? *decks : no_decks);
-        DiscardingWriter nothing;
-        if (options.assume_shift_jis) in.take_as_shift_jis();
-        msg_scan(tables, in, nothing, rng, {}, decks ? &first : nullptr, {}, {}, probe);
-        in.check_whole();
-        if (probe) refuse_wrong_reading(console, config, other, message_path);
-        warn_encoding_doubt(warnings, in);
-        in.close();
-        LineReader again = LineReader::open(platform, message.folder, message.name, message.path, run.tuning);
-        if (options.assume_shift_jis) again.take_as_shift_jis();
-        FileWriter out(platform, platform.standard(StdStream::out), _("standard output"), false, false);
-        PreviewWriter shown(out, platform.encoding(), console.utf8);
-        LineWriter& to = previewing(run, options) ? static_cast<LineWriter&>(shown) : out;
-        counts = msg_scan(tables, again, to, replay, sink, deal, near, lost_boards);
-        again.check_whole();
-        again.close();
-        to.close();
-        output_closes(platform);
-    } else {
-        WorkFile work = WorkFile::begin(platform, folder.name(work_path), message, read, warnings);
-        // to tell whether the new text is the old one, and (where times cannot) whether the file still is
-        in.keep_digest();
-        FileWriter out = work_file_writer(platform, work, work_path, read, run.tuning);
-        in.give_up_cached_pages();
-        if (options.assume_shift_jis) in.take_as_shift_jis();
-        counts = msg_scan(tables, in, out, rng, sink, deal, near, lost_boards, probe);
-        in.check_whole();
-        if (probe) refuse_wrong_reading(console, config, other, message_path);
-        warn_encoding_doubt(warnings, in);
-        in.close();
-        out.close();
-        // a run over a file already signed writes what it read: the file is left as it was
-        unchanged = work.drop_if_same(in.digest(), out.digest());
-        if (!unchanged) work.commit(in.digest());
-    }
+    ScanCounts counts;
+    bool unchanged = false;
+    if (options.dry_run)
+        counts = preview_file(run, options, scan, in, message, rng, decks, deal);
+    else
+        unchanged = rewrite_file(run, scan, in, message, work_name, read, rng, deal, warnings, counts);
     if (decks) std::move(dealt).keep(*decks);
     if (keeping) keeping->keep(*decks, tables);
-
-    warnings.show_config(false, counts, config.lost_boards);
-    lines.flush();
-    report_slip_effects(console, message_path, counts, config.lost_boards);
-    if (counts.markers_replaced == 0) report_nothing_replaced(console, message_path, tables.marker_line);
-    if (options.verbose) {
-        report_summary(console, message_path, counts);
-        if (unchanged) report_unchanged(console, message_path);
-    }
+    report_file(console, options, message.path, tables, config, warnings, lines, counts, unchanged);
     return false;
 }
 
@@ -454,7 +526,8 @@ int run_list(const RunContext& run, const std::vector<std::string>& operands) {
     for (const std::string& file : files) {
         try {
             const RunNames names = run_derive_names(file);
-            const RunFolder folder(run.platform, file.empty() ? std::string("TELKA.CFG") : file, true);  // a name in the folder
+            const RunFolder folder(run.platform, file.empty() ? std::string("TELKA.CFG") : file,  // a name in the folder
+                                   RunFolder::Unopened::ends_at_require);
             const Folder here = folder.folder(names.dir_prefix);
             std::string path;
             const std::vector<ProfileName> profiles = config_profiles(run.platform, here, path, &console);
@@ -478,29 +551,25 @@ int run_list(const RunContext& run, const std::vector<std::string>& operands) {
 
 // Standard output or error that is one of the message files (`telka -n HOB.TXT >> HOB.TXT`,
 // `telka -n HOB.TXT 2>> HOB.TXT`) is refused before the banner is written there. The file is
-// looked at as the run opens it, through any symbolic link. Gives each operand's message file, by
-// its name in its folder, for the run to go on with.
-std::map<std::string, std::string> refuse_output_into_input(const RunContext& run, const Options& options) {
+// looked at as the run opens it, through any symbolic link. Gives the first operand's
+// resolution whole, for its run to go on with: it runs before anything is changed. The others
+// are resolved again as they run, since a file before them may have replaced theirs.
+std::unique_ptr<Operand> refuse_output_into_input(const RunContext& run, const Options& options) {
     Platform& platform = run.platform;
     const StreamFiles streams(platform);
-    Status st;
-    std::map<std::string, std::string> entries;
-    if (!streams.any()) return entries;
+    std::unique_ptr<Operand> first;
+    std::set<std::string> seen;
+    if (!streams.any()) return first;
     for (const std::string& file : options.files) {
-        if (file.empty() || entries.count(file)) continue;
-        const RunNames names = run_derive_names(file);
-        const RunFolder folder(platform, file, true);
-        const Folder here = folder.folder(names.dir_prefix);
-        const FolderName message = find_message_file(platform, here, file, names, nullptr, false).file;
-        entries[file] = message.path.substr(here.prefix.size());
-        Handle h = platform.open_read(message.folder, message.name, st);
-        if (h == kNoHandle) continue;  // the run says why
+        if (file.empty() || !seen.insert(file).second) continue;
+        auto operand = std::make_unique<Operand>(platform, file);
         FileIdentity opened;
-        const bool known = platform.identity_of_open(h, opened, st);
-        platform.close(h, st);
-        if (known) refuse_streams_into(run.console, streams, opened, file);
+        // one that cannot be opened: the run says why
+        if (Status st; operand->h != kNoHandle && platform.identity_of_open(operand->h, opened, st))
+            refuse_streams_into(run.console, streams, opened, file);
+        if (!first) first = std::move(operand);
     }
-    return entries;
+    return first;
 }
 
 // For each folder prefix of the operands, a memo of its TELKA.CFG, told the profiles its files
@@ -538,8 +607,8 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
     // a dry run's text is all it makes; /dev/null in place of a closed output would swallow it
     if (options.dry_run && !options.help && !options.check && run.output_closed)
         throw Fatal::file_failure(program_message(_("standard output is closed; a dry run has nowhere to write the rewritten text\n")));
-    std::map<std::string, std::string> entries;
-    if (!options.help && !options.check && !options.list) entries = refuse_output_into_input(run, options);
+    std::unique_ptr<Operand> first;
+    if (!options.help && !options.check && !options.list) first = refuse_output_into_input(run, options);
     // --help begins with its synopsis, as GNU tools give it
     if (!options.quiet && !options.help) {
         console.write(Stream::out, "\n");
@@ -576,10 +645,9 @@ int run_main(int argc, const char* const* argv, const RunContext& run) {
             run.platform.write(run.platform.standard(StdStream::out), header.data(), header.size(), st);
         }
         try {
-            const auto entry = entries.find(file);
             const auto memo = memos.find(run_derive_names(file).dir_prefix);
             warned |= run_file(run, file, options, seed, options.spread ? &decks : nullptr,
-                               entry == entries.end() ? nullptr : &entry->second,
+                               &file == &files.front() ? std::move(first) : nullptr,
                                memo == memos.end() ? nullptr : &memo->second);
         } catch (const Fatal& fatal) {
             report_file_fatal(console, fatal, file, files.size() > 1, options.check);

@@ -1,49 +1,14 @@
 #include "files/files.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "text/encoding.h"
 #include "console/fatal.h"
 #include "console/i18n.h"
 #include "files/preview_writer.h"
-#include "text/sjis.h"
 #include "console/status_text.h"
 
 namespace telka {
-
-bool file_exists(Platform& platform, const Folder& folder, const std::string& leaf) {
-    FileIdentity id;
-    Status st;
-    return platform.identity_of_name(folder.handle, folder.name(leaf), id, st);
-}
-
-bool file_list(Platform& platform, const Folder& folder, std::vector<std::string>& names, Status& st) {
-    if (folder.held == folder.prefix.size()) return platform.list_folder(folder.handle, names, st);
-    // a prefix that the handle does not stand for: its folder is listed by a handle of its own
-    Handle listed = platform.open_folder(folder.prefix, st);
-    if (listed == kNoHandle) return false;
-    const bool ok = platform.list_folder(listed, names, st);
-    Status ignored;
-    platform.close(listed, ignored);
-    return ok;
-}
-
-std::string file_find_nocase(Platform& platform, const Folder& folder, std::string_view wanted, bool strip_blanks) {
-    std::vector<std::string> names;
-    Status st;
-    if (!file_list(platform, folder, names, st)) return {};  // then nothing matches
-    std::vector<std::string> matches;
-    for (const std::string& entry : names) {
-        std::string name = entry;
-        text_upper(name);
-        if (strip_blanks) std::erase(name, ' ');
-        if (name == wanted) matches.push_back(entry);
-    }
-    if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
-}
 
 void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& name, const std::string& path,
                          bool to_terminal, bool utf8) {

@@ -80,6 +80,11 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
                             const BufferTuning& tuning) {
     Status st;
     Handle h = platform.open_read(folder, name, st);
+    return of_open(platform, h, st, true, path, tuning);
+}
+
+LineReader LineReader::of_open(Platform& platform, Handle h, Status st, bool owns, const std::string& path,
+                               const BufferTuning& tuning) {
     // the old program's line is for a missing file; one that is there but cannot be read is told as such
     if (h == kNoHandle && st.code == Status::not_found)
         throw Fatal::file_not_found(path, program_message(format(_("%s: %s\n"), {path, status_text(st)})));
@@ -91,7 +96,7 @@ LineReader LineReader::open(Platform& platform, Handle folder, const std::string
     if (sized_ok && id.size < sized.buffer_size)
         sized.buffer_size = std::max<std::size_t>(static_cast<std::size_t>(id.size) + 1, 4096);
     if (sized.read_limit > sized.buffer_size) sized.read_limit = sized.buffer_size;
-    LineReader reader(platform, h, path, true, sized);
+    LineReader reader(platform, h, path, owns, sized);
     reader.sized_ = sized_ok && id.regular;
     reader.size_at_open_ = id.size;
     return reader;

@@ -87,6 +87,10 @@ public:
     // The same for the file `name` in `folder` (Platform::open_folder); messages call it `shown`.
     static LineReader open(Platform& platform, Handle folder, const std::string& name, const std::string& shown,
                            const BufferTuning& tuning = {});
+    // The same for a file that open_read() gave `h` (kNoHandle: it failed as `st` says, and the
+    // run ends as open() ends it), closed with the reader when `owns`.
+    static LineReader of_open(Platform& platform, Handle h, Status st, bool owns, const std::string& shown,
+                              const BufferTuning& tuning = {});
     // Reads the open file `h` (closed with the reader when `owns`); `name` is what messages say.
     LineReader(Platform& platform, Handle h, std::string name, bool owns, const BufferTuning& tuning = {});
     LineReader(LineReader&&) noexcept = default;

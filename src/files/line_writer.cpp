@@ -81,10 +81,10 @@ bool FileSink::end_syncs(Status& st) {
 
 }  // namespace line_writer_detail
 
-FileWriter::FileWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
+FileWriter::FileWriter(Platform& platform, Handle h, std::string name, const FileWriting& writing,
                        const BufferTuning& tuning)
-    : LineWriter(std::move(name), tuning.buffer_size), file_(&platform, h, owns),
-      sink_(new line_writer_detail::FileSink{&platform, h, durable, tuning.sync_behind}) {}
+    : LineWriter(std::move(name), tuning.buffer_size), file_(&platform, h, writing.owns),
+      sink_(new line_writer_detail::FileSink{&platform, h, writing.durable, tuning.sync_behind}) {}
 
 void FileWriter::write_failed(const Status& st) {
     failed_ = true;

@@ -137,12 +137,19 @@ private:
 
 }  // namespace line_writer_detail
 
+// How a file writer holds its file.
+struct FileWriting {
+    bool owns = false;  // closed with the writer
+    // A durable file (a work file, to be synced) is pushed towards the disk as it is written,
+    // and once it has filled a buffer it is written on a thread of its own, where the platform
+    // gives one.
+    bool durable = false;
+};
+
 class FileWriter final : public LineWriter {
 public:
-    // Writes to the open file `h`, closed with the writer when `owns`. A `durable` file (a work
-    // file, to be synced) is pushed towards the disk as it is written, and once it has filled a
-    // buffer it is written on a thread of its own, where the platform gives one.
-    FileWriter(Platform& platform, Handle h, std::string name, bool owns, bool durable,
+    // Writes to the open file `h`, as `writing` says.
+    FileWriter(Platform& platform, Handle h, std::string name, const FileWriting& writing = {},
                const BufferTuning& tuning = {});
     // Destroyed without close(), it drops unwritten output: the run is ending on a failure.
     FileWriter(FileWriter&&) noexcept = default;

@@ -192,32 +192,6 @@ Named same_content(Platform& p, Handle h, const FolderName& name, Status& st) {
 
 }  // namespace
 
-RunFolder::RunFolder(Platform& platform, const std::string& path, bool later)
-    : platform_(platform), prefix_(path.substr(0, platform.name_offset(path))) {
-    h_ = platform_.open_folder(prefix_, failure_);
-    if (!later) require();
-}
-
-Folder RunFolder::folder(const std::string& prefix) const {
-    if (h_ == kNoHandle || prefix.compare(0, prefix_.size(), prefix_) != 0) return Folder(prefix);
-    return Folder(h_, prefix, prefix_.size());
-}
-
-void RunFolder::require() const {
-    if (h_ == kNoHandle)
-        fail(kExitFile, shown(prefix_.empty() ? std::string(".") : prefix_) + ": " + status_text(failure_));
-}
-
-RunFolder::~RunFolder() {
-    Status ignored;
-    if (h_ != kNoHandle) platform_.close(h_, ignored);
-}
-
-FolderName RunFolder::name(const std::string& path) const {
-    if (h_ == kNoHandle) return {kCurrentFolder, path, path};
-    return {h_, path.substr(prefix_.size()), path};
-}
-
 // The work file itself: created exclusively, guarded against signals, locked, and checked to be
 // the file that has its name.
 void WorkFile::create(const FolderName& work_name) {

@@ -10,43 +10,11 @@
 #include <vector>
 
 #include "text/digest.h"
-#include "files/files.h"
+#include "files/folder.h"
 #include "system/platform.h"
 #include "console/warnings.h"
 
 namespace telka {
-
-// A name in the run's folder: the folder's handle, the name in it, and the path messages show.
-struct FolderName {
-    Handle folder = kCurrentFolder;
-    std::string name;
-    std::string path;
-};
-
-// The folder of the message file, opened at the run's start and held to its end: every name of
-// the run is taken in it, so that a folder renamed meanwhile never sends a call to another.
-class RunFolder {
-public:
-    // `path` is a file in the folder; a folder that cannot be opened ends the run (status 1),
-    // unless `later`: then its names stay paths from the current folder, whose calls fail as the
-    // folder did and say why in their own words, and require() ends the run.
-    RunFolder(Platform& platform, const std::string& path, bool later = false);
-    ~RunFolder();
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-
-    // A path in this folder (the prefix of the path given to the constructor, and a name).
-    FolderName name(const std::string& path) const;
-    // The folder as the calls take it, its names shown after `prefix`, which begins with this one's.
-    Folder folder(const std::string& prefix) const;
-    void require() const;
-
-private:
-    Platform& platform_;
-    std::string prefix_;
-    Handle h_ = kNoHandle;
-    Status failure_;
-};
 
 class WorkFile {
 public:

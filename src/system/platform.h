@@ -123,6 +123,8 @@ public:
     // Up to n bytes; 0 at the end; -1 on an error.
     virtual long long read(Handle h, char* buf, std::size_t n, Status& st) = 0;
     virtual long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) = 0;
+    // Puts read() of the open file back at its start, for another pass over the file it is.
+    virtual bool rewind(Handle h, Status& st) = 0;
     virtual bool identity_of_open(Handle h, FileIdentity& id, Status& st) = 0;
 
     // A new file, private to its owner, failing (exists) if the name is taken by anything, a

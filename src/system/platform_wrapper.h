@@ -20,6 +20,7 @@ public:
     long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override {
         return base_.read_at(h, buf, n, offset, st);
     }
+    bool rewind(Handle h, Status& st) override { return base_.rewind(h, st); }
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override { return base_.identity_of_open(h, id, st); }
     Handle create_new(Handle folder, const std::string& name, Status& st) override {
         return base_.create_new(folder, name, st);

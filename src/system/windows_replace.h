@@ -1,7 +1,7 @@
 // The Windows replacement's own rules, apart from the calls they make: the rename through the
 // work file's handle (POSIX semantics, else the classic rename, else the drive can do neither),
 // the alternate data streams, the attributes and creation time, and an owner that cannot be
-// given. win32/platform.cpp makes each call through WindowsCalls, a test through a stand-in,
+// given. win32/win32.h makes each call through WindowsCalls, a test through a stand-in,
 // so that each branch runs where Windows (or Wine) would never take it.
 #pragma once
 

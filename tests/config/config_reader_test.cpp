@@ -32,7 +32,7 @@ struct ConfigReader : ::testing::Test {
 
     SignatureTables load(const std::string& text, const std::string& profile = "HOB") {
         fs.put("TELKA.CFG", text);
-        return config_load(fs, rng, "", profile);
+        return config_load(fs, rng, Folder(), profile);
     }
     Fatal fails(const std::string& text, const std::string& profile = "HOB") {
         return testing::expect_fatal([&] { load(text, profile); }, kExitInput);
@@ -225,7 +225,8 @@ TEST_F(ConfigReader, AMissingProfileNamesTheProfilesThereAre) {
                                     "; the profile is the message file's name without its extension\n");
         // a result of the reading, for the caller to weigh, not an ending
         ConfigRead r;
-        config_read(fs, rng, "", "HOB", r);
+        ConfigFile cfg(fs, Folder());
+        config_read(cfg, rng, "HOB", r);
         EXPECT_EQ(r.no_profile, f.diagnostic);
         EXPECT_EQ(r.profile_line, 0);
     }
@@ -331,7 +332,8 @@ struct Utf8Config : ::testing::Test {
         fs.put("TELKA.CFG", text);
         warnings.all.clear();
         ConfigRead r;
-        config_read(fs, rng, "", "HOB", r, nullptr, &warnings);
+        ConfigFile cfg(fs, Folder());
+        config_read(cfg, rng, "HOB", r, nullptr, &warnings);
         return r;
     }
     Fatal fails(const std::string& text) {
@@ -474,7 +476,8 @@ TEST_F(Utf8Config, AssumedShiftJisIsReadByteForByte) {
         fs.put("TELKA.CFG", text);
         ConfigRead r;
         r.reading.as_shift_jis = true;
-        config_read(fs, rng, "", "HOB", r, nullptr, &warnings);
+        ConfigFile cfg(fs, Folder());
+        config_read(cfg, rng, "HOB", r, nullptr, &warnings);
         return r;
     };
     const std::string utf8 = crlf({"HOB", "DEF_SIGN", "*SIG*", "SIGN_01", kUtf8Prose1, "SIGN_END", "END"});
@@ -528,7 +531,8 @@ struct ConfigSlips : ::testing::Test {
         Collected w;
         ConfigRead r;
         try {
-            config_read(fs, rng, "", "HOB", r, nullptr, &w);
+            ConfigFile cfg(fs, Folder());
+            config_read(cfg, rng, "HOB", r, nullptr, &w);
         } catch (const Fatal&) {
         }
         return w.all;
@@ -577,14 +581,15 @@ TEST_F(ConfigSlips, AKeywordReadAsASignatureLine) {
 TEST_F(ConfigSlips, AFailureNamesTheSlipAsItsCause) {
     fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", "*SIG*", "BOARD_01", "01CHAT", "one", "END", "02CHAT", "two", "second",
                               "BOARD_END", "LINE_01", "NOTICE", "LINE_END", "END"}));
-    Fatal f = testing::expect_fatal([&] { config_load(fs, rng, "", "HOB"); }, kExitInput);
+    Fatal f = testing::expect_fatal([&] { config_load(fs, rng, Folder(), "HOB"); }, kExitInput);
     EXPECT_EQ(f.diagnostic.substr(f.diagnostic.find('\n') + 1),
               "telka: TELKA.CFG:11: the likely cause: BOARD_END is read as line 3 of entry 02 of BOARD_01; an entry of fewer "
               "than three lines ends with END\n");
     // and what was read before the failure is there for a listing
     ConfigRead r;
     Collected w;
-    EXPECT_THROW(config_read(fs, rng, "", "HOB", r, nullptr, &w), Fatal);
+    ConfigFile cfg(fs, Folder());
+    EXPECT_THROW(config_read(cfg, rng, "HOB", r, nullptr, &w), Fatal);
     EXPECT_EQ(r.profile_line, 1);
     EXPECT_EQ(r.tables.marker_line, "*SIG*");
     EXPECT_EQ(r.tables.board_table[1][2][3], "BOARD_END");
@@ -659,7 +664,8 @@ TEST_F(ConfigSlips, ALineLongerThanAProfileCanUseKeepsItsStart) {
         fs.put("TELKA.CFG", c.text);
         Collected w;
         ConfigRead r;
-        config_read(fs, rng, "", "HOB", r, nullptr, &w);
+        ConfigFile cfg(fs, Folder());
+        config_read(cfg, rng, "HOB", r, nullptr, &w);
         const std::string& marker = r.tables.marker_line;
         const std::string& sign = r.tables.sign_table[1][1];
         if (c.marker.empty()) {  // UTF-8: cut at the end of a character, and read as Shift-JIS
@@ -718,7 +724,8 @@ TEST(ConfigSlipTable, TheLineThatIsWrongAndWhatItMeant) {
         Collected w;
         ConfigRead r;
         try {
-            config_read(fs, rng, "", "HOB", r, nullptr, &w);
+            ConfigFile cfg(fs, Folder());
+            config_read(cfg, rng, "HOB", r, nullptr, &w);
         } catch (const Fatal&) {
         }
         auto it = std::find_if(w.all.begin(), w.all.end(), [&](const Warning& x) { return x.text.find(c.says) != std::string::npos; });
@@ -735,7 +742,7 @@ TEST(ConfigSlipTable, TheLineThatIsWrongAndWhatItMeant) {
                               "Line two", "SIGN_END", "END"}));
     Random rng;
     Collected w;
-    config_load(fs, rng, "", "HOB", nullptr, &w);
+    config_load(fs, rng, Folder(), "HOB", nullptr, &w);
     EXPECT_TRUE(w.all.empty()) << w.all.front().text;
 }
 

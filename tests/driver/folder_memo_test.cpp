@@ -146,11 +146,15 @@ TEST(FolderMemo, AFailureInTheMiddleLeavesOnlyThatFile) {
         EXPECT_NE(fs.bytes("A.TXT").find("-- a --"), std::string::npos);
         EXPECT_NE(fs.bytes("C.TXT").find("-- c --"), std::string::npos);
         EXPECT_EQ(fs.paths(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "M.TXT", "TELKA.CFG"}));
-        // TELKA.CFG read whole twice for the first file and once to find every profile, then
-        // only from each profile on
-        long opened = 0;
-        for (const std::string& call : faults.log) opened += call == "open_read TELKA.CFG";
-        EXPECT_EQ(opened, 3 + 1 + 1);
+        // TELKA.CFG opened once for each file; read whole twice for the first file and once to
+        // find every profile, then only from each profile on
+        long opened = 0, rewound = 0;
+        for (const std::string& call : faults.log) {
+            opened += call == "open_read TELKA.CFG";
+            rewound += call == "rewind TELKA.CFG";
+        }
+        EXPECT_EQ(opened, 3);
+        EXPECT_EQ(rewound, 2);
     }
 }
 

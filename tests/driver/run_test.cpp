@@ -10,6 +10,7 @@
 #include "files/preview_writer.h"
 #include "text/unicode_names.h"
 #include "system/platform_wrapper.h"
+#include "system/testing/platform_fault.h"
 
 namespace telka {
 namespace {
@@ -284,6 +285,47 @@ TEST(Output, IntoTheMessageFileInAnotherLetterCaseNothingIsWritten) {
         EXPECT_EQ(fs.err, std::string("telka: ") + c.typed + ": input file is output file\n");
         EXPECT_EQ(fs.bytes(c.on_disk), mail(kBody, 300));
         EXPECT_FALSE(fs.has("HOB.TMP") || fs.has("hob.TMP"));
+    }
+}
+
+// Every name of a run is resolved once, in the folder held for it, before anything is read, and
+// the check of standard output into a message file hands its resolution on: the folder opened
+// once, the message file and TELKA.CFG each opened once by their names, and never looked up
+// again before the message file is read (the work file's own checks come after); a dry run
+// opens the message file for its two passes, and looks up no name.
+TEST(Names, EachNameOfARunIsResolvedOnce) {
+    struct Case { const char* typed; const char* dry; long listings; };
+    const Case cases[] = {{"sub/HOB.TXT", "-q", 1}, {"sub/HOB.TXT", "-n", 1}, {"sub/hob.txt", "-q", 2},
+                          {"sub/hob.txt", "-n", 2}};
+    for (const Case& c : cases) {
+        for (bool into_file : {true, false}) {
+            SCOPED_TRACE(std::string(c.dry) + " " + c.typed + (into_file ? " > FILE" : " | cat"));
+            MemoryPlatform fs;
+            prepare(fs);
+            fs.put_folder("sub");
+            fs.put("sub/TELKA.CFG", fs.bytes("TELKA.CFG"));
+            fs.put("sub/HOB.TXT", fs.bytes("HOB.TXT"));
+            FaultPlatform faults(fs);
+            OutputIntoFile into(faults, 1, 999999);  // another file
+            ASSERT_EQ(run(into_file ? static_cast<Platform&>(into) : faults, false, {c.dry, "--seed", "1", c.typed}), 0)
+                << fs.err;
+            const std::vector<std::string>& log = faults.log;
+            const auto read_at = std::find_if(log.begin(), log.end(), [](const std::string& call) {
+                return call == "read sub/HOB.TXT" || call == "read_at sub/HOB.TXT";
+            });
+            ASSERT_NE(read_at, log.end());
+            auto before_read = [&](const std::string& call) { return std::count(log.begin(), read_at, call); };
+            EXPECT_EQ(std::count(log.begin(), log.end(), "open_folder sub/"), 1);
+            EXPECT_EQ(before_read("open_read sub/HOB.TXT"), 1);
+            EXPECT_EQ(before_read("identity_of_name sub/HOB.TXT"), 0);
+            EXPECT_EQ(before_read("identity_of_name sub/TELKA.CFG"), 0);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "open_read sub/TELKA.CFG"), 1);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "list_folder sub/"), c.listings) << "TELKA.CFG's neighbours";
+            if (std::string(c.dry) == "-n") {
+                EXPECT_EQ(std::count(log.begin(), log.end(), "open_read sub/HOB.TXT"), 2);
+                EXPECT_EQ(std::count(log.begin(), log.end(), "identity_of_name sub/HOB.TXT"), 0);
+            }
+        }
     }
 }
 

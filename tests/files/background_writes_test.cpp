@@ -94,7 +94,7 @@ TEST(BackgroundWrites, AWorkFileComesOutWholeThroughTinyBuffers) {
     ASSERT_NE(h, kNoHandle) << st.reason;
     std::string expected;
     {
-        FileWriter out(p, h, path, false, true, BufferTuning{16, 0});
+        FileWriter out(p, h, path, {.durable = true}, BufferTuning{16, 0});
         for (int i = 0; i < 5000; ++i) {
             std::string line = "line " + std::to_string(i);
             if (i % 500 == 7) line += std::string(100, 'L');
@@ -118,7 +118,7 @@ TEST(BackgroundWrites, AFullDiskEndsTheRunWithTheWritersName) {
         ASSERT_NE(h, kNoHandle);
         FaultPlatform faults(p);
         faults.fail_from("write", full_from);
-        FileWriter out(faults, h, "HOB.TMP", true, true, BufferTuning{64, 0});
+        FileWriter out(faults, h, "HOB.TMP", {.owns = true, .durable = true}, BufferTuning{64, 0});
         Fatal f = testing::expect_fatal([&] {
             for (int i = 0; i < 1000; ++i) out.write_text("a line for a full disk");
             out.close();

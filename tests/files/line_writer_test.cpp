@@ -29,7 +29,7 @@ TEST_F(LineWriting, TextGetsCrLfAndBytesGoAsTheyAre) {
         fs.put("out", "");
         Status st;
         ASSERT_TRUE(fs.remove("out", st));
-        FileWriter out(fs, create("out"), "out", true, false, {buffer, 0});
+        FileWriter out(fs, create("out"), "out", {.owns = true}, {buffer, 0});
         out.write_text("ABC");
         out.write_text("");
         out.write_bytes("raw\r\nbytes\n");
@@ -46,7 +46,7 @@ TEST_F(LineWriting, TextGetsCrLfAndBytesGoAsTheyAre) {
 
 TEST_F(LineWriting, UnwrittenOutputOfAFailedRunIsDropped) {
     {
-        FileWriter out(fs, create("new"), "new", true, false);
+        FileWriter out(fs, create("new"), "new", {.owns = true});
         out.write_text("never written");
     }  // destroyed without close: a run that failed
     EXPECT_EQ(fs.bytes("new"), "");
@@ -55,7 +55,7 @@ TEST_F(LineWriting, UnwrittenOutputOfAFailedRunIsDropped) {
 
 TEST_F(LineWriting, AFailedWriteEndsTheRunWithTheWritersName) {
     faults.fail_at("write", 1);
-    FileWriter out(faults, create("out"), "out", true, false);
+    FileWriter out(faults, create("out"), "out", {.owns = true});
     Fatal f = expect_fatal([&] {
         for (int i = 0; i < 100000; ++i) out.write_text("some text for a full disk");
         out.close();
@@ -64,7 +64,7 @@ TEST_F(LineWriting, AFailedWriteEndsTheRunWithTheWritersName) {
 }
 
 TEST_F(LineWriting, StandardOutputAndNothing) {
-    FileWriter con(faults, faults.standard(StdStream::out), "standard output", false, false);
+    FileWriter con(faults, faults.standard(StdStream::out), "standard output");
     con.write_text("shown");
     con.close();
     EXPECT_EQ(fs.out, "shown\r\n");

@@ -121,7 +121,7 @@ Scanned scan(const std::string& message, RunDecks* decks, std::uint16_t seed = 1
     fs.put("TELKA.CFG", kConfig);
     Scanned got;
     rnd_seed(got.rng, seed);
-    const SignatureTables tables = config_load(fs, got.rng, "", "HOB");
+    const SignatureTables tables = config_load(fs, got.rng, Folder(), "HOB");
     LineReader in = testing::reader_of(fs, "HOB.TXT", message);
     testing::StringWriter out;
     const RunDecks none;

@@ -33,7 +33,7 @@ SignatureTables tables_of(const std::string& config) {
     MemoryPlatform fs;
     fs.put("TELKA.CFG", config);
     Random rng;
-    return config_load(fs, rng, "", "HOB");
+    return config_load(fs, rng, Folder(), "HOB");
 }
 
 // What the fast scan makes of `file` through `tuning`, against the plain scan; empty if alike.

@@ -35,7 +35,7 @@ Scanned scan(const std::string& message, const std::string& config = kConfig, co
     fs.put("TELKA.CFG", config);
     Random rng;
     rnd_seed(rng, 1);
-    const SignatureTables tables = config_load(fs, rng, "", "HOB");
+    const SignatureTables tables = config_load(fs, rng, Folder(), "HOB");
     LineReader in = testing::reader_of(fs, "HOB.TXT", message, tuning);
     testing::StringWriter out(tuning.buffer_size);
     Scanned got;
@@ -163,7 +163,7 @@ std::pair<std::vector<std::string>, std::string> near_misses(const std::string& 
     fs.put("TELKA.CFG", crlf({"HOB", "DEF_SIGN", marker.c_str(), "SIGN_01", "general", "SIGN_END", "LINE_01", "NOTICE",
                               "LINE_END", "END"}));
     Random rng;
-    const SignatureTables tables = config_load(fs, rng, "", "HOB");
+    const SignatureTables tables = config_load(fs, rng, Folder(), "HOB");
     LineReader in = testing::reader_of(fs, "HOB.TXT", message, tuning);
     testing::StringWriter out(tuning.buffer_size);
     std::vector<std::string> told;

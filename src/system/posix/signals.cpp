@@ -105,6 +105,17 @@ void hold_signals(bool hold) {
     }
 }
 
+// The platform's calls, here with what they call.
+void PosixPlatform::remove_on_signal(Handle folder, const std::string& name, Handle h) {
+    posix::guard_on_signal(at(folder), name, h);
+}
+
+void PosixPlatform::keep_on_signal(Handle h) { posix::unguard_on_signal(h); }
+
+void PosixPlatform::leave_on_signal(Handle h, const std::string& said) { posix::leave_on_signal(h, said); }
+
+void PosixPlatform::hold_signals(bool hold) { posix::hold_signals(hold); }
+
 }  // namespace posix
 
 void install_signal_handlers() {

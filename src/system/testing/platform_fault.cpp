@@ -93,6 +93,15 @@ long long FaultPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint64
     return PlatformWrapper::read_at(h, buf, read_size && n > read_size ? read_size : n, offset, st);
 }
 
+bool FaultPlatform::rewind(Handle h, Status& st) {
+    if (hit("rewind", [&] { return name_of(h); }, st)) return false;
+    {
+        const std::lock_guard<std::recursive_mutex> held(mutex_);
+        read_.erase(h);
+    }
+    return PlatformWrapper::rewind(h, st);
+}
+
 bool FaultPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     return !hit("identity_of_open", [&] { return name_of(h); }, st) && PlatformWrapper::identity_of_open(h, id, st);
 }

@@ -47,6 +47,7 @@ public:
     Handle open_read(Handle folder, const std::string& name, Status& st) override;
     long long read(Handle h, char* buf, std::size_t n, Status& st) override;
     long long read_at(Handle h, char* buf, std::size_t n, std::uint64_t offset, Status& st) override;
+    bool rewind(Handle h, Status& st) override;
     bool identity_of_open(Handle h, FileIdentity& id, Status& st) override;
     Handle create_new(Handle folder, const std::string& name, Status& st) override;
     Handle open_to_lock(Handle folder, const std::string& name, Status& st) override;

@@ -169,6 +169,14 @@ long long MemoryPlatform::read_at(Handle h, char* buf, std::size_t n, std::uint6
     return static_cast<long long>(k);
 }
 
+bool MemoryPlatform::rewind(Handle h, Status& st) {
+    const auto held = hold();
+    Open* o = handle(h, st);
+    if (!o) return false;
+    o->pos = 0;
+    return true;
+}
+
 bool MemoryPlatform::identity_of_open(Handle h, FileIdentity& id, Status& st) {
     const auto held = hold();
     Open* o = handle(h, st);
