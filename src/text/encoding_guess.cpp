@@ -132,7 +132,8 @@ struct Utf8Walk {
     unsigned char bytes[4] = {};
     unsigned len = 0, got = 0, low = 0x80, high = 0xBF;
     char32_t c = 0;
-    // the UTF-8 reading
+    // the UTF-8 reading, while it may count (the text is valid CP932 so far)
+    bool readings = true;
     std::int64_t utf8 = 0;
     std::uint64_t wide = 0;
     int pending = 0;
@@ -202,6 +203,8 @@ private:
     }
     void ascii(unsigned b) {
         follow(b);
+        before = b;
+        if (!readings) return;
         if (after_wide && b >= 0x40 && b <= 0x7E) {
             // a Shift-JIS character's second byte is often an ASCII letter, [ or @
             if (ascii_letter(b) || b == '[' || b == '@') --utf8;
@@ -210,14 +213,25 @@ private:
         utf8 += pending;
         pending = 0;
         after_wide = false;
-        before = b;
     }
     void multi_byte() {
         follow(bytes[0]);
         if (len > 2) kind = Utf8Kind::wide;
         else if (kind == Utf8Kind::ascii) kind = Utf8Kind::two_byte;
-        // A character of three bytes or more is the form of UTF-8 that Shift-JIS text seldom makes
-        // by accident; when it does, an ASCII byte that was a second byte follows it.
+        if (readings) reading();
+        if (len == 2 && ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x4FF))) {
+            if (ascii_letter(before)) ++glued;
+            else glued_waits = true;
+        }
+        if (len == 2 && c >= 0xA0 && c <= 0xBF) {
+            if (ascii_alnum(before)) latin = true;
+            else latin_waits = 1;
+        }
+        before = bytes[len - 1];
+    }
+    // A character of three bytes or more is the form of UTF-8 that Shift-JIS text seldom makes
+    // by accident; when it does, an ASCII byte that was a second byte follows it.
+    void reading() {
         utf8 += pending;
         signed char* known = c < 0x10000 ? &weights[c] : nullptr;
         if (!known || *known == kUnknown) {
@@ -229,15 +243,6 @@ private:
         pending = len >= 3 ? 1 : 0;
         wide += len >= 3;
         after_wide = true;
-        if (len == 2 && ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x4FF))) {
-            if (ascii_letter(before)) ++glued;
-            else glued_waits = true;
-        }
-        if (len == 2 && c >= 0xA0 && c <= 0xBF) {
-            if (ascii_alnum(before)) latin = true;
-            else latin_waits = 1;
-        }
-        before = bytes[len - 1];
     }
 };
 
@@ -484,8 +489,19 @@ struct SjisOfEucWalk {
             } else if (!half_width(b)) {
                 lead = b;
             } else {
+                // a run that ends in this piece is weighed where it is; one that may go on, kept
+                const unsigned char* run_end = p;
+                while (run_end < end && half_width(*run_end)) ++run_end;
                 run_after_double = after_double;
-                push(b);
+                if (run_end == end) {
+                    push(b);
+                    while (p < end) push(*p++);
+                    return;
+                }
+                const std::size_t n = static_cast<std::size_t>(run_end - p) + 1;
+                w += kana_run_weight(p - 1, n);
+                ended_run(n, *run_end >= 0x80);
+                p = run_end;
             }
         }
     }
@@ -524,14 +540,18 @@ private:
     }
     void end_run(bool before_double) {
         for (; weighed < run; ++weighed) weigh(weighed, run);
+        ended_run(run, before_double);
+        run = weighed = tail_n = 0;
+    }
+    // A run of n half-width katakana, weighed.
+    void ended_run(std::size_t n, bool before_double) {
         // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not;
         // one half-width katakana beside a kanji of level 2 is what EUC-JP kanji read as
-        if (run_after_double || before_double) w -= run == 1 ? 4 : 2;
-        else if (run >= 4) ++euc_runs;
+        if (run_after_double || before_double) w -= n == 1 ? 4 : 2;
+        else if (n >= 4) ++euc_runs;
         else ++short_runs;  // a word of two kana is often all there is: it counts among several
         after_double = false;
         eights = 0;
-        run = weighed = tail_n = 0;
     }
 };
 
@@ -634,11 +654,22 @@ void add_euc(std::string_view line, EucTally& t) {
     walk.into(t);
 }
 
+namespace {
+
+// Whether a line that begins with the bytes b, next begins with a Shift-JIS character; a
+// user-defined one (0xF0..0xF9) is what Latin-1's ñ and ò begin.
+bool sjis_double(unsigned b, unsigned next) {
+    return is_sjis_lead(static_cast<unsigned char>(b)) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
+}
+
+}  // namespace
+
 // All that a line's tallies take from it, gathered a piece at a time.
 struct LineEvidence {
     unsigned char first[2] = {};  // its first high byte and the one after it
     std::size_t first_n = 0;
     Utf8Walk utf8;
+    bool cp932_on = true;  // what follows may be asked of the line
     Cp932Walk cp932;
     bool user_defined = false;  // a byte 0xF0..0xF9, which begins a user-defined character of CP932
     SjisWalk sjis;
@@ -658,19 +689,26 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
 }
 
 void EncodingJudge::begin_line(char before) {
-    if (!line_) line_ = std::make_unique<LineEvidence>();
-    LineEvidence& e = *line_;
-    std::unique_ptr<signed char[]> weights = std::move(e.weights);
-    if (!weights) {
-        weights = std::make_unique<signed char[]>(0x10000);
-        std::memset(weights.get(), Utf8Walk::kUnknown, 0x10000);
+    if (!line_) {
+        line_ = std::make_unique<LineEvidence>();
+        line_->weights = std::make_unique<signed char[]>(0x10000);
+        std::memset(line_->weights.get(), Utf8Walk::kUnknown, 0x10000);
     }
-    e = LineEvidence();
-    e.weights = std::move(weights);
+    // each walk afresh, but for what is kept from line to line
+    LineEvidence& e = *line_;
+    e.first_n = 0;
+    std::string scratch = std::move(e.utf8.sjis);
+    e.utf8 = Utf8Walk();
+    e.utf8.sjis = std::move(scratch);
     e.utf8.weights = e.weights.get();
     e.utf8.encoding = encoding_;
     e.utf8.before = static_cast<unsigned char>(before);
+    e.cp932_on = true;
+    e.cp932 = Cp932Walk();
+    e.user_defined = false;
+    e.sjis = SjisWalk();
     e.euc_on = euc_.possible;
+    if (e.euc_on) e.euc = EucWalk();
 }
 
 void EncodingJudge::add_piece(std::string_view piece) {
@@ -682,9 +720,16 @@ void EncodingJudge::add_piece(std::string_view piece) {
     // common kanji) is no UTF-8, whatever follows; and UTF-8's readings are of valid CP932 alone
     if (e.first_n > 0 && (e.first[0] < 0xC2 || e.first[0] > 0xF4 || (e.first_n > 1 && (e.first[1] & 0xC0) != 0x80)))
         e.utf8.kind = Utf8Kind::invalid;
+    // whether a line that is no UTF-8 is CP932 is asked only until the file has a Shift-JIS line,
+    // and never of one that begins with a Shift-JIS character
+    if (e.cp932_on && e.first_n == 2 && e.utf8.kind == Utf8Kind::invalid)
+        e.cp932_on = !sjis_double_ && !first_not_sjis_ && !sjis_line_ && !sjis_double(e.first[0], e.first[1]);
+    if (e.cp932_on) {
+        e.cp932.add(p, end);
+        for (const unsigned char* q = p; !e.user_defined && q < end; ++q) e.user_defined = *q >= 0xF0 && *q <= 0xF9;
+    }
+    e.utf8.readings = e.cp932.valid;
     e.utf8.add(p, end);
-    e.cp932.add(p, end);
-    for (const unsigned char* q = p; !e.user_defined && q < end; ++q) e.user_defined = *q >= 0xF0 && *q <= 0xF9;
     if (e.utf8.kind != Utf8Kind::invalid && e.cp932.valid) e.sjis.add(p, end);
     if (e.euc_on) e.euc.add(p, end);
 }
@@ -702,8 +747,7 @@ void EncodingJudge::end_line(std::uint64_t line_no) {
     const bool utf8 = kind == Utf8Kind::wide;
     if (kind == Utf8Kind::invalid && !first_not_utf8_) first_not_utf8_ = line_no;
     if (kind == Utf8Kind::invalid && !sjis_double_) {
-        // a user-defined character (0xF0..0xF9) is what Latin-1's ñ and ò begin
-        sjis_double_ = is_sjis_lead(static_cast<unsigned char>(b)) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
+        sjis_double_ = sjis_double(b, next);
         if (!sjis_double_ && !first_not_sjis_ && !sjis_line_) {
             if (!e.cp932.end() || e.user_defined) first_not_sjis_ = line_no;
             else sjis_line_ = true;  // half-width katakana: Shift-JIS enough to look no further
