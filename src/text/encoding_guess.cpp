@@ -429,7 +429,7 @@ static_assert(sizeof kKanaPairs == 58 * 58 + 1);
 // words: the first kana as kKanaWeight has it, each after it as kKanaPairs has the pair;
 // punctuation (｡ ､ ･) on every other byte, and a run that begins as no word does, against.
 // The kana at k is weighed by run[k-2..k+2] alone.
-int kana_weight_at(const unsigned char* run, std::size_t k, std::size_t n) {
+[[gnu::always_inline]] inline int kana_weight_at(const unsigned char* run, std::size_t k, std::size_t n) {
     const unsigned c = run[k];
     auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
     // on every other byte, with a kana between: EUC-JP's kana and punctuation
@@ -568,6 +568,43 @@ struct EucWalk {
 
     void add(const unsigned char* p, const unsigned char* end) {
         const unsigned char* const from = p;
+        while (possible && lead && p < end) step(*p++);  // a character begun in the piece before
+        // whole characters where they are; one that the piece's end cuts, a byte at a time
+        while (possible && p < end) {
+            const unsigned b = *p;
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            if (b < 0x80) {
+                end_kana();
+                ++p;
+                continue;
+            }
+            if (b == 0x8E) {
+                if (left < 2) break;
+                if (p[1] >= 0xA1 && p[1] <= 0xDF) {  // a half-width katakana
+                    if (run_n == sizeof run) end_kana();
+                    run[run_n++] = p[1];
+                    p += 2;
+                    continue;
+                }
+                end_kana();
+                possible = false;
+                break;
+            }
+            end_kana();
+            if (b == 0x8F) {
+                if (left < 3) break;
+                // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
+                possible = in_row(p[1]) && in_row(p[2]);
+                p += 3;
+                continue;
+            }
+            if (left < 2 || !in_row(b)) break;
+            const unsigned next = p[1];
+            possible = in_row(next);
+            // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
+            if (possible && (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || next > 0xDF)) euc += euc_weight(b, kana);
+            p += 2;
+        }
         while (possible && p < end) step(*p++);
         if (possible) sjis.add(from, end);
     }
@@ -694,21 +731,49 @@ void EncodingJudge::begin_line(char before) {
         line_->weights = std::make_unique<signed char[]>(0x10000);
         std::memset(line_->weights.get(), Utf8Walk::kUnknown, 0x10000);
     }
-    // each walk afresh, but for what is kept from line to line
+    // each walk afresh, field by field: a line costs no more than its bytes
     LineEvidence& e = *line_;
     e.first_n = 0;
-    std::string scratch = std::move(e.utf8.sjis);
-    e.utf8 = Utf8Walk();
-    e.utf8.sjis = std::move(scratch);
-    e.utf8.weights = e.weights.get();
-    e.utf8.encoding = encoding_;
-    e.utf8.before = static_cast<unsigned char>(before);
+    Utf8Walk& u = e.utf8;
+    u.weights = e.weights.get();
+    u.encoding = encoding_;
+    u.kind = Utf8Kind::ascii;
+    u.got = 0;
+    u.readings = true;
+    u.utf8 = 0;
+    u.wide = 0;
+    u.pending = 0;
+    u.after_wide = false;
+    u.before = static_cast<unsigned char>(before);
+    u.glued = 0;
+    u.glued_waits = false;
+    u.latin = false;
+    u.latin_waits = 0;
     e.cp932_on = true;
-    e.cp932 = Cp932Walk();
+    e.cp932.valid = true;
+    e.cp932.lead = 0;
     e.user_defined = false;
-    e.sjis = SjisWalk();
+    e.sjis.sjis = 0;
+    e.sjis.lead = 0;
+    e.sjis.after_double = false;
+    e.sjis.run = 0;
     e.euc_on = euc_.possible;
-    if (e.euc_on) e.euc = EucWalk();
+    if (!e.euc_on) return;
+    EucWalk& w = e.euc;
+    w.possible = true;
+    w.kana = 0;
+    w.euc = 0;
+    w.lead = 0;
+    w.third = false;
+    w.run_n = 0;
+    SjisOfEucWalk& r = w.sjis;
+    r.w = r.euc_runs = 0;
+    r.short_runs = 0;
+    r.invalid = false;
+    r.lead = 0;
+    r.after_double = false;
+    r.eights = 0;
+    r.run = r.weighed = r.tail_n = 0;
 }
 
 void EncodingJudge::add_piece(std::string_view piece) {
