@@ -145,7 +145,7 @@ void report(benchmark::State& state, const Mix& m) {
 void BM_ReadLines(benchmark::State& state) {
     Mix& m = mix(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        LineReader in = LineReader::open(m.fs, "HOB.TXT");
+        LineReader in = LineReader::open(m.fs, kCurrentFolder, "HOB.TXT", "HOB.TXT");
         std::size_t lines = 0;
         do {
             benchmark::DoNotOptimize(in.read_text().size());
@@ -166,7 +166,7 @@ void scan_each_iteration(benchmark::State& state, Mix& m) {
     const NearMissSink count_near = [&near](const NearMiss&) { ++near; };
     for (auto _ : state) {
         rnd_seed(rng, 1);
-        LineReader in = LineReader::open(m.fs, "HOB.TXT");
+        LineReader in = LineReader::open(m.fs, kCurrentFolder, "HOB.TXT", "HOB.TXT");
         MemoryWriter out;
         ScanCounts r = msg_scan(m.tables, in, out, rng, {}, nullptr, count_near);
         benchmark::DoNotOptimize(r.markers_replaced);
@@ -247,7 +247,7 @@ void BM_ScanToWorkFile(benchmark::State& state) {
     } no_warnings;
     for (auto _ : state) {
         rnd_seed(rng, 1);
-        LineReader in = LineReader::open(p, dir + "HOB.TXT");
+        LineReader in = LineReader::open(p, kCurrentFolder, dir + "HOB.TXT", dir + "HOB.TXT");
         FileIdentity read;
         in.identity(read);
         const std::string work_path = dir + "HOB.TMP";

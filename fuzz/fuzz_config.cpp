@@ -118,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& sig : t.sign_table)
             for (const auto& line : sig) check_from_file(line, plain, "sign_table");
         for (std::size_t b = 1; b <= 20; ++b) {
-            FUZZ_CHECK(t.board_entry_count[b] >= 0 && t.board_entry_count[b] <= 20, "board_entry_count");
-            check_from_file(t.board_name[b], plain, "board_name");
-            for (const auto& entry : t.board_table[b])
+            FUZZ_CHECK(t.boards[b].entry_count >= 0 && t.boards[b].entry_count <= 20, "board_entry_count");
+            check_from_file(t.boards[b].name, plain, "board_name");
+            for (const auto& entry : t.boards[b].entry)
                 for (const auto& line : entry) check_from_file(line, plain, "board_table");
         }
         for (const auto& x : t.exclude_list) check_from_file(x, upper, "exclude_list");

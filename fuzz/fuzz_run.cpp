@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fuzz::ProfileLines profile = [&] {
             MemoryPlatform fs;
             fs.put("TELKA.CFG", c.config);
-            return fuzz::profile_lines(fs, "");
+            return fuzz::profile_lines(fs, "", {.as_shift_jis = c.assume_sjis});
         }();
         fuzz::check_rewrite(c.message, plain.message, profile.marker, profile.lines);
     }

@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::logical_length(c.message) >= 256 && !c.large) {
         MemoryPlatform fs;
         fs.put("TELKA.CFG", c.config);
-        const fuzz::ProfileLines profile = fuzz::profile_lines(fs, "");
+        const fuzz::ProfileLines profile = fuzz::profile_lines(fs, "", {.as_shift_jis = c.assume_sjis});
         fuzz::check_rewrite(c.message, after, profile.marker, profile.lines);
     }
     return 0;

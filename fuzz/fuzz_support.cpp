@@ -184,15 +184,20 @@ bool decode_scan_input(const std::uint8_t* data, std::size_t size, ScanInput& in
     return true;
 }
 
-ProfileLines profile_lines(Platform& platform, const std::string& dir) {
+ProfileLines profile_lines(Platform& platform, const std::string& dir, const ConfigReading& reading) {
     ProfileLines p;
     try {
         Random rng;
-        SignatureTables t = config_load(platform, rng, Folder(dir), "HOB");
+        ConfigFile file(platform, Folder(dir));
+        ConfigRead read;
+        read.reading = reading;
+        config_read(file, rng, "HOB", read);
+        if (!read.no_profile.empty()) throw missing_profile(read);
+        const SignatureTables& t = read.tables;
         p.marker = t.marker_line;
         for (const auto& sig : t.sign_table) p.lines.insert(sig.begin(), sig.end());
-        for (const auto& board : t.board_table)
-            for (const auto& entry : board) p.lines.insert(entry.begin(), entry.end());
+        for (const auto& board : t.boards)
+            for (const auto& entry : board.entry) p.lines.insert(entry.begin(), entry.end());
     } catch (const Fatal&) {
         p.loads = false;
     }

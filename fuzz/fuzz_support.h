@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_file.h"
 #include "system/platform.h"
 
 namespace telka::fuzz {
@@ -47,13 +48,13 @@ struct ScanInput {
 };
 bool decode_scan_input(const std::uint8_t* data, std::size_t size, ScanInput& input);
 
-// What the profile HOB of the folder `dir` may bring into a message file.
+// What the profile HOB of the folder `dir`, read as `reading` says, may bring into a message file.
 struct ProfileLines {
     bool loads = true;
     std::string marker;
     std::set<std::string> lines;  // every line of every signature
 };
-ProfileLines profile_lines(Platform& platform, const std::string& dir);
+ProfileLines profile_lines(Platform& platform, const std::string& dir, const ConfigReading& reading = {});
 
 // The checks of a completed rewrite: every input line but the marker lines comes out, in
 // order, trimmed; every output line is an input line or a line of the tables.

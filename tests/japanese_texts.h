@@ -49,9 +49,24 @@ const std::string kEucAppendix = "\xC9\xD5\xCF\xBF A";                          
 const std::string kEucCircled = "\xAD\xA1 ok";                                         // ①, ｭ｡
 const std::string kEucBrackets = "\xA1\xD6the\xA1\xD7";                               // 「the」, ｡ﾖthe｡ﾗ
 const std::string kEucQuoted = "\xA1\xD6\xA4\xCF\xA4\xA4\xA1\xD7";                  // 「はい」
+// EUC-JP words of common kanji, most of whose bytes lie in 0xA1..0xDF: Shift-JIS reads them as
+// half-width katakana that may be words (ｻ･ﾋﾚｱﾘ, ﾆ｣ｿｹ ﾊ｡ｻﾎ), with a kanji of level 2 here and there
+const std::string kEucChemistry = "\xB2\xBD\xB3\xD8\xB9\xE7\xC0\xAE\xC9\xCA";  // 化学合成品
+const std::string kEucSapporo = "\xBB\xA5\xCB\xDA\xB1\xD8";                    // 札幌駅
+const std::string kEucFujimori = "\xC6\xA3\xBF\xB9";                            // 藤森
+const std::string kEucFukushi = "\xCA\xA1\xBB\xCE";                             // 福士
+const std::string kEucGeochemistry = "\xC3\xCF\xB5\xE5\xB2\xBD\xB3\xD8";    // 地球化学
+// EUC-JP kanji whose Shift-JIS reading puts its brackets as no text does: 」 after a kana with no
+// 「 before it, 「 at the end of the line
+const std::string kEucEitatsu = "\xB1\xC9\xC3\xA3";  // 栄達, ｱﾉﾃ｣
+const std::string kEucOken = "\xB2\xA6\xB8\xA2";     // 王権, ｲｦｸ｢
+const std::string kEucSon = "\xC2\xB8";                // 存, ﾂｸ
 // Chinese and Korean: two bytes 0xA1..0xFE to a character, as EUC-JP kanji
 const std::string kGb18030 = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4";  // 中文测试
 const std::string kEucKr = "\xC7\xD1\xB1\xB9\xBE\xEE";              // 한국어
+// Korean letters alone, which EUC-JP reads as hiragana: one said again, or a small one first
+const std::string kEucKrLaugh = "\xA4\xBB\xA4\xBB\xA4\xBB \xC1\xF8\xC2\xA5 \xBF\xF4\xB1\xE2\xB4\xD9";  // ㅋㅋㅋ 진짜 웃기다, せせせ 遭促 数奄陥
+const std::string kEucKrLetters = "\xA4\xA1\xA4\xA4\xA4\xA7 \xBC\xF8\xBC\xAD\xB7\xCE";          // ㄱㄴㄷ 순서로, ぁいぇ 授辞稽
 // Shift-JIS written in half-width katakana, as old bulletin boards and dictionaries had it, that
 // is valid EUC-JP or UTF-8 too; and kanji of first byte 0x8E, which EUC-JP's half-width katakana
 // read as
@@ -69,5 +84,8 @@ const std::string kSjisBbs[] = {
     "\x8E\xD4\x8E\xC9",                                                                 // 車舎
     "\x8E\xA9\x8E\xA1",                                                                 // 自治
     "\x8E\xD3",                                                                         // 謝
+    "|Ctrl-T          |\xA6\xCF\xB0\xB8                                      |",        // ｦﾏｰｸ, EUC-JP ο宛
+    "\xB9\xD9",                                                                         // ｹﾙ
+    "#3\x8E\xB2",                                                                       // #3軸
 };
 }  // namespace telka::words

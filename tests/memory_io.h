@@ -20,11 +20,16 @@ private:
     std::string text_;
 };
 
+// A reader of the file `path`, from the current folder, as a run opens one.
+inline LineReader open_reader(Platform& platform, const std::string& path, const BufferTuning& tuning = {}) {
+    return LineReader::open(platform, kCurrentFolder, path, path, tuning);
+}
+
 // A reader of `bytes`, put in `fs` under `name`.
 inline LineReader reader_of(MemoryPlatform& fs, const std::string& name, std::string bytes,
                             const BufferTuning& tuning = {}) {
     fs.put(name, std::move(bytes));
-    return LineReader::open(fs, name, tuning);
+    return open_reader(fs, name, tuning);
 }
 
 }  // namespace telka::testing

@@ -19,7 +19,10 @@ for enc in sjis utf8 euc jis other; do
                 mkdir -p "$c"
                 { printf 'HOB\r\nDEF_SIGN\r\n*SIG*\r\n'; sed -n '7,$p' "$msg"; printf 'END\r\n'; } >"$c/TELKA.CFG"
                 n=$((n + 1))
-                if out=$("$telka" -q --check "$c/HOB.TXT" 2>&1); then
+                # status 3: read, with warnings about the profile (it has no signatures of its own)
+                st=0
+                out=$("$telka" -q --check "$c/HOB.TXT" 2>&1) || st=$?
+                if [ "$st" -eq 0 ] || [ "$st" -eq 3 ]; then
                     case $out in *"read as UTF-8 text"*) utf8=$((utf8 + 1)) ;; *) sjis=$((sjis + 1)) ;; esac
                     case $out in *"read either way"*) either=$((either + 1)) ;; esac
                 else

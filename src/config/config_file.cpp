@@ -121,11 +121,11 @@ ConfigLines config_open(ConfigFile& file, Random& rng, const ConfigReading& read
     if (FileIdentity opened; first.identity(opened)) refuse_foreign(platform, folder, path, opened, message_owner);
     rnd_uniform(rng);  // its value is thrown away, but every later draw depends on it
     first.count_lone_crs();
-    first.refuse_nul_bytes(config_text_problem);  // a file of zeros would otherwise be one line as long as the file
+    first.refuse(Refusal::nul_bytes, config_text_problem);  // a file of zeros would otherwise be one line as long as the file
     FileIdentity judged;
     const bool known = first.identity(judged);
     if (judged_out) *judged_out = known ? judged : FileIdentity{};
-    Utf8Judgement judgement(platform.encoding());
+    ConfigEncodingJudgement judgement(platform.encoding());
     if (reading.as_shift_jis) judgement.take_as_shift_jis();
     std::string kept;
     bool cut;
@@ -139,8 +139,7 @@ ConfigLines config_open(ConfigFile& file, Random& rng, const ConfigReading& read
                       {path}));
     // one such line would be joined to the next, and its block end or header lost
     if (first.lone_crs() > 0)
-        refuse(format(_("%s:%s: a line ends with CR alone here; telka reads CR LF or LF line ends\n"),
-                      {path, std::to_string(first.first_lone_cr_line())}));
+        refuse(text_problem_text(path, {TextProblem::Kind::lone_cr, first.first_lone_cr_line()}));
     utf8 = judgement.decide(path);
     either_way = judgement.either_way();
     if (either_way && reading.as_utf8) utf8 = true;

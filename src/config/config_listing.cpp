@@ -53,19 +53,19 @@ std::string config_listing(const SignatureTables& t, const std::string& path, co
     out.line("", format(_("boards: %s"), {std::to_string(t.board_count)}));
     for (int b = 1; b <= t.board_count; ++b) {
         const auto ub = static_cast<std::size_t>(b);
-        int entries = t.board_entry_count[ub];
+        int entries = t.boards[ub].entry_count;
         out.line("  ",
                  format(P_("board %s (%s entry): ", "board %s (%s entries): ", static_cast<unsigned long>(entries)),
                         {std::to_string(b), std::to_string(entries)}),
-                 quoted(t.board_name[ub]));
-        if (t.board_name[ub].empty()) out.line("    ", _("(no name: this board is never chosen)"));
+                 quoted(t.boards[ub].name));
+        if (t.boards[ub].name.empty()) out.line("    ", _("(no name: this board is never chosen)"));
         for (int e = 1; e <= entries; ++e) {
             out.line("    ", format(_("entry %s:"), {std::to_string(e)}));
-            out.signature("      ", t.board_table[ub][static_cast<std::size_t>(e)]);
+            out.signature("      ", t.boards[ub].entry[static_cast<std::size_t>(e)]);
         }
         if (entries == 0) {
             out.line("    ", _("(no entries: entry 1 is drawn)"));
-            out.signature("      ", t.board_table[ub][1]);
+            out.signature("      ", t.boards[ub].entry[1]);
         }
     }
 
@@ -82,8 +82,8 @@ std::string config_listing(const SignatureTables& t, const std::string& path, co
         const auto ub = static_cast<std::size_t>(b);
         bool board_reached = b <= t.board_count;
         for (int e = 0; e <= SignatureTables::kEntries; ++e) {
-            if (signature_is_empty(t.board_table[ub][static_cast<std::size_t>(e)])) continue;
-            int reach = t.board_entry_count[ub] == 0 ? 1 : t.board_entry_count[ub];
+            if (signature_is_empty(t.boards[ub].entry[static_cast<std::size_t>(e)])) continue;
+            int reach = t.boards[ub].entry_count == 0 ? 1 : t.boards[ub].entry_count;
             const std::string board = std::to_string(b), entry = std::to_string(e);
             if (!board_reached)
                 stored.line("  ", format(_("board %s entry %s (the board count is %s)"),
@@ -92,7 +92,7 @@ std::string config_listing(const SignatureTables& t, const std::string& path, co
                 stored.line("  ", format(_("board %s entry %s (entry 0 is never drawn)"), {board, entry}));
             else if (e > reach)
                 stored.line("  ", format(_("board %s entry %s (the board's entry count is %s)"),
-                                         {board, entry, std::to_string(t.board_entry_count[ub])}));
+                                         {board, entry, std::to_string(t.boards[ub].entry_count)}));
         }
     }
     for (int x = t.exclude_count + 1; x <= SignatureTables::kExcludes; ++x)

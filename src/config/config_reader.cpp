@@ -430,7 +430,7 @@ void ConfigReader::check_entry_line(int nn, int e, int j) {
     bool header = current_.size() >= 2 && current_[0] >= '0' && current_[0] <= '9' && current_[1] >= '0' &&
                   current_[1] <= '9';
     if (header) {  // of this board: the same name after the number
-        std::string name = text_mid(current_, 3, -1), board = t_.board_name[static_cast<std::size_t>(nn)];
+        std::string name = text_mid(current_, 3, -1), board = t_.boards[static_cast<std::size_t>(nn)].name;
         text_upper(name);
         text_upper(board);
         header = name == board;
@@ -530,7 +530,7 @@ void ConfigReader::parse_board(int nn) {
         }
         int entry_line = line_no_;
         name_line = line_no_;
-        std::string& name = t_.board_name[static_cast<std::size_t>(nn)];
+        std::string& name = t_.boards[static_cast<std::size_t>(nn)].name;
         std::string before = name, after = text_mid(current_, 3, -1);
         text_upper(before);
         std::string after_upper = after;
@@ -546,7 +546,7 @@ void ConfigReader::parse_board(int nn) {
             error(4, entry_line, format(_("entry number %s of %s is outside 0 to 20"), {std::to_string(e), header}));
         check_header(nn, e, previous_entry, previous_lines);
         if (number == "00") zero_line = line_no_;
-        t_.board_entry_count[static_cast<std::size_t>(nn)] = e;
+        t_.boards[static_cast<std::size_t>(nn)].entry_count = e;
         previous_entry = e;
         previous_lines = 0;
         for (int j = 1; j <= SignatureTables::kLines; ++j) {
@@ -555,7 +555,7 @@ void ConfigReader::parse_board(int nn) {
                 error(4, entry_line, format(_("entry %s of %s begun here is not closed before the end of the file"),
                                             {two_digits(e), header}));
             if (upper_ == "END") break;
-            t_.board_table[static_cast<std::size_t>(nn)][static_cast<std::size_t>(e)][static_cast<std::size_t>(j)] = current_;
+            t_.boards[static_cast<std::size_t>(nn)].entry[static_cast<std::size_t>(e)][static_cast<std::size_t>(j)] = current_;
             previous_lines = j;
             check_entry_line(nn, e, j);
         }
@@ -568,7 +568,7 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
     const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
     auto digit = [&](std::size_t i) { return current_.size() > i && current_[i] >= '0' && current_[i] <= '9'; };
     if (digit(0) && digit(1)) return;
-    const std::string number = two_digits(entry), name = shown(t_.board_name[static_cast<std::size_t>(nn)]);
+    const std::string number = two_digits(entry), name = shown(t_.boards[static_cast<std::size_t>(nn)].name);
     if (upper_ == "END" && previous_lines == SignatureTables::kLines)
         warn(ConfigWarning::spoiled_board, line_no_,
              format(_("%s: entry %s ended after its third line, so this END is taken for an entry header: it is read "
@@ -592,7 +592,7 @@ void ConfigReader::check_header(int nn, int entry, int previous_entry, int previ
 // leaves the board a count of 0, so that only entry 01 is drawn.
 void ConfigReader::check_entry_zero(int nn, int line) {
     const std::string& header = board_headers_[static_cast<std::size_t>(nn)];
-    if (t_.board_entry_count[static_cast<std::size_t>(nn)] == 0)
+    if (t_.boards[static_cast<std::size_t>(nn)].entry_count == 0)
         warn(ConfigWarning::entry_zero, line,
              format(_("%s: entry 00 is never drawn (entries are numbered from 01), and as the board's last entry it "
                       "makes the count 0, so that only entry 01 is ever drawn"),
@@ -604,7 +604,7 @@ void ConfigReader::check_entry_zero(int nn, int line) {
 
 // Only a command line with the same blank in its board field matches such a name.
 void ConfigReader::check_board_name(int nn, int line) {
-    const std::string& name = t_.board_name[static_cast<std::size_t>(nn)];
+    const std::string& name = t_.boards[static_cast<std::size_t>(nn)].name;
     const int edge = blank_at_edge(name);
     if (!edge) return;
     warn(ConfigWarning::blank_in_name, line,

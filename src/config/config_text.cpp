@@ -80,13 +80,21 @@ Fatal config_text_problem(const std::string& path, const TextProblem& problem) {
                      "UTF-8; %s\n"),
                    {path, convert_advice(text)})));
     }
-    default:
-        return Fatal::bad_input(program_message(
-            format(_("%s:%s: a NUL byte: this is not Shift-JIS text\n"), {path, std::to_string(problem.line)})));
+    // its reader refuses NUL bytes only; each kind is worded for what it is all the same
+    case TextProblem::Kind::nul_byte:
+    case TextProblem::Kind::text_after_ctrl_z:
+    case TextProblem::Kind::utf8_mark:
+    case TextProblem::Kind::lone_cr:
+    case TextProblem::Kind::utf8:
+    case TextProblem::Kind::euc_jp:
+    case TextProblem::Kind::not_sjis:
+    case TextProblem::Kind::iso2022_jp:
+        break;
     }
+    return Fatal::bad_input(program_message(text_problem_text(path, problem)));
 }
 
-void Utf8Judgement::add(std::string_view line, const std::string& path) {
+void ConfigEncodingJudgement::add(std::string_view line, const std::string& path) {
     ++lines_;
     if (lines_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
         bom_ = true;
@@ -94,9 +102,7 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
     }
     if (!judge_encoding_ && !bom_) return;
     if (!bom_ && find_iso2022_escape(line) < line.size())
-        refuse(format(_("%s:%s: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and "
-                        "telka reads Shift-JIS text; %s\n"),
-                      {path, std::to_string(lines_), convert_advice(ForeignText::iso2022_jp)}));
+        refuse(text_problem_text(path, {TextProblem::Kind::iso2022_jp, lines_}));
     if (const std::size_t at = line.find_first_of(kHighBytes); at != std::string_view::npos && !bom_)
         judge_.high_line(line, at, lines_);
     const Utf8Kind kind = utf8_kind(line);
@@ -113,26 +119,16 @@ void Utf8Judgement::add(std::string_view line, const std::string& path) {
     }
 }
 
-bool Utf8Judgement::decide(const std::string& path) {
+bool ConfigEncodingJudgement::decide(const std::string& path) {
     std::size_t text_line = bom_ ? 1 : 0;
     if (!bom_) {
-        switch (judge_.verdict()) {
-        case EncodingJudge::Verdict::euc:
-            refuse(format(_("%s:%s: the file is EUC-JP text, and telka reads Shift-JIS text; %s\n"),
-                          {path, std::to_string(judge_.first_high_line()), convert_advice(ForeignText::euc_jp)}));
-        case EncodingJudge::Verdict::other:
-            refuse(format(_("%s:%s: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP "
-                            "without kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS "
-                            "(CP932) from the encoding it was saved in first\n"),
-                          {path, std::to_string(judge_.first_high_line())}));
-        case EncodingJudge::Verdict::utf8:
-            // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
+        // the encodings that a message file is refused in, but UTF-8, which is read
+        const std::optional<TextProblem> refusal = encoding_refusal(judge_);
+        if (refusal && refusal->kind != TextProblem::Kind::utf8) refuse(text_problem_text(path, *refusal));
+        if (refusal)  // a line that is plainly UTF-8 among Shift-JIS ones is a second encoding
             text_line = other_line_ ? judge_.first_plausible_utf8_line() : judge_.first_utf8_line();
-            break;
-        case EncodingJudge::Verdict::sjis:
-            if (other_line_) text_line = judge_.first_plausible_utf8_line();
-            break;
-        }
+        else if (other_line_)
+            text_line = judge_.first_plausible_utf8_line();
     }
     if (!text_line) return false;
     if (other_line_)

@@ -12,6 +12,7 @@
 #include "text/encoding.h"
 #include "text/encoding_guess.h"
 #include "files/line_reader.h"
+#include "files/text_refusals.h"
 #include "text/sjis.h"
 
 namespace telka {
@@ -33,9 +34,9 @@ std::string_view read_kept_line(LineReader& in, std::string& kept, bool& cut);
 // word is often valid UTF-8 by accident). Then every line is converted, or the run ends.
 // EUC-JP and ISO-2022-JP end the run too. The lines are judged in a first pass over the file,
 // one at a time: memory stays that of a line, whatever the file's size.
-class Utf8Judgement {
+class ConfigEncodingJudgement {
 public:
-    explicit Utf8Judgement(Encoding& encoding) : encoding_(encoding), judge_(encoding) {}
+    explicit ConfigEncodingJudgement(Encoding& encoding) : encoding_(encoding), judge_(encoding) {}
 
     void add(std::string_view line, const std::string& path);
 
@@ -109,7 +110,7 @@ private:
 };
 
 // The ending of a run for a text problem of TELKA.CFG, of which only NUL bytes are refused by
-// its reader: its other refusals are judged by Utf8Judgement.
+// its reader: its other refusals are judged by ConfigEncodingJudgement.
 Fatal config_text_problem(const std::string& path, const TextProblem& problem);
 
 }  // namespace telka

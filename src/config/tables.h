@@ -20,9 +20,13 @@ struct SignatureTables {
     std::string marker_line;                           // compared exactly, letter case included
     std::array<Signature, kSigns + 1> sign_table;      // general signatures 1..20
     int sign_count = 0;                                // number of the last SIGN_nn block read
-    std::array<std::array<Signature, kEntries + 1>, kBoards + 1> board_table;  // [board][entry 0..20]
-    std::array<std::string, kBoards + 1> board_name;   // as written
-    std::array<int, kBoards + 1> board_entry_count{};  // number of the board's last entry header
+    struct Board {
+        std::string name;                          // as written
+        std::array<Signature, kEntries + 1> entry;  // 0..20
+        int entry_count = 0;                       // number of the board's last entry header
+        bool operator==(const Board&) const = default;
+    };
+    std::array<Board, kBoards + 1> boards;             // 1..20
     int board_count = 0;                               // number of the last BOARD_nn block read
     std::array<std::string, kExcludes + 1> exclude_list;  // upper-cased
     int exclude_count = 0;                             // number of the last LINE_nn block read

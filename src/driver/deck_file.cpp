@@ -229,7 +229,7 @@ void add_tables(const SignatureTables& tables, std::set<std::uint64_t>& live) {
     for (int b = 1; b <= tables.board_count; ++b) {
         const auto i = static_cast<std::size_t>(b);
         if (s.board_count[i] < 2) continue;
-        std::string name = tables.board_name[i];
+        std::string name = tables.boards[i].name;
         text_upper(name);
         live.insert(RunDecks::digest(RunDecks::key(name, s.board[i], s.board_count[i])));
     }

@@ -237,7 +237,7 @@ bool other_reading(ConfigFile& file, const std::string& profile, const ConfigRea
     };
     const SignatureTables &a = config.tables, &b = alt.tables;
     for (int nn = 1; nn <= std::min(a.board_count, b.board_count); ++nn)
-        pair(a.board_name[static_cast<std::size_t>(nn)], b.board_name[static_cast<std::size_t>(nn)], false);
+        pair(a.boards[static_cast<std::size_t>(nn)].name, b.boards[static_cast<std::size_t>(nn)].name, false);
     for (int nn = 1; nn <= std::min(a.exclude_count, b.exclude_count); ++nn)
         pair(a.exclude_list[static_cast<std::size_t>(nn)], b.exclude_list[static_cast<std::size_t>(nn)], true);
     return !other.exclusion.empty();

@@ -72,10 +72,6 @@ void SpillBuffer::append(const char* p, std::size_t n) {
 
 }  // namespace line_reader_detail
 
-LineReader LineReader::open(Platform& platform, const std::string& path, const BufferTuning& tuning) {
-    return open(platform, kCurrentFolder, path, path, tuning);
-}
-
 LineReader LineReader::open(Platform& platform, Handle folder, const std::string& name, const std::string& path,
                             const BufferTuning& tuning) {
     Status st;
@@ -138,11 +134,7 @@ void LineReader::close() {
 // to 0x20) is what old editors leave there, anything else is text that must not be dropped.
 void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
     std::uint64_t after = got - z - 1;
-    bool text = false;
-    auto scan = [&](const char* p, std::size_t n) {
-        for (std::size_t i = 0; i < n && !text; ++i) text = static_cast<unsigned char>(p[i]) > 0x20;
-    };
-    scan(buf_ + z + 1, got - z - 1);
+    bool text = text_after_ctrl_z(buf_ + z + 1, got - z - 1);
     std::unique_ptr<char[]> rest(new char[cap_]);
     for (;;) {
         Status st;
@@ -154,12 +146,12 @@ void LineReader::check_after_ctrl_z(std::size_t z, std::size_t got) {
         }
         got_ += static_cast<std::uint64_t>(n);
         if (keep_digest_) digest_->add(rest.get(), static_cast<std::size_t>(n));
-        if (!text) scan(rest.get(), static_cast<std::size_t>(n));
+        if (!text) text = text_after_ctrl_z(rest.get(), static_cast<std::size_t>(n));
         after += static_cast<std::uint64_t>(n);
     }
     if (!text) return;
     std::uint64_t line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(buf_, buf_ + z, '\n'));
-    refuse({TextProblem::Kind::text_after_ctrl_z, line, after});
+    refused({TextProblem::Kind::text_after_ctrl_z, line, after});
 }
 
 char* LineReader::free_buffer(const char* besides) {
@@ -221,7 +213,7 @@ bool LineReader::fill() {
             n = start_ ? file_.platform->read_at(file_.h, buf_, read_limit_, start_ + read_here_, st)
                        : file_.platform->read(file_.h, buf_, read_limit_, st);
             if (n > 0) read_here_ += static_cast<std::uint64_t>(n);
-            found = found_in(buf_, n, check_nul_, check_utf8_ && judge_encoding_);
+            found = found_in(buf_, n, refusals_.armed(Refusal::nul_bytes), refusals_.judges_encoding());
         }
         const std::size_t z = found.ctrl_z;
         if (n < 0) {
@@ -237,12 +229,12 @@ bool LineReader::fill() {
         end_ = z;
         whole_end_ = z;
         // what follows a Ctrl-Z is padding, zeros included
-        if (check_nul_ && found.nul < z) nul_byte(buf_ + found.nul, static_cast<std::size_t>(n));
+        if (refusals_.armed(Refusal::nul_bytes) && found.nul < z) nul_byte(buf_ + found.nul, static_cast<std::size_t>(n));
         while (whole_end_ > 0 && buf_[whole_end_ - 1] != '\n') --whole_end_;
-        if (check_utf8_ && judge_encoding_) check_escapes(z, found.esc);
+        if (refusals_.judges_encoding()) check_escapes(z, found.esc);
         if (z < static_cast<std::size_t>(n)) {
             ended_ = true;
-            if (check_ctrl_z_) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
+            if (refusals_.armed(Refusal::text_after_ctrl_z)) check_after_ctrl_z(end_, static_cast<std::size_t>(n));
         }
         if (n == 0) ended_ = true;
         // a read that filled the buffer is likely to be followed by more
@@ -275,7 +267,7 @@ std::string_view LineReader::read_text_slow() {
                 give_back_blanks(longest_ > spill_.view().size() ? longest_ - spill_.view().size() : 0);
                 if (blanks_held()) return piece_of_line(spill_.view().size());
             }
-            if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending_);
+            if (refusals_.armed(Refusal::lone_cr)) check_crs(start, seg, lf != nullptr, cr_pending_);
             append_without_cr(spill_, start, text);
             hold_blanks(start + text, seg - text, buf_offset_ + pos_ + text);
             if (lf) {
@@ -303,18 +295,18 @@ std::string_view LineReader::read_text_slow() {
             spill_.truncate(text);
             continue;
         }
-        if (check_lone_cr_) check_crs(start, seg, lf != nullptr, cr_pending_);
+        if (refusals_.armed(Refusal::lone_cr)) check_crs(start, seg, lf != nullptr, cr_pending_);
         append_without_cr(spill_, start, seg);
         if (lf) {
             pos_ += seg + 1;
-            if (check_utf8_) check_line(spill_.view().data(), spill_.view().size());
+            if (refusals_.armed(Refusal::other_encodings)) check_line(spill_.view().data(), spill_.view().size());
             ++lines_done_;
             return spill_.view();
         }
         pos_ = end_;
         if (!fill()) break;  // a CR just before the end of the text ends the last line
     }
-    if (check_utf8_) check_line(spill_.view().data(), spill_.view().size());
+    if (refusals_.armed(Refusal::other_encodings)) check_line(spill_.view().data(), spill_.view().size());
     return spill_.view();
 }
 
@@ -333,7 +325,7 @@ std::string_view LineReader::end_of_line() {
     blanks_at_ = 0;
     blanks_in_file_ = 0;
     judge_piece(spill_.view());
-    if (judging_ && judge_encoding_ &&
+    if (judging_ && refusals_.judges_encoding() &&
         (lines_done_ == 0 || judge_.wants({high_start_, high_start_n_}, 0))) {
         judge_.end_line(lines_done_ + 1);
         if (judge_.surely_utf8()) refuse_utf8();
@@ -346,7 +338,7 @@ std::string_view LineReader::end_of_line() {
 // it (a letter there glues a Latin letter to a word), a piece at a time, unless the judgement
 // needs none of them.
 void LineReader::judge_piece(std::string_view piece) {
-    if (!check_utf8_) return;
+    if (!refusals_.armed(Refusal::other_encodings)) return;
     if (judging_) {
         if (high_start_n_ < 2 && !piece.empty()) high_start_[high_start_n_++] = piece[0];
         judge_.add_piece(piece);
@@ -362,7 +354,7 @@ void LineReader::judge_piece(std::string_view piece) {
     // the first line's mark is looked for at its start
     const std::uint64_t before = lines_done_;
     if (before == 0 && pieces_ == 0) refuse_byte_order_mark(piece);
-    if (!judge_encoding_) return;
+    if (!refusals_.judges_encoding()) return;
     if (before > 0 && at + 1 < piece.size() && !judge_.wants(piece, at)) return;
     judging_ = true;
     high_start_n_ = std::min<std::size_t>(piece.size() - at, 2);
@@ -425,53 +417,10 @@ void LineReader::give_back_blanks(std::size_t most) {
     }
 }
 
-// The CRs of p[0..n), a piece of one line: each must be followed by another CR or by the LF
-// that ends the line (lf_follows), or stand at the end of the text. One at the end of a
-// buffer is judged by the next buffer's first byte.
+// p[0..n) is a piece of one line (see lone_crs_in).
 void LineReader::check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending) {
-    if (n == 0) return;  // the LF or the end: what the pending CR may be followed by
-    if (cr_pending && p[0] != '\r') lone_cr(p, n);
-    const char* end = p + n;
-    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', n)); cr;
-         cr = static_cast<const char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(end - cr - 1)))) {
-        if (cr + 1 < end && cr[1] != '\r') lone_cr(p, n);
-        if (cr + 1 == end) break;
-    }
-    cr_pending = !lf_follows && end[-1] == '\r';
+    if (const std::size_t lone = lone_crs_in(p, n, lf_follows, cr_pending)) lone_cr(p, n, lone);
 }
-
-namespace {
-
-// Whether the bytes around the first NUL byte of a buffer (its n bytes begin at the file's offset
-// `offset`) are UTF-16 text: its byte-order mark, or code units none of which is 0000, two NUL
-// bytes at least, and a line end among the units. The NUL bytes of UTF-16 are mostly the high
-// bytes of ASCII, which tells which byte comes first; kana and kanji such as U+3000 and U+4E00
-// put some on the other side. A file of zeros, a binary, or a Shift-JIS text with a stray NUL
-// byte is not UTF-16.
-TextProblem::Kind utf16_around(const char* buf, std::size_t n, const char* at, std::uint64_t offset) {
-    if (offset == 0 && n >= 2 && ((buf[0] == '\xFF' && buf[1] == '\xFE') || (buf[0] == '\xFE' && buf[1] == '\xFF')))
-        return TextProblem::Kind::utf16_mark;
-    constexpr std::size_t kLook = 4096;
-    std::size_t from = static_cast<std::size_t>(at - buf) > kLook ? static_cast<std::size_t>(at - buf) - kLook : 0;
-    from += (offset + from) % 2;  // from the first byte of a code unit
-    const std::size_t to = std::min(n, static_cast<std::size_t>(at - buf) + kLook);
-    std::size_t nuls[2] = {0, 0};  // first and second bytes of the units
-    bool lf_low_first = false, lf_high_first = false;
-    for (std::size_t i = from; i + 1 < to; i += 2) {
-        const char a = buf[i], b = buf[i + 1];
-        if (a == '\0' && b == '\0') return TextProblem::Kind::nul_byte;
-        nuls[0] += a == '\0';
-        nuls[1] += b == '\0';
-        lf_low_first |= a == '\n' && b == '\0';
-        lf_high_first |= a == '\0' && b == '\n';
-    }
-    if (nuls[0] + nuls[1] < 2) return TextProblem::Kind::nul_byte;
-    if (nuls[1] >= nuls[0] && lf_low_first) return TextProblem::Kind::utf16le;
-    if (nuls[0] >= nuls[1] && lf_high_first) return TextProblem::Kind::utf16be;
-    return TextProblem::Kind::nul_byte;
-}
-
-}  // namespace
 
 // The bytes of the file around `offset`, read again whatever the reads so far were like, so that
 // what is said of them does not depend on where a buffer or a short read ended; empty when the
@@ -494,7 +443,7 @@ std::string LineReader::bytes_around(std::uint64_t offset, std::uint64_t& from) 
 // `at` is in the buffer just read, n bytes, of which no line is handed out yet.
 void LineReader::nul_byte(const char* at, std::size_t n) {
     // a UTF-16 text with its mark is better named by it
-    if (check_utf8_ && lines_done_ == 0) {
+    if (refusals_.armed(Refusal::other_encodings) && lines_done_ == 0) {
         std::string first(spill_.view().substr(0, 3));
         first.append(buf_, std::min<std::size_t>(static_cast<std::size_t>(at - buf_), 3 - first.size()));
         refuse_byte_order_mark(first);
@@ -504,71 +453,53 @@ void LineReader::nul_byte(const char* at, std::size_t n) {
     std::uint64_t from = 0;
     const std::string around = bytes_around(offset, from);
     const bool reread = offset >= from && offset - from < around.size();
-    refuse({reread ? utf16_around(around.data(), around.size(), around.data() + (offset - from), from)
-                   : utf16_around(buf_, n, at, got_ - n),
+    refused({reread ? nul_byte_kind(around.data(), around.size(), around.data() + (offset - from), from)
+                    : nul_byte_kind(buf_, n, at, got_ - n),
             line});
 }
 
 // p[0..n): the piece of the line being read where the CR is. A UTF-16 text is full of CRs
 // followed by NUL bytes: its byte-order mark is what to name.
-void LineReader::lone_cr(const char* p, std::size_t n) {
-    if (only_count_lone_crs_) {
-        if (!lone_crs_++) first_lone_cr_line_ = lines_done_ + 1;
+void LineReader::lone_cr(const char* p, std::size_t n, std::size_t count) {
+    if (refusals_.only_counts_lone_crs()) {
+        if (!lone_crs_) first_lone_cr_line_ = lines_done_ + 1;
+        lone_crs_ += count;
         return;
     }
-    if (lines_done_ == 0 && check_utf8_) {
+    if (lines_done_ == 0 && refusals_.armed(Refusal::other_encodings)) {
         std::string first(spill_.view().substr(0, 3));
         first.append(p, std::min(n, 3 - first.size()));
         refuse_byte_order_mark(first);
     }
-    refuse({TextProblem::Kind::lone_cr, lines_done_ + 1});
+    refused({TextProblem::Kind::lone_cr, lines_done_ + 1});
 }
 
-// UTF-16 would lose its NUL bytes to the trim, and a UTF-8 mark would hide the first command.
 void LineReader::refuse_byte_order_mark(std::string_view first_bytes) {
-    if (first_bytes.starts_with("\xFF\xFE") || first_bytes.starts_with("\xFE\xFF"))
-        refuse({TextProblem::Kind::utf16_mark, 1});
-    if (first_bytes.starts_with("\xEF\xBB\xBF")) refuse({TextProblem::Kind::utf8_mark, 1});
+    if (const auto mark = byte_order_mark(first_bytes)) refused({*mark, 1});
 }
 
 void LineReader::check_high_line(const char* p, std::size_t n, std::size_t at, std::uint64_t before) {
     std::string_view line(p, n);
     if (before == 0) refuse_byte_order_mark(line);
-    if (!judge_encoding_) return;
+    if (!refusals_.judges_encoding()) return;
     judge_.high_line(line, at, before + 1);
     if (judge_.surely_utf8()) refuse_utf8();
 }
 
 void LineReader::refuse_utf8() {
-    refuse({TextProblem::Kind::utf8, judge_.first_utf8_line()});
+    refused({TextProblem::Kind::utf8, judge_.first_utf8_line()});
 }
 
 // The lines are all read: what they make the file as a whole.
 void LineReader::judge_at_end() {
-    switch (judge_.verdict()) {
-    case EncodingJudge::Verdict::sjis: return;
-    case EncodingJudge::Verdict::utf8: refuse_utf8();
-    case EncodingJudge::Verdict::euc:
-        refuse({TextProblem::Kind::euc_jp, judge_.first_high_line()});
-    case EncodingJudge::Verdict::other:
-        refuse({TextProblem::Kind::not_sjis, judge_.first_high_line()});
-    }
+    if (const auto problem = encoding_refusal(judge_)) refused(*problem);
 }
 
-// The escape sequences of ISO-2022-JP in buf_[0..z), which has just been read: they are ASCII
-// bytes, so no line's high bytes tell of them. Every line before the buffer is handed out, and
-// the last bytes before it are kept for a sequence that the buffer's start completes.
+// The escape sequences of ISO-2022-JP in buf_[0..z), which has just been read. Every line
+// before the buffer is handed out.
 void LineReader::check_escapes(std::size_t z, std::size_t first_esc) {
-    const std::string_view text(buf_, z);
-    std::uint64_t line = 0;
-    const std::string joined = escape_tail_ + std::string(text.substr(0, 2));
-    for (std::size_t i = 0; i < escape_tail_.size() && !line; ++i)
-        if (iso2022_escape(std::string_view(joined).substr(i))) line = lines_done_ + 1;
-    if (const std::size_t at = first_esc + find_iso2022_escape(text.substr(first_esc)); !line && at < text.size())
-        line = lines_done_ + 1 + static_cast<std::uint64_t>(std::count(text.data(), text.data() + at, '\n'));
-    if (line) refuse({TextProblem::Kind::iso2022_jp, line});
-    escape_tail_ = text.size() >= 2 ? std::string(text.substr(text.size() - 2)) : (escape_tail_ + std::string(text));
-    if (escape_tail_.size() > 2) escape_tail_.erase(0, escape_tail_.size() - 2);
+    std::uint64_t lfs = 0;
+    if (escapes_.find(std::string_view(buf_, z), first_esc, lfs)) refused({TextProblem::Kind::iso2022_jp, lines_done_ + 1 + lfs});
 }
 
 // CRs between lines are passed over; a run of them that text follows ended a line by CR alone.
@@ -577,14 +508,14 @@ bool LineReader::eof_slow() {
     for (;;) {
         while (pos_ < end_) {
             if (buf_[pos_] != '\r') {
-                if (passed_cr && check_lone_cr_ && buf_[pos_] != '\n') lone_cr(nullptr, 0);
+                if (passed_cr && refusals_.armed(Refusal::lone_cr) && buf_[pos_] != '\n') lone_cr(nullptr, 0);
                 return false;
             }
             ++pos_;
             passed_cr = true;
         }
         if (!fill()) {
-            if (check_utf8_ && judge_encoding_) judge_at_end();
+            if (refusals_.judges_encoding()) judge_at_end();
             return true;
         }
     }

@@ -18,6 +18,7 @@
 #include "text/byte_search.h"
 #include "files/buffer_tuning.h"
 #include "files/open_file.h"
+#include "files/text_refusals.h"
 #include "text/digest.h"
 #include "text/encoding_guess.h"
 #include "console/fatal.h"
@@ -58,33 +59,10 @@ struct Found {
 
 }  // namespace line_reader_detail
 
-// A text that the reader was asked to refuse, as data: its caller words it.
-struct TextProblem {
-    enum class Kind {
-        text_after_ctrl_z,  // `bytes` follow the Ctrl-Z, and some of them are text
-        utf16_mark,         // the file begins with a UTF-16 byte-order mark
-        utf8_mark,          // the file begins with a UTF-8 byte-order mark
-        lone_cr,            // a line ends with CR alone
-        nul_byte,
-        utf16le,            // NUL bytes as UTF-16 text without its mark has them, low byte first
-        utf16be,            // the same, high byte first
-        utf8,               // the text is UTF-8
-        euc_jp,             // the text is EUC-JP
-        not_sjis,           // the text is no Shift-JIS, and which encoding it is not certain
-        iso2022_jp,         // the line holds an escape sequence of ISO-2022-JP
-    };
-    Kind kind;
-    std::uint64_t line = 0;   // from 1
-    std::uint64_t bytes = 0;  // text_after_ctrl_z only
-};
-// The ending of a run for a text problem of the file that messages call `name`.
-using WordTextProblem = Fatal (*)(const std::string& name, const TextProblem& problem);
-
 class LineReader {
 public:
-    // Opens the file `path` for reading; a failure ends the run with status 1 ("File not found").
-    static LineReader open(Platform& platform, const std::string& path, const BufferTuning& tuning = {});
-    // The same for the file `name` in `folder` (Platform::open_folder); messages call it `shown`.
+    // Opens the file `name` in `folder` (Platform::open_folder) for reading; messages call it
+    // `shown`. A failure ends the run with status 1 ("File not found").
     static LineReader open(Platform& platform, Handle folder, const std::string& name, const std::string& shown,
                            const BufferTuning& tuning = {});
     // The same for a file that open_read() gave `h` (kNoHandle: it failed as `st` says, and the
@@ -110,7 +88,7 @@ public:
         } else {
             return read_text_slow();
         }
-        if (check_utf8_) check_line(start, at);
+        if (refusals_.armed(Refusal::other_encodings)) check_line(start, at);
         ++lines_done_;
         view_buf_ = buf_;
         return {start, at};
@@ -128,7 +106,7 @@ public:
     // A line of whole_lines() with a byte of 0x80 or above (LineEnd::high), after `before` lines
     // of them: checked as read_text() checks the lines it hands out.
     void check_taken_line(std::string_view text, std::uint64_t before) {
-        if (!check_utf8_) return;
+        if (!refusals_.armed(Refusal::other_encodings)) return;
         const std::size_t at = byte_search::first_high_byte(text.data(), text.size());
         if (lines_done_ + before == 0 || judge_.wants(text, at))
             check_high_line(text.data(), text.size(), at, lines_done_ + before);
@@ -155,13 +133,11 @@ public:
         return eof_slow();
     }
 
-    // From now on a Ctrl-Z that text follows ends the run (with what `word` makes of
-    // text_after_ctrl_z) instead of cutting the text short; blanks, control codes and more
-    // Ctrl-Zs after it are the padding of old editors and end the text quietly.
-    void refuse_text_after_ctrl_z(WordTextProblem word) {
-        check_ctrl_z_ = true;
-        word_ = word;
-    }
+    // From now on the texts of `what` (see Refusal) end the run with what `word` makes of each
+    // (it words those armed before too), where they were read as lines. The encoding of the
+    // whole is judged when eof() first finds the end, or at the line that makes it certain.
+    // Call it before the first read.
+    void refuse(Refusal what, WordTextProblem word) { refusals_.arm(what, word); }
 
     // The file is read once and then replaced: the system's cached pages of it go as the reads
     // ahead go, not all at once when it is replaced. Without this they stay, for a file that
@@ -171,43 +147,18 @@ public:
     void keep_digest() { keep_digest_ = true; }
     const Digest& digest() const { return *digest_; }
 
-    // From now on a CR followed by anything but a CR or an LF (a line ended by CR alone) ends the
-    // run (lone_cr), where it was dropped. CR LF, LF, CRs before an LF and CRs before the end of
-    // the text are read as before.
-    void refuse_lone_cr(WordTextProblem word) {
-        check_lone_cr_ = true;
-        word_ = word;
-    }
-    // From now on such CRs are only counted, and dropped as before.
-    void count_lone_crs() {
-        check_lone_cr_ = true;
-        only_count_lone_crs_ = true;
-    }
+    // From now on the CRs that end a line alone are only counted, and dropped as before.
+    void count_lone_crs() { refusals_.count_lone_crs(); }
     std::uint64_t lone_crs() const { return lone_crs_; }
     // The line of the first of them, from 1; 0: none.
     std::uint64_t first_lone_cr_line() const { return first_lone_cr_line_; }
-    // From now on a NUL byte before the end of the text ends the run (nul_byte, or utf16le or
-    // utf16be where the bytes around it are UTF-16 text): no Shift-JIS text holds one, and a
-    // file of zeros, a UTF-16 text or a binary would otherwise be rewritten to almost nothing.
-    void refuse_nul_bytes(WordTextProblem word) {
-        check_nul_ = true;
-        word_ = word;
-    }
-    // From now on a file that begins with a byte-order mark (UTF-16 or UTF-8), a line that holds
-    // an ISO-2022-JP escape sequence, and a text that is UTF-8 or EUC-JP as a whole (see
-    // EncodingJudge) end the run. The whole is judged when eof() first finds the end, or at the
-    // line that makes it certain. Call it before the first read.
-    void refuse_other_encodings(WordTextProblem word) {
-        check_utf8_ = true;
-        word_ = word;
-    }
     // The text is Shift-JIS whatever it looks like: only a byte-order mark is refused.
-    void take_as_shift_jis() { judge_encoding_ = false; }
+    void take_as_shift_jis() { refusals_.take_as_shift_jis(); }
     // Once the whole text is read and judged Shift-JIS: the first line that the file leaves in
     // doubt, with no Shift-JIS character anywhere: UTF-8 of two-byte characters (kind utf8), or
     // a line that is neither UTF-8 nor CP932 (kind not_sjis: Latin-1, CP1252). Line 0: none.
     TextProblem encoding_doubt() const {
-        if (!check_utf8_ || !judge_encoding_) return {TextProblem::Kind::utf8, 0};
+        if (!refusals_.judges_encoding()) return {TextProblem::Kind::utf8, 0};
         if (const std::uint64_t l = judge_.doubtful_two_byte_line()) return {TextProblem::Kind::utf8, l};
         return {TextProblem::Kind::not_sjis, judge_.doubtful_single_byte_line()};
     }
@@ -270,7 +221,7 @@ private:
     [[noreturn]] void refuse_utf8();
     void judge_at_end();
     void check_crs(const char* p, std::size_t n, bool lf_follows, bool& cr_pending);
-    void lone_cr(const char* segment, std::size_t n);
+    void lone_cr(const char* segment, std::size_t n, std::size_t count = 1);
     void refuse_byte_order_mark(std::string_view first_bytes);
     bool eof_slow();
     bool fill();
@@ -279,7 +230,7 @@ private:
     void check_after_ctrl_z(std::size_t z, std::size_t got);
     [[noreturn]] void nul_byte(const char* at, std::size_t n);
     std::string bytes_around(std::uint64_t offset, std::uint64_t& from);
-    [[noreturn]] void refuse(TextProblem problem) const { throw word_(name_, problem); }
+    [[noreturn]] void refused(TextProblem problem) const { refusals_.refuse(name_, problem); }
 
     static constexpr std::size_t kStartedReadLimit = 16384;
 
@@ -296,17 +247,11 @@ private:
     std::size_t end_ = 0;
     std::size_t whole_end_ = 0;  // just after the last LF before end_, or 0
     bool ended_ = false;
-    bool check_ctrl_z_ = false;
-    bool check_lone_cr_ = false;
-    bool only_count_lone_crs_ = false;
+    TextRefusals refusals_;
     std::uint64_t lone_crs_ = 0;
     std::uint64_t first_lone_cr_line_ = 0;
-    bool check_utf8_ = false;
-    bool check_nul_ = false;
-    WordTextProblem word_ = nullptr;  // words every refusal: the one given last, by any check
-    bool judge_encoding_ = true;
     EncodingJudge judge_;
-    std::string escape_tail_;  // the last two bytes before the buffer: an escape sequence may begin there
+    EscapeWatch escapes_;
     bool give_up_pages_ = false;
     bool keep_digest_ = false;
     bool sized_ = false;              // size_at_open_ is known

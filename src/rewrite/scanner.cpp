@@ -19,10 +19,12 @@ namespace telka {
 
 namespace {
 
-std::vector<std::string> upper_cased(const std::string* first, int count) {
+// The names 1..count, upper-cased, at their numbers.
+template <typename NameOf>
+std::vector<std::string> upper_cased(int count, NameOf name_of) {
     std::vector<std::string> names(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) {
-        names[static_cast<std::size_t>(i)] = first[i];
+        names[static_cast<std::size_t>(i)] = name_of(static_cast<std::size_t>(i));
         text_upper(names[static_cast<std::size_t>(i)]);
     }
     return names;
@@ -103,8 +105,8 @@ public:
     Scan(const SignatureTables& tables, const std::string& message_path, LineWriter& out, Random& rng,
          const ReplacementSink& sink, RunDecks::ForFile* decks, const NearMissSink& near,
          const std::vector<std::string>& watched, NameProbe* probe)
-        : probe_(probe), boards_(upper_cased(tables.board_name.data(), tables.board_count)),
-          excluded_(upper_cased(tables.exclude_list.data(), tables.exclude_count)), watched_(watched.size() + 1),
+        : probe_(probe), boards_(upper_cased(tables.board_count, [&](std::size_t i) { return tables.boards[i].name; })),
+          excluded_(upper_cased(tables.exclude_count, [&](std::size_t i) { return tables.exclude_list[i]; })), watched_(watched.size() + 1),
           marker_(tables.marker_line), signatures_(msg_prepare_signatures(tables)), message_path_(message_path),
           out_(out), rng_(rng), sink_(sink), decks_(decks), near_(near), near_marker_(near ? marker_ : std::string_view()) {
         std::copy(watched.begin(), watched.end(), watched_.begin() + 1);
@@ -408,10 +410,8 @@ ScanCounts msg_scan(const SignatureTables& tables, LineReader& in, LineWriter& o
                     const std::vector<std::string>& watched, NameProbe* probe) {
     if (probe) probe->seen.assign(probe->names.size(), false);
     // text that a rewrite as Shift-JIS would damage ends the run where it is met
-    in.refuse_text_after_ctrl_z(message_text_problem);
-    in.refuse_lone_cr(message_text_problem);
-    in.refuse_nul_bytes(message_text_problem);
-    in.refuse_other_encodings(message_text_problem);
+    in.refuse(Refusal::text_after_ctrl_z | Refusal::lone_cr | Refusal::nul_bytes | Refusal::other_encodings,
+              message_text_problem);
     rnd_uniform(rng);
     Scan scan(tables, in.name(), out, rng, sink, decks, near, watched, probe);
     // a line longer than any that counts comes in pieces: the memory a line takes is bounded

@@ -39,8 +39,8 @@ PreparedSignatures msg_prepare_signatures(const SignatureTables& tables) {
     p.general_count = tables.sign_count;
     for (std::size_t b = 0; b < p.board.size(); ++b) {
         for (std::size_t k = 0; k < p.board[b].size(); ++k)
-            if (!signature_is_empty(tables.board_table[b][k])) p.board[b][k] = prepared(tables.board_table[b][k]);
-        p.board_count[b] = tables.board_entry_count[b];
+            if (!signature_is_empty(tables.boards[b].entry[k])) p.board[b][k] = prepared(tables.boards[b].entry[k]);
+        p.board_count[b] = tables.boards[b].entry_count;
     }
     return p;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/fatal.h"
-#include "files/line_reader.h"
+#include "files/text_refusals.h"
 
 namespace telka {
 

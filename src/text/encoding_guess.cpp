@@ -1,7 +1,9 @@
 #include "text/encoding_guess.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -425,27 +427,74 @@ constexpr char kKanaPairs[] =
     "3000000005626200203101650031033020031030000011000443350400";
 static_assert(sizeof kKanaPairs == 58 * 58 + 1);
 
+// How often each EUC-JP kanji of level 1 whose bytes both lie in 0xA1..0xDF (first bytes 0xB0..0xCF,
+// rows by it), which Shift-JIS reads as two half-width katakana, occurs among those kanji in the
+// words of a dictionary, against 1 in 32 * 63: the rounded log2 of the ratio, 0 to 3, as the digits
+// '0' to '3' (bench/encoding-corpus/kanji_table.py makes it). The half-width reading of the same
+// bytes is weighed by kKanaPairs; a rare kanji counts for nothing, as names have them.
+constexpr char kKanji[] =
+    "000101000000100000000000000000000300000000200000000000000000000"
+    "300000102000000000000000020000010000000011000000110000000020000"
+    "202001000003100300001000101310000020000201000121000002000100000"
+    "000300000010000200000000000000000000000000000000100000033100210"
+    "000000010001000000000000000000000000000000000000000003010010200"
+    "100300000100011000001000000000001000000300002000000002300003000"
+    "000000000000001000001300000010200000000301010000000000000000000"
+    "000000100110000000000000000000001010000000000001000000000100000"
+    "000001001030000000002300000000030000310000103001000000000000020"
+    "000010003001200000000000002003000010000000000000002300000000001"
+    "001000000003000000020000200010000100000000000000000000001000000"
+    "000001000000000300300100020000000001100000002100030212200000011"
+    "202000000010002000000020000100000100000000000000020101000000000"
+    "000000001000100000000000002020000000200010000003000010000000000"
+    "200001000000030010000000000103000210010100000001000000000000000"
+    "000010102001020001020230300210230000000101002100000000000001000"
+    "000130000100021011002203110013000002000000000003100002000300010"
+    "000020000000000310000000000001000000000200000000020000000000001"
+    "020100000000200000000000000200220000003000000100000100010000000"
+    "000000000030000000000000002100000001000000100230002001000000200"
+    "000020000010030000000000302002000000300020032000000000000000000"
+    "000000000000000000010030000001000003200000000021000100001200100"
+    "002000100001000112000000003020002000000010002000000000000000000"
+    "000000000000001000000020000010000000000200100020000000000000001"
+    "000000010203001000020000000001100001000000000000001001000000000"
+    "200000000000000000010000000000000200000001002000000230102011001"
+    "200000100302000000000002200000300100010000020000110013000000200"
+    "200000000000200000000000000000000000000000030000000000001003000"
+    "001000010000000000002000000003030001000100010002001000000303000"
+    "000000100000200000100000020000000000000000000100100010000010000"
+    "000200003000020010001000000000000000000020000010002000000000000"
+    "020000002000000000000110032000000300000000000000100000000000000";
+static_assert(sizeof kKanji == 32 * 63 + 1);
+
 // How much a run of half-width katakana (the bytes 0xA1..0xDF of `run`, `n` of them) looks like
 // words: the first kana as kKanaWeight has it, each after it as kKanaPairs has the pair;
-// punctuation (｡ ､ ･) on every other byte, and a run that begins as no word does, against.
-// The kana at k is weighed by run[k-2..k+2] alone.
-[[gnu::always_inline]] inline int kana_weight_at(const unsigned char* run, std::size_t k, std::size_t n) {
+// punctuation (｡ ､ ･) on every other byte, a run that begins as no word does, and ｣ after a kana
+// with no ｢ before it in the line (`opened`), against. The kana at k is weighed by run[k-2..k+2]
+// alone, and the ones before it in turn.
+[[gnu::always_inline]] inline int kana_weight_at(const unsigned char* run, std::size_t k, std::size_t n, bool& opened) {
     const unsigned c = run[k];
     auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
     // on every other byte, with a kana between: EUC-JP's kana and punctuation
     const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
     const unsigned before = k > 0 ? run[k - 1] : 0;
     if (mark(k)) return every_other ? -4 : k > 0 ? 1 : 0;
-    if (c == 0xA2 || c == 0xA3) return 0;
+    if (c == 0xA2) {
+        opened = true;
+        return 0;
+    }
+    // 。」 ends a quoted sentence; 」 right after a kana with no 「 before it in the line seldom
+    // closes anything
+    if (c == 0xA3) return before == 0xA1 ? 1 : before >= 0xA6 && !opened ? -2 : 0;
     if (k > 0 && before >= 0xA6) return kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
     if (c >= 0xDE) return -4;  // a voicing mark after no kana
     if (k == 0 && odd_start(c)) return -2;
     return kKanaWeight[c - 0xA6];
 }
 
-int kana_run_weight(const unsigned char* run, std::size_t n) {
+int kana_run_weight(const unsigned char* run, std::size_t n, bool& opened) {
     int w = 0;
-    for (std::size_t k = 0; k < n; ++k) w += kana_weight_at(run, k, n);
+    for (std::size_t k = 0; k < n; ++k) w += kana_weight_at(run, k, n, opened);
     return w;
 }
 
@@ -463,6 +512,7 @@ struct SjisOfEucWalk {
     unsigned lead = 0;  // a first byte whose second is still to come
     bool after_double = false;
     int eights = 0;  // kanji of first byte 0x8E just before
+    bool opened = false;  // a ｢ earlier in the line
     // the half-width katakana under way: how many, the last five, how many of them are weighed
     std::size_t run = 0, weighed = 0, tail_n = 0;
     unsigned char tail[5] = {};
@@ -499,7 +549,7 @@ struct SjisOfEucWalk {
                     return;
                 }
                 const std::size_t n = static_cast<std::size_t>(run_end - p) + 1;
-                w += kana_run_weight(p - 1, n);
+                w += kana_run_weight(p - 1, n, opened);
                 ended_run(n, *run_end >= 0x80);
                 p = run_end;
             }
@@ -508,7 +558,10 @@ struct SjisOfEucWalk {
     void end() {
         if (lead) double_byte(lead, 0);
         lead = 0;
-        if (run) end_run(false);
+        if (!run) return;
+        const bool opening = tail[tail_n - 1] == 0xA2;
+        end_run(false);
+        if (opening) w -= 2;  // ｢ that ends the line
     }
 
 private:
@@ -527,7 +580,7 @@ private:
     void weigh(std::size_t k, std::size_t n) {
         const std::size_t from = k < 2 ? k : 2;  // of those before it
         const std::size_t after = n - k < 3 ? n - k : 3;
-        w += kana_weight_at(tail + (k - (run - tail_n)) - from, from, from + after);
+        w += kana_weight_at(tail + (k - (run - tail_n)) - from, from, from + after, opened);
     }
     void push(unsigned b) {
         if (tail_n == sizeof tail) {
@@ -564,6 +617,19 @@ struct EucWalk {
     bool third = false;  // of 0x8F: its second came, its third is to come
     unsigned char run[64];  // a run of half-width katakana, 0x8E and a byte each
     std::size_t run_n = 0;
+    bool opened = false;  // a 「 of half-width katakana earlier in the line
+    unsigned before = 0;  // the last byte of the character before (0: none)
+    // a kanji whose weight counts if a byte of 0x80 or above follows it
+    bool kanji_waits = false;
+    int kanji_weight = 0;
+    // The hiragana of a word of them alone between ASCII bytes, where it is one kana said again
+    // (せせ, しし) or begins with a small one (ぁいぇ): no Japanese word, and what EUC-KR's Korean
+    // letters (ㅋㅋ, ㅇㅇ, ㄱㄴㄷ) read as. They are taken from the kana.
+    std::uint64_t not_kana = 0;
+    bool jamo = false;  // such a word under way
+    bool jamo_same = true;
+    unsigned jamo_first = 0;
+    std::uint64_t jamo_bytes = 0;
     SjisOfEucWalk sjis;
 
     void add(const unsigned char* p, const unsigned char* end) {
@@ -574,15 +640,14 @@ struct EucWalk {
             const unsigned b = *p;
             const std::size_t left = static_cast<std::size_t>(end - p);
             if (b < 0x80) {
-                end_kana();
+                ascii(b);
                 ++p;
                 continue;
             }
             if (b == 0x8E) {
                 if (left < 2) break;
                 if (p[1] >= 0xA1 && p[1] <= 0xDF) {  // a half-width katakana
-                    if (run_n == sizeof run) end_kana();
-                    run[run_n++] = p[1];
+                    half_width_kana(p[1]);
                     p += 2;
                     continue;
                 }
@@ -595,14 +660,13 @@ struct EucWalk {
                 if (left < 3) break;
                 // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
                 possible = in_row(p[1]) && in_row(p[2]);
+                if (possible) jis_x_0212(p[2]);
                 p += 3;
                 continue;
             }
             if (left < 2 || !in_row(b)) break;
-            const unsigned next = p[1];
-            possible = in_row(next);
-            // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
-            if (possible && (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || next > 0xDF)) euc += euc_weight(b, kana);
+            possible = in_row(p[1]);
+            if (possible) two_bytes(b, p[1]);
             p += 2;
         }
         while (possible && p < end) step(*p++);
@@ -616,6 +680,7 @@ struct EucWalk {
         }
         if (!possible) return;
         end_kana();
+        end_jamo();
         sjis.end();
     }
     // What the line adds to the file's tally.
@@ -625,6 +690,7 @@ struct EucWalk {
             t.possible = false;
             return;
         }
+        t.kana -= not_kana;
         t.sjis += sjis.w;
         t.short_runs += sjis.short_runs;
         t.sjis_invalid = t.sjis_invalid || sjis.invalid;
@@ -635,14 +701,69 @@ private:
     static bool in_row(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
     void end_kana() {
         // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
-        if (run_n) euc += kana_run_weight(run, run_n) + (run_n >= 3);
+        if (run_n) euc += kana_run_weight(run, run_n, opened) + (run_n >= 3);
         if (run_n >= 3) kana += run_n;
         run_n = 0;
+    }
+    // What the characters before wait for: the first byte of the next one, or an ASCII byte.
+    void next(unsigned b) {
+        if (kanji_waits && b >= 0x80) euc += kanji_weight;
+        kanji_waits = false;
+        if (jamo && b >= 0x80 && b != 0xA4) jamo = false;
+    }
+    void end_jamo() {
+        static constexpr unsigned char kSmall[] = {0xA1, 0xA3, 0xA5, 0xA7, 0xA9, 0xC3, 0xE3, 0xE5, 0xE7, 0xEE};
+        const bool small = std::find(std::begin(kSmall), std::end(kSmall), jamo_first) != std::end(kSmall);
+        if (jamo && ((jamo_same && jamo_bytes >= 4) || small)) not_kana += jamo_bytes / 2;
+        jamo = false;
+    }
+    void ascii(unsigned b) {
+        next(b);
+        end_kana();
+        end_jamo();
+        before = b;
+    }
+    void half_width_kana(unsigned b) {
+        next(0x8E);
+        if (run_n == sizeof run) end_kana();
+        run[run_n++] = static_cast<unsigned char>(b);
+        before = b;
+    }
+    void jis_x_0212(unsigned last) {
+        next(0x8F);
+        before = last;
+    }
+    void two_bytes(unsigned b, unsigned c) {
+        next(b);
+        if (b == 0xA4) {
+            if (jamo) {
+                jamo_same = jamo_same && c == jamo_first;
+                jamo_bytes += 2;
+            } else if (before < 0x80) {
+                jamo = true;
+                jamo_same = true;
+                jamo_first = c;
+                jamo_bytes = 2;
+            }
+        }
+        // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
+        if (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || c > 0xDF) {
+            euc += euc_weight(b, kana);
+        } else if (b >= 0xB0 && b <= 0xCF) {
+            // and as a kanji of words, where it is one of a word of them: one alone between ASCII
+            // bytes is what a word of two half-width katakana often is
+            kanji_weight = kKanji[(b - 0xB0) * 63 + (c - 0xA1)] - '0';
+            if (before >= 0x80) euc += kanji_weight;
+            else kanji_waits = true;
+        } else if (b >= 0xA6 && b <= 0xA8) {
+            --euc;  // Greek, Cyrillic and box drawing, which Japanese text seldom has: ｦ and ｧ of Shift-JIS
+        }
+        before = c;
     }
     void step(unsigned b) {
         if (!lead) {
             if (b < 0x80) {
-                end_kana();
+                ascii(b);
                 return;
             }
             if (b != 0x8E) end_kana();
@@ -653,9 +774,8 @@ private:
         const unsigned first = lead;
         if (first == 0x8E) {
             lead = 0;
-            if (b >= 0xA1 && b <= 0xDF) {  // a half-width katakana
-                if (run_n == sizeof run) end_kana();
-                run[run_n++] = static_cast<unsigned char>(b);
+            if (b >= 0xA1 && b <= 0xDF) {
+                half_width_kana(b);
                 return;
             }
             end_kana();
@@ -667,17 +787,16 @@ private:
             return;
         }
         if (first == 0x8F && !third) {
-            // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
             third = true;
             return;
         }
         lead = 0;
         if (first == 0x8F) {
             third = false;
+            jis_x_0212(b);
             return;
         }
-        // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
-        if (first == 0xA4 || first == 0xA5 || first == 0xA1 || first > 0xDF || b > 0xDF) euc += euc_weight(first, kana);
+        two_bytes(first, b);
     }
 };
 
@@ -766,6 +885,11 @@ void EncodingJudge::begin_line(char before) {
     w.lead = 0;
     w.third = false;
     w.run_n = 0;
+    w.opened = false;
+    w.before = 0;
+    w.kanji_waits = false;
+    w.not_kana = 0;
+    w.jamo = false;
     SjisOfEucWalk& r = w.sjis;
     r.w = r.euc_runs = 0;
     r.short_runs = 0;
@@ -773,6 +897,7 @@ void EncodingJudge::begin_line(char before) {
     r.lead = 0;
     r.after_double = false;
     r.eights = 0;
+    r.opened = false;
     r.run = r.weighed = r.tail_n = 0;
 }
 
@@ -854,8 +979,9 @@ EncodingJudge::Verdict EncodingJudge::verdict() const {
     const bool utf8 = first_utf8_ && (first_not_cp932_ || (all_utf8 && utf8_reading_wins(readings_)));
     const bool euc = euc_reading_wins(euc_);
     if (!first_utf8_ && first_two_byte_kind1_) {
-        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße)
-        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !euc) return Verdict::utf8;
+        // UTF-8 of two-byte letters alone: not CP932, or letters inside Latin words (Grüße), even
+        // where EUC-JP reads it as kanji without kana as well
+        if (!first_not_utf8_ && (first_not_cp932_ || glued_letters_ >= 3) && !(euc && euc_.kana >= 2)) return Verdict::utf8;
     }
     // UTF-8 text that is valid EUC-JP too (毬絵, 大澤) is UTF-8 where it reads so, which a
     // conversion from EUC-JP would make other kanji of; where neither reading is certain, or

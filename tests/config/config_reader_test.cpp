@@ -47,10 +47,10 @@ TEST_F(ConfigReader, ExampleGivesItsTables) {
     EXPECT_EQ(t.sign_table[2],
               (SignatureTables::Signature{"", "-- general signature two --", "   with a second line", ""}));
     EXPECT_EQ(t.board_count, 1);
-    EXPECT_EQ(t.board_name[1], "CHAT");
-    EXPECT_EQ(t.board_entry_count[1], 2);
-    EXPECT_EQ(t.board_table[1][1], (SignatureTables::Signature{"", "-- chat signature one --", "", ""}));
-    EXPECT_EQ(t.board_table[1][2],
+    EXPECT_EQ(t.boards[1].name, "CHAT");
+    EXPECT_EQ(t.boards[1].entry_count, 2);
+    EXPECT_EQ(t.boards[1].entry[1], (SignatureTables::Signature{"", "-- chat signature one --", "", ""}));
+    EXPECT_EQ(t.boards[1].entry[2],
               (SignatureTables::Signature{"", "-- chat signature two --", "second line", "third line"}));
     EXPECT_EQ(t.exclude_count, 1);
     EXPECT_EQ(t.exclude_list[1], "NOTICE");
@@ -61,15 +61,14 @@ TEST_F(ConfigReader, ExampleGivesItsTables) {
     expected.sign_table[1] = t.sign_table[1];
     expected.sign_table[2] = t.sign_table[2];
     expected.board_count = 1;
-    expected.board_name[1] = "CHAT";
-    expected.board_entry_count[1] = 2;
-    expected.board_table[1][1] = t.board_table[1][1];
-    expected.board_table[1][2] = t.board_table[1][2];
+    expected.boards[1].name = "CHAT";
+    expected.boards[1].entry_count = 2;
+    expected.boards[1].entry[1] = t.boards[1].entry[1];
+    expected.boards[1].entry[2] = t.boards[1].entry[2];
     expected.exclude_count = 1;
     expected.exclude_list[1] = "NOTICE";
     EXPECT_EQ(t.sign_table, expected.sign_table);
-    EXPECT_EQ(t.board_table, expected.board_table);
-    EXPECT_EQ(t.board_name, expected.board_name);
+    EXPECT_EQ(t.boards, expected.boards);
     EXPECT_EQ(t.exclude_list, expected.exclude_list);
 }
 
@@ -98,12 +97,12 @@ TEST_F(ConfigReader, CountsFollowTheLastBlockRead) {
     EXPECT_EQ(t.sign_count, 1);
     EXPECT_EQ(t.sign_table[3][1], "three");
     EXPECT_EQ(t.board_count, 1);
-    EXPECT_EQ(t.board_name[2], "B");
+    EXPECT_EQ(t.boards[2].name, "B");
 
     t = load(crlf({"HOB", "BOARD_01", "01A", "x", "END", "03A", "y", "END", "02B", "z", "END", "BOARD_END", "END"}));
-    EXPECT_EQ(t.board_entry_count[1], 2);
-    EXPECT_EQ(t.board_name[1], "B");  // the name given last
-    EXPECT_EQ(t.board_table[1][3][1], "y");
+    EXPECT_EQ(t.boards[1].entry_count, 2);
+    EXPECT_EQ(t.boards[1].name, "B");  // the name given last
+    EXPECT_EQ(t.boards[1].entry[3][1], "y");
 }
 
 TEST_F(ConfigReader, BlockGivenTwiceOverwritesOnlyItsLines) {
@@ -125,7 +124,7 @@ TEST_F(ConfigReader, ThirdLineThatReadsLikeALaterHeaderOpensIt) {
     SignatureTables t = load(crlf({"HOB", "SIGN_01", "a", "b", "BOARD_01", "01X", "x", "END", "BOARD_END", "END"}));
     EXPECT_EQ(t.sign_table[1][3], "BOARD_01");
     EXPECT_EQ(t.board_count, 1);
-    EXPECT_EQ(t.board_name[1], "X");
+    EXPECT_EQ(t.boards[1].name, "X");
     // in lower case it is only stored
     t = load(crlf({"HOB", "SIGN_01", "a", "b", "board_01", "END"}));
     EXPECT_EQ(t.board_count, 0);
@@ -143,22 +142,22 @@ TEST_F(ConfigReader, UnrecognisedHeadersAndTheirLinesAreProfileLines) {
 
 TEST_F(ConfigReader, BoardEntryDetails) {
     SignatureTables t = load(crlf({"HOB", "BOARD_01", "01 CHAT", "", "second", "END", "BOARD_END", "END"}));
-    EXPECT_EQ(t.board_name[1], " CHAT");
-    EXPECT_EQ(t.board_table[1][1], (SignatureTables::Signature{"", "", "second", ""}));
+    EXPECT_EQ(t.boards[1].name, " CHAT");
+    EXPECT_EQ(t.boards[1].entry[1], (SignatureTables::Signature{"", "", "second", ""}));
     // END right after a third line and a blank line between entries are entry headers (entry 0)
     t = load(crlf({"HOB", "BOARD_01", "01A", "a", "b", "c", "END", "x", "END", "", "y", "END", "BOARD_END", "END"}));
-    EXPECT_EQ(t.board_entry_count[1], 0);
-    EXPECT_EQ(t.board_table[1][1], (SignatureTables::Signature{"", "a", "b", "c"}));
-    EXPECT_EQ(t.board_table[1][0][1], "y");
-    EXPECT_EQ(t.board_name[1], "");
+    EXPECT_EQ(t.boards[1].entry_count, 0);
+    EXPECT_EQ(t.boards[1].entry[1], (SignatureTables::Signature{"", "a", "b", "c"}));
+    EXPECT_EQ(t.boards[1].entry[0][1], "y");
+    EXPECT_EQ(t.boards[1].name, "");
     // without its END, a fourth line is the next entry header
     t = load(crlf({"HOB", "BOARD_01", "01A", "a", "b", "c", "02B", "d", "END", "BOARD_END", "END"}));
-    EXPECT_EQ(t.board_entry_count[1], 2);
-    EXPECT_EQ(t.board_table[1][2][1], "d");
+    EXPECT_EQ(t.boards[1].entry_count, 2);
+    EXPECT_EQ(t.boards[1].entry[2][1], "d");
     // a board block without entries keeps what an earlier block of that number set
     t = load(crlf({"HOB", "BOARD_01", "02A", "a", "END", "BOARD_END", "BOARD_01", "BOARD_END", "END"}));
-    EXPECT_EQ(t.board_entry_count[1], 2);
-    EXPECT_EQ(t.board_name[1], "A");
+    EXPECT_EQ(t.boards[1].entry_count, 2);
+    EXPECT_EQ(t.boards[1].name, "A");
 }
 
 TEST_F(ConfigReader, ExclusionKeepsTheLastLineUpperCased) {
@@ -173,7 +172,7 @@ TEST_F(ConfigReader, LongLinesAreWhole) {
     SignatureTables t = load(crlf({"HOB", "SIGN_01", long_line.c_str(), "SIGN_END", "BOARD_01", ("01" + long_line).c_str(),
                                    "x", "END", "BOARD_END", "END"}));
     EXPECT_EQ(t.sign_table[1][1], long_line);
-    EXPECT_EQ(t.board_name[1], long_line);
+    EXPECT_EQ(t.boards[1].name, long_line);
 }
 
 // "ＣＦＧファイルがおかしいです:" in Shift-JIS.
@@ -316,9 +315,7 @@ void expect_same_tables(const SignatureTables& a, const SignatureTables& b) {
     EXPECT_EQ(a.marker_line, b.marker_line);
     EXPECT_EQ(a.sign_table, b.sign_table);
     EXPECT_EQ(a.sign_count, b.sign_count);
-    EXPECT_EQ(a.board_table, b.board_table);
-    EXPECT_EQ(a.board_name, b.board_name);
-    EXPECT_EQ(a.board_entry_count, b.board_entry_count);
+    EXPECT_EQ(a.boards, b.boards);
     EXPECT_EQ(a.board_count, b.board_count);
     EXPECT_EQ(a.exclude_list, b.exclude_list);
     EXPECT_EQ(a.exclude_count, b.exclude_count);
@@ -443,6 +440,10 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"EUC-JP", with_signature({kEuc1, kEuc2}),
          "telka: TELKA.CFG:5: the file is EUC-JP text, and telka reads Shift-JIS text; " +
              convert_advice(ForeignText::euc_jp) + "\n"},
+        {"neither Shift-JIS nor EUC-JP", with_signature({kGb18030}),
+         "telka: TELKA.CFG:5: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP without "
+         "kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it "
+         "was saved in first\n"},
         {"ISO-2022-JP", with_signature({kJis1, kJis2}),
          "telka: TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
          "Shift-JIS text; " + convert_advice(ForeignText::iso2022_jp) + "\n"},
@@ -592,7 +593,7 @@ TEST_F(ConfigSlips, AFailureNamesTheSlipAsItsCause) {
     EXPECT_THROW(config_read(cfg, rng, "HOB", r, nullptr, &w), Fatal);
     EXPECT_EQ(r.profile_line, 1);
     EXPECT_EQ(r.tables.marker_line, "*SIG*");
-    EXPECT_EQ(r.tables.board_table[1][2][3], "BOARD_END");
+    EXPECT_EQ(r.tables.boards[1].entry[2][3], "BOARD_END");
     ASSERT_FALSE(w.all.empty());
     EXPECT_EQ(w.all.front().line, 11);
 }

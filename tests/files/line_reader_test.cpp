@@ -10,10 +10,13 @@
 #include "system/testing/platform_memory.h"
 #include "text/sjis.h"
 #include "japanese_texts.h"
+#include "memory_io.h"
 #include "test_util.h"
 
 namespace telka {
 namespace {
+
+using testing::open_reader;
 
 using testing::expect_fatal;
 
@@ -26,7 +29,7 @@ struct LineReading : ::testing::Test {
     // Every read until the end, with eof() after each.
     std::vector<std::pair<std::string, bool>> read_all(const std::string& bytes) {
         fs.put("in.txt", bytes);
-        LineReader in = LineReader::open(fs, "in.txt");
+        LineReader in = open_reader(fs, "in.txt");
         std::vector<std::pair<std::string, bool>> reads;
         std::string line;
         do {
@@ -38,7 +41,7 @@ struct LineReading : ::testing::Test {
 
     // Every line as the scanner reads it: a view, then eof(), then a look at the view.
     std::vector<std::string> views_after_eof(const std::string& path, const BufferTuning& tuning = {}) {
-        LineReader in = LineReader::open(faults, path, tuning);
+        LineReader in = open_reader(faults, path, tuning);
         std::vector<std::string> got;
         for (;;) {
             std::string_view line = in.read_text();
@@ -103,7 +106,7 @@ TEST_F(LineReading, LongLinesComeInPiecesWithoutTheirTrailingBlanks) {
     for (std::size_t size = 4; size <= 40; ++size) {
         for (std::size_t limit : {0, 1, 2, 3, 5}) {
             SCOPED_TRACE("buffer " + std::to_string(size) + ", reads of " + std::to_string(limit));
-            LineReader in = LineReader::open(faults, "in.txt", {size, limit, kSyncBehind, longest});
+            LineReader in = open_reader(faults, "in.txt", {size, limit, kSyncBehind, longest});
             in.hand_out_long_lines(0);
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 std::string line;
@@ -178,8 +181,8 @@ TEST_F(LineReading, TextAfterACtrlZIsRefusedWhenAsked) {
     for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
         for (const Case& c : cases) {
             fs.put("z", c.bytes);
-            LineReader in = LineReader::open(fs, "z", {limit ? 16 : kBufferSize, limit});
-            in.refuse_text_after_ctrl_z(message_text_problem);
+            LineReader in = open_reader(fs, "z", {limit ? 16 : kBufferSize, limit});
+            in.refuse(Refusal::text_after_ctrl_z, message_text_problem);
             auto read_to_end = [&] { while (!in.eof()) in.read_text(); };
             if (c.error.empty()) {
                 read_to_end();
@@ -198,11 +201,9 @@ struct MessageText : LineReading {
     // The lines up to the end, or the text of the Fatal that ended the reading.
     std::string read_checked(const std::string& bytes, const BufferTuning& tuning) {
         fs.put("HOB.TXT", bytes);
-        LineReader in = LineReader::open(faults, "HOB.TXT", tuning);
-        in.refuse_text_after_ctrl_z(message_text_problem);
-        in.refuse_lone_cr(message_text_problem);
-        in.refuse_nul_bytes(message_text_problem);
-        in.refuse_other_encodings(message_text_problem);
+        LineReader in = open_reader(faults, "HOB.TXT", tuning);
+        in.refuse(Refusal::text_after_ctrl_z | Refusal::lone_cr | Refusal::nul_bytes | Refusal::other_encodings,
+                  message_text_problem);
         std::string got;
         try {
             do {
@@ -437,11 +438,23 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
         {"あいさつ", file({kEucAisatsu}), euc},
         {"「はい」", file({kEucQuoted}), euc},
         {"図, 付録, 「」 and ①, of low rows", file({kEucFigure, kEucAppendix, kEucBrackets, kEucCircled}), other},
+        // kanji of words read as words of half-width katakana: how common the kanji are tells
+        {"化学合成品, 札幌駅", file({kEucChemistry, kEucSapporo}), other},
+        {"藤森, 福士", file({kEucFujimori, kEucFukushi}), other},
+        {"地球化学", file({kEucGeochemistry}), other},
+        {"栄達", file({kEucEitatsu}), other},
+        {"王権, 存", file({kEucOken, kEucSon}), other},
         {"GB18030", file({kGb18030}), other},
         {"EUC-KR", file({kEucKr}), other},
+        {"EUC-KR with Korean letters alone", file({kEucKrLaugh}), other},
+        {"EUC-KR with Korean letters in order", file({kEucKrLetters}), other},
     };
     for (const std::string& line : kSjisBbs) cases.push_back({"Shift-JIS half-width katakana", file({line}), sjis});
     cases.push_back({"Shift-JIS half-width katakana, many lines", file({kSjisBbs[0], kSjisBbs[1], kSjisBbs[3], kSjisBbs[6]}), sjis});
+    // two lines that each read nearly as well as EUC-JP: Greek beside a kanji (ο宛) is no Japanese,
+    // and ｡｣ ends a quoted sentence
+    cases.push_back({"ｹﾙ and ｦﾏｰｸ", file({kSjisBbs[13], kSjisBbs[12]}), sjis});
+    cases.push_back({"#3軸 and ｽﾖ｡｣", file({kSjisBbs[14], kSjisBbs[7]}), sjis});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs.put("HOB.TXT", c.bytes);
@@ -471,6 +484,11 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
         {"no Latin letter or sign", {"\xCC\xBA"}, none, 0},
         {"Grüße, München, café: letters inside words", {"Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, caf\xC3\xA9"}, refused, 2},
         {"Cyrillic, no CP932", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, refused, 2},
+        // whose letters EUC-JP reads as kanji without kana, as well as the Shift-JIS reading reads
+        {"German whose bytes are EUC-JP too",
+         {"Anwendung f\xC3\xBCr MIME-Typ", "\xC2\xBB%s\xC2\xAB ben\xC3\xB6tigt einen Wert",
+          "Warnung: R\xC3\xBC" "cksch\xC3\xA4gstrich (\\) ohne Fluchtzeichen am Ende", "S\xC3\xA3o Paulo"},
+         refused, 2},
         {"Latin-1", {"Caf\xE9 au lait", "Gr\xFC\xDF" "e"}, single_byte, 2},
         {"CP1252 ñ, a user-defined Shift-JIS character", {"Se\xF1or"}, single_byte, 2},
         // a Shift-JIS character anywhere, before or after: the file is Shift-JIS
@@ -486,8 +504,8 @@ TEST_F(MessageText, TwoByteUtf8AndLatin1AreWarnedOrRefused) {
         for (std::size_t limit : {std::size_t{0}, std::size_t{3}}) {
             faults.read_size = limit;
             fs.put("HOB.TXT", bytes);
-            LineReader in = LineReader::open(faults, "HOB.TXT", {16, 0});
-            in.refuse_other_encodings(message_text_problem);
+            LineReader in = open_reader(faults, "HOB.TXT", {16, 0});
+            in.refuse(Refusal::other_encodings, message_text_problem);
             try {
                 do in.read_text();
                 while (!in.eof());
@@ -518,8 +536,8 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
     for (const std::string& bytes : {words::kUtf8Prose1 + "\r\n" + kUtf8Prose2 + "\r\n", kEuc1 + "\n" + kEuc2 + "\n",
                                      kJis1 + "\n" + kJis2 + "\n"}) {
         fs.put("HOB.TXT", bytes);
-        LineReader in = LineReader::open(fs, "HOB.TXT");
-        in.refuse_other_encodings(message_text_problem);
+        LineReader in = open_reader(fs, "HOB.TXT");
+        in.refuse(Refusal::other_encodings, message_text_problem);
         in.take_as_shift_jis();
         std::string got;
         do got += std::string(in.read_text()) + "\n";
@@ -527,8 +545,8 @@ TEST_F(MessageText, TakenAsShiftJisOnlyAByteOrderMarkIsRefused) {
         EXPECT_EQ(got, bytes.find('\r') == std::string::npos ? bytes : kUtf8Prose1 + "\n" + kUtf8Prose2 + "\n");
     }
     fs.put("HOB.TXT", "\xEF\xBB\xBF" "a\r\n");
-    LineReader in = LineReader::open(fs, "HOB.TXT");
-    in.refuse_other_encodings(message_text_problem);
+    LineReader in = open_reader(fs, "HOB.TXT");
+    in.refuse(Refusal::other_encodings, message_text_problem);
     in.take_as_shift_jis();
     EXPECT_EQ(expect_fatal([&] { in.read_text(); }, kExitInput).text,
               "telka: HOB.TXT: the file begins with a UTF-8 byte-order mark; telka reads Shift-JIS text\n");
@@ -541,7 +559,7 @@ TEST_F(LineReading, LoneCrsAndUtf8PassUnchecked) {
 
 TEST_F(LineReading, ReadingAfterTheEndGivesEmptyTexts) {
     fs.put("a", "x\n");
-    LineReader in = LineReader::open(fs, "a");
+    LineReader in = open_reader(fs, "a");
     std::string line;
     read_line(in, line);
     read_line(in, line);
@@ -565,7 +583,7 @@ TEST_F(LineReading, LengthInUnitsOf256) {
         faults.read_size = read_size;  // a short read must not hide a Ctrl-Z in the tail
         for (const Case& c : cases) {
             fs.put("len", c.bytes);
-            LineReader in = LineReader::open(faults, "len");
+            LineReader in = open_reader(faults, "len");
             EXPECT_EQ(in.length_units(), c.want) << c.bytes.size();
         }
     }
@@ -573,7 +591,7 @@ TEST_F(LineReading, LengthInUnitsOf256) {
 
 TEST_F(LineReading, LengthLeavesThePositionAlone) {
     fs.put("p", "first\r\nsecond\r\n" + std::string(300, 'x'));
-    LineReader in = LineReader::open(fs, "p");
+    LineReader in = open_reader(fs, "p");
     std::string line;
     read_line(in, line);
     EXPECT_EQ(in.length_units(), 1u);
@@ -582,18 +600,18 @@ TEST_F(LineReading, LengthLeavesThePositionAlone) {
 }
 
 TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
-    Fatal f = expect_fatal([&] { LineReader::open(fs, "missing"); }, kExitFile);
+    Fatal f = expect_fatal([&] { open_reader(fs, "missing"); }, kExitFile);
     EXPECT_EQ(f.text, "File not found --- missing\n");
     EXPECT_EQ(f.diagnostic, "telka: missing: No such file or directory\n");
     EXPECT_EQ(f.stream, Stream::err);
     fs.put_folder("dir");
-    f = expect_fatal([&] { LineReader::open(fs, "dir"); }, kExitFile);
+    f = expect_fatal([&] { open_reader(fs, "dir"); }, kExitFile);
     EXPECT_EQ(f.text, "telka: dir: is a directory\n") << "what is there is not called missing";
     EXPECT_EQ(f.diagnostic, "");
 
     fs.put("in", std::string(1000, 'x'));
     faults.fail_at("read", 1);
-    LineReader in = LineReader::open(faults, "in");
+    LineReader in = open_reader(faults, "in");
     f = expect_fatal([&] { in.read_text(); }, kExitFile);
     EXPECT_EQ(f.text, "telka: in: read failed: injected failure of read\n");
 }
@@ -602,7 +620,7 @@ TEST_F(LineReading, FailedOpensAndReadsNameTheFile) {
 TEST_F(LineReading, DeviceNamesAreFiles) {
     for (const char* name : {"CON", "NUL", "PRN", "NUL:", "CON:"}) {
         fs.put(name, "a file\r\n");
-        LineReader in = LineReader::open(fs, name);
+        LineReader in = open_reader(fs, name);
         std::string line;
         read_line(in, line);
         EXPECT_EQ(line, "a file") << name;
@@ -619,8 +637,8 @@ struct LineReadingOnDisk : ::testing::Test {
     static std::vector<std::string> read_through(Platform& p, const std::string& path, const BufferTuning& tuning) {
         std::vector<std::string> got;
         try {
-            LineReader in = LineReader::open(p, path, tuning);
-            in.refuse_text_after_ctrl_z(message_text_problem);
+            LineReader in = open_reader(p, path, tuning);
+            in.refuse(Refusal::text_after_ctrl_z, message_text_problem);
             for (;;) {
                 std::string_view line = in.read_text();
                 bool end = in.eof();

@@ -53,11 +53,11 @@ std::string target_of(const std::string& line) {
     return {};
 }
 
-// The first of names[1..count], upper-cased, equal to target; 0 for none.
-template <typename Names>
-int find(const Names& names, int count, const std::string& target) {
+// The first of the names 1..count, upper-cased, equal to target; 0 for none.
+template <typename NameOf>
+int find(NameOf name_of, int count, const std::string& target) {
     for (int i = 1; i <= count; ++i)
-        if (upper(names[static_cast<std::size_t>(i)]) == target) return i;
+        if (upper(name_of(static_cast<std::size_t>(i))) == target) return i;
     return 0;
 }
 
@@ -154,7 +154,7 @@ Result scan(const SignatureTables& tables, std::string_view file, Random& rng) {
         if (in.ended()) return r;
         const std::string target = target_of(line);
         if (target.empty()) continue;
-        if (find(tables.exclude_list, tables.exclude_count, target)) {
+        if (find([&](std::size_t i) { return tables.exclude_list[i]; }, tables.exclude_count, target)) {
             ++r.messages_excluded;
             continue;
         }
@@ -175,11 +175,11 @@ Result scan(const SignatureTables& tables, std::string_view file, Random& rng) {
                 r.out += line + "\r\n";
                 continue;
             }
-            const int board = find(tables.board_name, tables.board_count, target);
-            const int count = board ? tables.board_entry_count[static_cast<std::size_t>(board)] : tables.sign_count;
+            const int board = find([&](std::size_t i) { return tables.boards[i].name; }, tables.board_count, target);
+            const int count = board ? tables.boards[static_cast<std::size_t>(board)].entry_count : tables.sign_count;
             const int k = rnd_pick(rng, static_cast<std::int16_t>(count));
             const SignatureTables::Signature& signature =
-                board ? tables.board_table[static_cast<std::size_t>(board)][static_cast<std::size_t>(k)]
+                board ? tables.boards[static_cast<std::size_t>(board)].entry[static_cast<std::size_t>(k)]
                       : tables.sign_table[static_cast<std::size_t>(k)];
             emit(signature, r.out);
             ++r.markers_replaced;

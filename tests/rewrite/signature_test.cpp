@@ -33,9 +33,9 @@ TEST_F(Emit, AbsentLinesAreLeftOut) {
 
 TEST_F(Emit, CountZeroTakesEntryOneAndStillDraws) {
     t.board_count = 1;
-    t.board_entry_count[1] = 0;
-    t.board_table[1][0] = {"", "never", "", ""};
-    t.board_table[1][1] = {"", "first", "", ""};
+    t.boards[1].entry_count = 0;
+    t.boards[1].entry[0] = {"", "never", "", ""};
+    t.boards[1].entry[1] = {"", "first", "", ""};
     rnd_seed(rng, 1);
     EXPECT_EQ(emitted(1), std::make_pair(std::string("first\r\n"), 1));
     EXPECT_EQ(static_cast<int>(rnd_uniform(rng) * 32768), 5758);
@@ -43,8 +43,8 @@ TEST_F(Emit, CountZeroTakesEntryOneAndStillDraws) {
 
 TEST_F(Emit, DrawDecidesTheEntry) {
     t.board_count = 1;
-    t.board_entry_count[1] = 3;
-    for (int e = 1; e <= 3; ++e) t.board_table[1][static_cast<std::size_t>(e)] = {"", std::string(1, static_cast<char>('0' + e)), "", ""};
+    t.boards[1].entry_count = 3;
+    for (int e = 1; e <= 3; ++e) t.boards[1].entry[static_cast<std::size_t>(e)] = {"", std::string(1, static_cast<char>('0' + e)), "", ""};
     rnd_seed(rng, 1);  // first draw 16838: floor(16838 * 3 / 32768) + 1 = 2
     EXPECT_EQ(emitted(1), std::make_pair(std::string("2\r\n"), 2));
 }
