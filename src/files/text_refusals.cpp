@@ -132,7 +132,8 @@ std::string text_problem_text(const std::string& name, const TextProblem& proble
     case TextProblem::Kind::not_sjis:
         said = format(_("%s:%s: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP "
                         "without kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) "
-                        "from the encoding it was saved in first\n"),
+                        "from the encoding it was saved in first; if it is Shift-JIS all the same (its Japanese only half-width "
+                        "katakana), run telka with --assume-shift-jis\n"),
                       {name, line});
         break;
     case TextProblem::Kind::iso2022_jp:

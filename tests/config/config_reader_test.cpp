@@ -443,7 +443,8 @@ TEST_F(Utf8Config, TheEncodingIsJudgedByTheWholeFile) {
         {"neither Shift-JIS nor EUC-JP", with_signature({kGb18030}),
          "telka: TELKA.CFG:5: the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP without "
          "kana, or of Chinese or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it "
-         "was saved in first\n"},
+         "was saved in first; if it is Shift-JIS all the same (its Japanese only half-width katakana), run telka with "
+         "--assume-shift-jis\n"},
         {"ISO-2022-JP", with_signature({kJis1, kJis2}),
          "telka: TELKA.CFG:5: this line holds the escape sequences of ISO-2022-JP (the JIS code of mail), and telka reads "
          "Shift-JIS text; " + convert_advice(ForeignText::iso2022_jp) + "\n"},

@@ -414,7 +414,8 @@ TEST_F(MessageText, ShortAndHalfWidthTextsAreJudgedByTheirReadings) {
         "this line is UTF-8 text, and telka reads Shift-JIS text; " + convert_advice(ForeignText::utf8) + "\n",
         "the file is EUC-JP text, and telka reads Shift-JIS text; " + convert_advice(ForeignText::euc_jp) + "\n",
         "the file is not Shift-JIS text, which telka reads: its bytes are those of EUC-JP without kana, or of Chinese "
-        "or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it was saved in first\n"};
+        "or Korean text (GB18030, EUC-KR); convert it to Shift-JIS (CP932) from the encoding it was saved in first; if "
+        "it is Shift-JIS all the same (its Japanese only half-width katakana), run telka with --assume-shift-jis\n"};
     enum { utf8, euc, other, sjis };
     auto file = [](std::initializer_list<std::string> lines) {
         std::string bytes = "DW;CHAT;x\r\n";
