@@ -706,7 +706,7 @@ private:
         run_n = 0;
     }
     // What the characters before wait for: the first byte of the next one, or an ASCII byte.
-    void next(unsigned b) {
+    [[gnu::always_inline]] void next(unsigned b) {
         if (kanji_waits && b >= 0x80) euc += kanji_weight;
         kanji_waits = false;
         if (jamo && b >= 0x80 && b != 0xA4) jamo = false;
@@ -733,7 +733,7 @@ private:
         next(0x8F);
         before = last;
     }
-    void two_bytes(unsigned b, unsigned c) {
+    [[gnu::always_inline]] void two_bytes(unsigned b, unsigned c) {
         next(b);
         if (b == 0xA4) {
             if (jamo) {
