@@ -325,22 +325,23 @@ std::string_view LineReader::end_of_line() {
     blanks_at_ = 0;
     blanks_in_file_ = 0;
     judge_piece(spill_.view());
-    if (judging_ && refusals_.judges_encoding() && (lines_done_ == 0 || judge_.wants(judged_.view(), judged_at_))) {
-        judge_.high_line(judged_.view(), judged_at_, lines_done_ + 1);
+    if (judging_ && refusals_.judges_encoding() &&
+        (lines_done_ == 0 || judge_.wants({high_start_, high_start_n_}, 0))) {
+        judge_.end_line(lines_done_ + 1);
         if (judge_.surely_utf8()) refuse_utf8();
     }
     judging_ = false;
-    judged_.clear();
     return spill_.view();
 }
 
 // The encoding is judged by the line from its first byte of 0x80 or above, and the byte before
-// it (a letter there glues a Latin letter to a word): those bytes are kept until the line ends,
-// unless the judgement needs none of them.
+// it (a letter there glues a Latin letter to a word), a piece at a time, unless the judgement
+// needs none of them.
 void LineReader::judge_piece(std::string_view piece) {
     if (!refusals_.armed(Refusal::other_encodings)) return;
     if (judging_) {
-        judged_.append(piece.data(), piece.size());
+        if (high_start_n_ < 2 && !piece.empty()) high_start_[high_start_n_++] = piece[0];
+        judge_.add_piece(piece);
         return;
     }
     if (high_seen_) return;
@@ -356,11 +357,10 @@ void LineReader::judge_piece(std::string_view piece) {
     if (!refusals_.judges_encoding()) return;
     if (before > 0 && at + 1 < piece.size() && !judge_.wants(piece, at)) return;
     judging_ = true;
-    judged_.clear();
-    const char context = at > 0 ? piece[at - 1] : before_high_;
-    judged_at_ = context ? 1 : 0;
-    if (context) judged_.append(&context, 1);
-    judged_.append(piece.data() + at, piece.size() - at);
+    high_start_n_ = std::min<std::size_t>(piece.size() - at, 2);
+    std::memcpy(high_start_, piece.data() + at, high_start_n_);
+    judge_.begin_line(at > 0 ? piece[at - 1] : before_high_);
+    judge_.add_piece(piece.substr(at));
 }
 
 // Blanks of a long line, CRs left out, held back as runs; `offset`, where p is in the file. A

@@ -279,10 +279,10 @@ private:
     std::uint64_t blanks_in_file_ = 0;  // after the runs: that many more, read again from the file
     std::uint64_t blanks_from_ = 0;     // where the first of them (or a CR before it) is
     std::uint64_t buf_offset_ = 0;      // where buf_ begins in the file
-    bool judging_ = false;            // the line's bytes from its first of 0x80 or above are kept
-    bool high_seen_ = false;          // for the judgement of its encoding
-    line_reader_detail::SpillBuffer judged_;
-    std::size_t judged_at_ = 0;  // where in judged_ its first high byte is: after the byte before it
+    bool judging_ = false;            // the line's pieces from its first byte of 0x80 or above on
+    bool high_seen_ = false;          // go to the judgement of its encoding
+    char high_start_[2] = {};         // that byte and the one after it
+    std::size_t high_start_n_ = 0;
     char before_high_ = 0;       // the last byte of the line's pieces before its first high byte
     std::unique_ptr<Ahead> ahead_;    // on the heap: the worker's thread fills it
     std::unique_ptr<Worker> worker_;  // last: stopped before the buffers go

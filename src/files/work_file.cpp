@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "console/fatal.h"
 #include "files/commit_queue.h"
@@ -58,6 +59,15 @@ std::string not_confirmed(const std::string& work_path) {
     return format(_("the file named %s is not the work file telka wrote (another was put there, or the file "
                     "system gives its files new numbers); telka leaves it there: look at it, and remove it"),
                   {work_path});
+}
+
+// What a signal says of the work file where it leaves it: where numbers may be given by the
+// path, nothing that a signal's handler can do tells that the name is still the file written.
+std::string left_by_signal(const std::string& work_path) {
+    return program_message(format(_("%s: ended by a signal; the work file is left in place, as on a network file "
+                                    "system telka cannot tell at once that the file of that name is still its own: "
+                                    "look at it, and remove it\n"),
+                                  {work_path}));
 }
 
 // no: nothing has the name; other: another file has it, as far as the file system tells.
@@ -187,6 +197,7 @@ Named same_content(Platform& p, Handle h, const FolderName& name, Status& st) {
 // the file that has its name.
 void WorkFile::create(const FolderName& work_name) {
     Platform& p = *platform_;
+    const std::string left = network_ ? left_by_signal(work_name.path) : std::string();
     for (int attempt = 0; attempt < 100 && !active(); ++attempt) {
         Status st;
         {
@@ -197,6 +208,7 @@ void WorkFile::create(const FolderName& work_name) {
                 name_ = work_name;
                 h_ = h;
                 p.remove_on_signal(work_name.folder, work_name.name, h);
+                if (network_) p.leave_on_signal(h, left);
             } else if (st.code != Status::exists) {
                 throw Fatal::not_created(work_name.path, program_message(format(_("cannot create the work file %s: %s\n"),
                                                                 {work_name.path, status_text(st)})));
@@ -344,11 +356,17 @@ void WorkFile::remove() {
     Status st;
     std::string said;  // told at once: this runs while a failure unwinds
     {
-        SignalsHeld held(p);
+        // A signal would remove the file by its number: held until it is gone. Where a number
+        // may be given by the path, a signal leaves the file instead (create()), so the reading
+        // of its content, as long as the file, does not hold up a Ctrl-C; only the removal
+        // itself is held, so that what the signal says is true.
+        std::optional<SignalsHeld> held;
+        if (!network_) held.emplace(p);
         // a name said to be left is never removed, whatever number it shows
         Named named = left_said_ ? Named::other : still_named(p, h_, name_, st);
         // where a number may be given by the path, only the content tells that it is this run's
         if (named == Named::yes && network_) named = same_content(p, h_, name_, st);
+        if (!held) held.emplace(p);
         if (named == Named::yes) {
             if (!p.remove_open(h_, name_.folder, name_.name, st) && st.code != Status::not_found)
                 said = format(_("%s: cannot remove the work file: %s\n"), {name_.path, status_text(st)});

@@ -230,6 +230,14 @@ public:
     // TELKA.CFG (two, where hold_folder() gives no handle: the run has one file in flight).
     virtual void remove_on_signal(Handle folder, const std::string& name, Handle h) = 0;
     virtual void keep_on_signal(Handle h) = 0;
+    // Where numbers may be given by the path (network_file_system), nothing that a signal's
+    // handler can do proves that the name is still the file `h` guarded so: there a signal leaves
+    // it, and writes `said` (a whole message, its line end included) to standard error instead.
+    // Windows removes the handle itself, whatever has the name, and needs none of it.
+    virtual void leave_on_signal(Handle h, const std::string& said) {
+        (void)h;
+        (void)said;
+    }
     // Holds back the signals that end the process (nested calls count).
     virtual void hold_signals(bool hold) = 0;
     // Runs `job` on a thread of its own, to which no signal is delivered: the caller's thread

@@ -82,6 +82,7 @@ public:
         base_.remove_on_signal(folder, name, h);
     }
     void keep_on_signal(Handle h) override { base_.keep_on_signal(h); }
+    void leave_on_signal(Handle h, const std::string& said) override { base_.leave_on_signal(h, said); }
     void hold_signals(bool hold) override { base_.hold_signals(hold); }
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override {
         return base_.start_thread(std::move(job));

@@ -1,7 +1,10 @@
 #include "text/encoding_guess.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "text/encoding.h"
@@ -77,77 +80,234 @@ constexpr bool half_width(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
 // sound mark or a voicing mark first.
 constexpr bool odd_start(unsigned b) { return b <= 0xA5 || (b >= 0xA7 && b <= 0xB0) || b >= 0xDD; }
 
-// The code point of the valid UTF-8 sequence at text[i], and its length.
-char32_t code_point_at(std::string_view text, std::size_t i, std::size_t& len) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? b : b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    return c;
-}
+constexpr bool ascii_letter(unsigned b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+constexpr bool ascii_alnum(unsigned b) { return (b >= '0' && b <= '9') || ascii_letter(b); }
 
-// The two-byte characters of a valid UTF-8 line that are letters (Latin with diacritics, Greek,
-// Cyrillic) with an ASCII letter on either side: the inside of a word, where Shift-JIS would
-// have half-width katakana glued to Latin letters.
-std::uint64_t glued_letters(std::string_view line) {
-    auto ascii_letter = [&](std::size_t i) {
-        return i < line.size() && ((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z'));
-    };
-    std::uint64_t n = 0;
-    for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
-        const char32_t c = code_point_at(line, at, len);
-        if (len != 2 || !((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x4FF))) continue;
-        n += (at > 0 && ascii_letter(at - 1)) || ascii_letter(at + 2);
+// CP932's validity (cp932_valid), a piece of a text at a time.
+struct Cp932Walk {
+    bool valid = true;
+    unsigned lead = 0;  // a first byte whose second begins the next piece
+
+    void add(const unsigned char* p, const unsigned char* end) {
+        if (lead && p < end) {
+            valid = pair_assigned(lead, *p++);
+            lead = 0;
+        }
+        while (valid && p < end) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                std::uint64_t word;
+                while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) p += 8;
+                while (p < end && *p < 0x80) ++p;
+                continue;
+            }
+            if (b - 0xA1u <= 0xDFu - 0xA1u) {
+                ++p;
+                continue;
+            }
+            if (end - p < 2) {
+                lead = b;
+                return;
+            }
+            valid = pair_assigned(b, p[1]);
+            p += 2;
+        }
     }
-    return n;
-}
+    bool end() const { return valid && !lead; }
+};
 
-// Whether a valid UTF-8 line holds a sign of Latin-1 (U+00A0..U+00BF: ©, °, ±, ²) beside an
-// ASCII letter or digit, or before a blank and a digit (© 2024): read as Shift-JIS it is ﾂ and
-// a half-width katakana, which a word may be.
-bool latin_sign(std::string_view line) {
-    auto alnum = [&](std::size_t i) {
-        if (i >= line.size()) return false;
-        const char c = line[i];
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    };
-    for (std::size_t i = 0; i + 1 < line.size(); ++i)
-        if (line[i] == '\xC2' && static_cast<unsigned char>(line[i + 1]) >= 0xA0 &&
-            ((i > 0 && alnum(i - 1)) || alnum(i + 2) || (i + 3 < line.size() && line[i + 2] == ' ' && alnum(i + 3))))
-            return true;
-    return false;
-}
+// The text as UTF-8, a character at a time, a piece of it at a time: of which kind it is
+// (utf8_kind's rules), and what the tallies take from the characters of a valid line: its UTF-8
+// reading (TwoReadings), its two-byte letters with an ASCII letter on either side (the inside of
+// a word, where Shift-JIS would have half-width katakana glued to Latin letters), and whether it
+// holds a sign of Latin-1 (U+00A0..U+00BF: ©, °, ±, ²) beside an ASCII letter or digit, or
+// before a blank and a digit (© 2024), which Shift-JIS reads as ﾂ and a half-width katakana that
+// a word may be.
+struct Utf8Walk {
+    Encoding* encoding = nullptr;
+    // utf8_weight of each character of the first plane, once known (kUnknown until then): a line
+    // is walked before it is known to be UTF-8 text, and the converter is asked once a character
+    signed char* weights = nullptr;
+    static constexpr signed char kUnknown = 127;
+    Utf8Kind kind = Utf8Kind::ascii;
+    // the character under way
+    unsigned char bytes[4] = {};
+    unsigned len = 0, got = 0, low = 0x80, high = 0xBF;
+    char32_t c = 0;
+    // the UTF-8 reading, while it may count (the text is valid CP932 so far)
+    bool readings = true;
+    std::int64_t utf8 = 0;
+    std::uint64_t wide = 0;
+    int pending = 0;
+    bool after_wide = false;
+    std::string sjis;
+    // the byte before the character, and letters and signs that the bytes after them tell of
+    unsigned before = 0;
+    std::uint64_t glued = 0;
+    bool glued_waits = false;
+    bool latin = false;
+    int latin_waits = 0;  // 1: for the byte after a sign; 2: for the one after a blank after it
 
-// Whether the text holds a byte 0xF0..0xF9, which begins a user-defined character of CP932 and no
-// character of any text but one made for a single machine.
-bool user_defined(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF9) return true;
-    return false;
-}
+    void add(const unsigned char* p, const unsigned char* end) {
+        while (kind != Utf8Kind::invalid && p < end) {
+            const unsigned b = *p++;
+            if (got == 0) {
+                if (b < 0x80) {
+                    ascii(b);
+                    continue;
+                }
+                low = 0x80;
+                high = 0xBF;
+                if (b >= 0xC2 && b <= 0xDF) {
+                    len = 2;
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    len = 3;
+                    if (b == 0xE0) low = 0xA0;   // no overlong form
+                    if (b == 0xED) high = 0x9F;  // no surrogate
+                } else if (b >= 0xF0 && b <= 0xF4) {
+                    len = 4;
+                    if (b == 0xF0) low = 0x90;
+                    if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+                } else {
+                    kind = Utf8Kind::invalid;
+                    return;
+                }
+                bytes[0] = static_cast<unsigned char>(b);
+                c = b & (0x7Fu >> len);
+                got = 1;
+                continue;
+            }
+            if (got == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) {
+                kind = Utf8Kind::invalid;
+                return;
+            }
+            bytes[got++] = static_cast<unsigned char>(b);
+            c = (c << 6) | (b & 0x3F);
+            if (got == len) {
+                multi_byte();
+                got = 0;
+            }
+        }
+    }
+    void end() {
+        if (got) kind = Utf8Kind::invalid;
+        utf8 += pending;
+        pending = 0;
+    }
+
+private:
+    // What the characters before told of the one that begins with `first`.
+    void follow(unsigned first) {
+        if (glued_waits) glued += ascii_letter(first);
+        glued_waits = false;
+        if (latin_waits) latin = latin || ascii_alnum(first);
+        latin_waits = latin_waits == 1 && first == ' ' ? 2 : 0;
+    }
+    void ascii(unsigned b) {
+        follow(b);
+        before = b;
+        if (!readings) return;
+        if (after_wide && b >= 0x40 && b <= 0x7E) {
+            // a Shift-JIS character's second byte is often an ASCII letter, [ or @
+            if (ascii_letter(b) || b == '[' || b == '@') --utf8;
+            pending = 0;
+        }
+        utf8 += pending;
+        pending = 0;
+        after_wide = false;
+    }
+    void multi_byte() {
+        follow(bytes[0]);
+        if (len > 2) kind = Utf8Kind::wide;
+        else if (kind == Utf8Kind::ascii) kind = Utf8Kind::two_byte;
+        if (readings) reading();
+        if (len == 2 && ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x4FF))) {
+            if (ascii_letter(before)) ++glued;
+            else glued_waits = true;
+        }
+        if (len == 2 && c >= 0xA0 && c <= 0xBF) {
+            if (ascii_alnum(before)) latin = true;
+            else latin_waits = 1;
+        }
+        before = bytes[len - 1];
+    }
+    // A character of three bytes or more is the form of UTF-8 that Shift-JIS text seldom makes
+    // by accident; when it does, an ASCII byte that was a second byte follows it.
+    void reading() {
+        utf8 += pending;
+        signed char* known = c < 0x10000 ? &weights[c] : nullptr;
+        if (!known || *known == kUnknown) {
+            const int w = utf8_weight(c, std::string_view(reinterpret_cast<const char*>(bytes), len), *encoding, sjis);
+            if (!known) utf8 += w;
+            else *known = static_cast<signed char>(w);
+        }
+        if (known) utf8 += *known;
+        pending = len >= 3 ? 1 : 0;
+        wide += len >= 3;
+        after_wide = true;
+    }
+};
+
+// The Shift-JIS reading of TwoReadings, a piece at a time: half-width katakana alone between
+// double-byte characters, or a run of them that no word begins so, next to one, are what the
+// bytes of UTF-8 read as, rare kanji broken by kana.
+struct SjisWalk {
+    std::int64_t sjis = 0;
+    unsigned lead = 0;  // a first byte whose second is still to come
+    bool after_double = false;
+    std::uint64_t run = 0;  // the half-width katakana under way
+    unsigned run_first = 0;
+    bool run_after_double = false;
+
+    void add(const unsigned char* p, const unsigned char* end) {
+        while (p < end) {
+            const unsigned b = *p++;
+            if (lead) {
+                sjis += sjis_weight(lead, b);
+                after_double = true;
+                lead = 0;
+                continue;
+            }
+            if (run) {
+                if (half_width(b)) {
+                    ++run;
+                    continue;
+                }
+                end_run(b >= 0x80);
+            }
+            if (b < 0x80) {
+                after_double = false;
+            } else if (half_width(b)) {
+                run = 1;
+                run_first = b;
+                run_after_double = after_double;
+            } else {
+                lead = b;
+            }
+        }
+    }
+    void end() {
+        if (lead) sjis -= 2;
+        lead = 0;
+        if (run) end_run(false);
+    }
+
+private:
+    void end_run(bool before_double) {
+        if ((run_after_double || before_double) && (run == 1 || odd_start(run_first))) sjis -= 2;
+        after_double = false;
+        run = 0;
+    }
+};
 
 }  // namespace
 
 // It runs on every line with a byte of 0x80 or above: ASCII is passed eight bytes at a time.
 bool cp932_valid(std::string_view text) {
+    Cp932Walk walk;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = p + text.size();
-    while (p < end) {
-        const unsigned b = *p;
-        if (b < 0x80) {
-            std::uint64_t word;
-            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) p += 8;
-            while (p < end && *p < 0x80) ++p;
-            continue;
-        }
-        if (b - 0xA1u <= 0xDFu - 0xA1u) {
-            ++p;
-            continue;
-        }
-        if (end - p < 2 || !pair_assigned(b, p[1])) return false;
-        p += 2;
-    }
-    return true;
+    walk.add(p, p + text.size());
+    return walk.end();
 }
 
 bool iso2022_escape(std::string_view t) {
@@ -163,52 +323,20 @@ std::size_t find_iso2022_escape(std::string_view text) {
 }
 
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r) {
-    std::string sjis;
-    // A character of three bytes or more is the form of UTF-8 that Shift-JIS text seldom makes
-    // by accident; when it does, an ASCII byte that was a second byte follows it.
-    int pending = 0;
-    bool after_wide = false;
-    for (std::size_t at = 0, len = 0; at < line.size(); at += len) {
-        const char32_t c = code_point_at(line, at, len);
-        if (c < 0x80) {
-            if (after_wide && c >= 0x40 && c <= 0x7E) {
-                // a Shift-JIS character's second byte is often an ASCII letter, [ or @
-                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '[' || c == '@') --r.utf8;
-                pending = 0;
-            }
-            r.utf8 += pending;
-            pending = 0;
-            after_wide = false;
-            continue;
-        }
-        r.utf8 += pending;
-        r.utf8 += utf8_weight(c, line.substr(at, len), encoding, sjis);
-        pending = len >= 3 ? 1 : 0;
-        r.wide += len >= 3;
-        after_wide = true;
-    }
-    r.utf8 += pending;
-    // Half-width katakana alone between double-byte characters, or a run of them that no word
-    // begins so, next to one: what the bytes of UTF-8 read as, rare kanji broken by kana.
-    bool after_double = false;
-    for (std::size_t i = 0; i < line.size();) {
-        const auto b = static_cast<unsigned char>(line[i]);
-        if (b < 0x80) {
-            after_double = false;
-            ++i;
-        } else if (half_width(b)) {
-            std::size_t end = i;
-            while (end < line.size() && half_width(static_cast<unsigned char>(line[end]))) ++end;
-            const bool before_double = end < line.size() && static_cast<unsigned char>(line[end]) >= 0x80;
-            if ((after_double || before_double) && (end - i == 1 || odd_start(b))) r.sjis -= 2;
-            after_double = false;
-            i = end;
-        } else {
-            r.sjis += i + 1 < line.size() ? sjis_weight(b, static_cast<unsigned char>(line[i + 1])) : -2;
-            after_double = true;
-            i += 2;
-        }
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    auto weights = std::make_unique<signed char[]>(0x10000);
+    std::memset(weights.get(), Utf8Walk::kUnknown, 0x10000);
+    Utf8Walk utf8;
+    utf8.weights = weights.get();
+    utf8.encoding = &encoding;
+    utf8.add(p, p + line.size());
+    utf8.end();
+    SjisWalk sjis;
+    sjis.add(p, p + line.size());
+    sjis.end();
+    r.utf8 += utf8.utf8;
+    r.sjis += sjis.sjis;
+    r.wide += utf8.wide;
 }
 
 namespace {
@@ -342,191 +470,498 @@ static_assert(sizeof kKanji == 32 * 63 + 1);
 // How much a run of half-width katakana (the bytes 0xA1..0xDF of `run`, `n` of them) looks like
 // words: the first kana as kKanaWeight has it, each after it as kKanaPairs has the pair;
 // punctuation (｡ ､ ･) on every other byte, a run that begins as no word does, and ｣ after a kana
-// with no ｢ before it in the line (`opened`), against.
+// with no ｢ before it in the line (`opened`), against. The kana at k is weighed by run[k-2..k+2]
+// alone, and the ones before it in turn.
+[[gnu::always_inline]] inline int kana_weight_at(const unsigned char* run, std::size_t k, std::size_t n, bool& opened) {
+    const unsigned c = run[k];
+    auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
+    // on every other byte, with a kana between: EUC-JP's kana and punctuation
+    const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
+    const unsigned before = k > 0 ? run[k - 1] : 0;
+    if (mark(k)) return every_other ? -4 : k > 0 ? 1 : 0;
+    if (c == 0xA2) {
+        opened = true;
+        return 0;
+    }
+    // 。」 ends a quoted sentence; 」 right after a kana with no 「 before it in the line seldom
+    // closes anything
+    if (c == 0xA3) return before == 0xA1 ? 1 : before >= 0xA6 && !opened ? -2 : 0;
+    if (k > 0 && before >= 0xA6) return kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
+    if (c >= 0xDE) return -4;  // a voicing mark after no kana
+    if (k == 0 && odd_start(c)) return -2;
+    return kKanaWeight[c - 0xA6];
+}
+
 int kana_run_weight(const unsigned char* run, std::size_t n, bool& opened) {
     int w = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const unsigned c = run[k];
-        auto mark = [&](std::size_t at) { return at < n && (run[at] == 0xA1 || run[at] == 0xA4 || run[at] == 0xA5); };
-        // on every other byte, with a kana between: EUC-JP's kana and punctuation
-        const bool every_other = k + 1 < n && run[k + 1] >= 0xA6 && (mark(k + 2) || (k >= 2 && mark(k - 2)));
-        const unsigned before = k > 0 ? run[k - 1] : 0;
-        if (mark(k)) w += every_other ? -4 : k > 0 ? 1 : 0;
-        else if (c == 0xA2) opened = true;
-        // 。」 ends a quoted sentence; 」 right after a kana with no 「 before it in the line seldom
-        // closes anything
-        else if (c == 0xA3) w += before == 0xA1 ? 1 : before >= 0xA6 && !opened ? -2 : 0;
-        else if (k > 0 && before >= 0xA6) w += kKanaPairs[(before - 0xA6) * 58 + (c - 0xA6)] - '3';
-        else if (c >= 0xDE) w += -4;  // a voicing mark after no kana
-        else if (k == 0 && odd_start(c)) w -= 2;
-        else w += kKanaWeight[c - 0xA6];
-    }
+    for (std::size_t k = 0; k < n; ++k) w += kana_weight_at(run, k, n, opened);
     return w;
 }
 
-// The Shift-JIS reading of a line that is EUC-JP too: of the kanji only those of level 2 are
-// left, which count for nothing (a name may have one), those of first byte 0x8F, and those of
-// first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs of
-// half-width katakana count by kana_run_weight, and EUC-JP kana read as half-width katakana
-// broken by ｡ ､ ･ on every other byte. `euc_runs`, `short_runs`: the long and the short runs between ASCII
-// bytes; `invalid`:
-// set by a pair that CP932 does not assign, or a user-defined one.
-std::int64_t sjis_reading_of_euc(std::string_view line, std::int64_t& euc_runs, std::uint64_t& short_runs,
-                                 bool& invalid) {
-    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t n = line.size();
+// The Shift-JIS reading of a line that is EUC-JP too, a piece at a time: of the kanji only those
+// of level 2 are left, which count for nothing (a name may have one), those of first byte 0x8F,
+// and those of first byte 0x8E, which EUC-JP's half-width katakana make, one after another; runs
+// of half-width katakana count by kana_run_weight, and EUC-JP kana read as half-width katakana
+// broken by ｡ ､ ･ on every other byte. `euc_runs`, `short_runs`: the long and the short runs
+// between ASCII bytes; `invalid`: set by a pair that CP932 does not assign, or a user-defined one.
+struct SjisOfEucWalk {
     std::int64_t w = 0;
+    std::int64_t euc_runs = 0;
+    std::uint64_t short_runs = 0;
+    bool invalid = false;
+    unsigned lead = 0;  // a first byte whose second is still to come
     bool after_double = false;
     int eights = 0;  // kanji of first byte 0x8E just before
-    bool opened = false;
-    for (std::size_t i = 0; i < n;) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            after_double = false;
-            eights = 0;
-            ++i;
-            continue;
-        }
-        if (!half_width(b)) {
-            const unsigned t = i + 1 < n ? p[i + 1] : 0;
-            if (!is_sjis_lead(static_cast<unsigned char>(b)) || !pair_assigned(b, t) || (b >= 0xF0 && b <= 0xF9)) {
-                w -= 4;  // no text has them
-                invalid = true;
+    bool opened = false;  // a ｢ earlier in the line
+    // the half-width katakana under way: how many, the last five, how many of them are weighed
+    std::size_t run = 0, weighed = 0, tail_n = 0;
+    unsigned char tail[5] = {};
+    bool run_after_double = false;
+
+    void add(const unsigned char* p, const unsigned char* end) {
+        while (p < end) {
+            const unsigned b = *p++;
+            if (lead) {
+                double_byte(lead, b);
+                lead = 0;
+                continue;
             }
-            // 自, 時, 実: one in sixteen kanji begins so; three in a row are what half-width katakana make
-            else if (b == 0x8E) w += eights == 0 ? 1 : eights == 1 ? 0 : -3;
-            else if (b < 0xE0) w += sjis_weight(b, t);  // 0x8F and three bytes of EUC-JP: 照
-            eights = b == 0x8E ? eights + 1 : 0;
-            after_double = true;
-            i += 2;
-            continue;
+            if (run) {
+                if (half_width(b)) {
+                    push(b);
+                    continue;
+                }
+                end_run(b >= 0x80);
+            }
+            if (b < 0x80) {
+                after_double = false;
+                eights = 0;
+            } else if (!half_width(b)) {
+                lead = b;
+            } else {
+                // a run that ends in this piece is weighed where it is; one that may go on, kept
+                const unsigned char* run_end = p;
+                while (run_end < end && half_width(*run_end)) ++run_end;
+                run_after_double = after_double;
+                if (run_end == end) {
+                    push(b);
+                    while (p < end) push(*p++);
+                    return;
+                }
+                const std::size_t n = static_cast<std::size_t>(run_end - p) + 1;
+                w += kana_run_weight(p - 1, n, opened);
+                ended_run(n, *run_end >= 0x80);
+                p = run_end;
+            }
         }
-        std::size_t end = i;
-        while (end < n && half_width(p[end])) ++end;
-        w += kana_run_weight(p + i, end - i, opened);
-        if (end == n && p[end - 1] == 0xA2) w -= 2;  // 「 that ends the line
-        const bool before_double = end < n && p[end] >= 0x80;
+    }
+    void end() {
+        if (lead) double_byte(lead, 0);
+        lead = 0;
+        if (!run) return;
+        const bool opening = tail[tail_n - 1] == 0xA2;
+        end_run(false);
+        if (opening) w -= 2;  // ｢ that ends the line
+    }
+
+private:
+    void double_byte(unsigned b, unsigned t) {
+        if (!is_sjis_lead(static_cast<unsigned char>(b)) || !pair_assigned(b, t) || (b >= 0xF0 && b <= 0xF9)) {
+            w -= 4;  // no text has them
+            invalid = true;
+        }
+        // 自, 時, 実: one in sixteen kanji begins so; three in a row are what half-width katakana make
+        else if (b == 0x8E) w += eights == 0 ? 1 : eights == 1 ? 0 : -3;
+        else if (b < 0xE0) w += sjis_weight(b, t);  // 0x8F and three bytes of EUC-JP: 照
+        eights = b == 0x8E ? eights + 1 : 0;
+        after_double = true;
+    }
+    // The kana at k of the run, of which `n` are known: weighed by the five bytes around it.
+    void weigh(std::size_t k, std::size_t n) {
+        const std::size_t from = k < 2 ? k : 2;  // of those before it
+        const std::size_t after = n - k < 3 ? n - k : 3;
+        w += kana_weight_at(tail + (k - (run - tail_n)) - from, from, from + after, opened);
+    }
+    void push(unsigned b) {
+        if (tail_n == sizeof tail) {
+            std::memmove(tail, tail + 1, sizeof tail - 1);
+            --tail_n;
+        }
+        tail[tail_n++] = static_cast<unsigned char>(b);
+        ++run;
+        if (run >= 3) weigh(weighed++, run);
+    }
+    void end_run(bool before_double) {
+        for (; weighed < run; ++weighed) weigh(weighed, run);
+        ended_run(run, before_double);
+        run = weighed = tail_n = 0;
+    }
+    // A run of n half-width katakana, weighed.
+    void ended_run(std::size_t n, bool before_double) {
         // every run between ASCII is of whole EUC-JP characters: half of Shift-JIS runs are not;
         // one half-width katakana beside a kanji of level 2 is what EUC-JP kanji read as
-        if (after_double || before_double) w -= end - i == 1 ? 4 : 2;
-        else if (end - i >= 4) ++euc_runs;
+        if (run_after_double || before_double) w -= n == 1 ? 4 : 2;
+        else if (n >= 4) ++euc_runs;
         else ++short_runs;  // a word of two kana is often all there is: it counts among several
         after_double = false;
         eights = 0;
-        i = end;
     }
-    return w;
-}
+};
 
-// The hiragana of a word of them alone between ASCII bytes (`run` begins with it), where it is
-// one kana said again (せせ, しし) or begins with a small one (ぁいぇ): no Japanese word, and what
-// EUC-KR's Korean letters (ㅋㅋ, ㅇㅇ, ㄱㄴㄷ) read as. 0 for any other run.
-std::size_t jamo_run(const unsigned char* run, std::size_t n) {
-    std::size_t k = 0;
-    bool same = true;
-    while (k + 1 < n && run[k] == 0xA4) {
-        same = same && run[k + 1] == run[1];
-        k += 2;
+// EucTally's walk, a piece at a time, with the Shift-JIS reading beside it.
+struct EucWalk {
+    bool possible = true;
+    std::uint64_t kana = 0;
+    std::int64_t euc = 0;
+    unsigned lead = 0;   // the first byte of a character whose others are still to come
+    bool third = false;  // of 0x8F: its second came, its third is to come
+    unsigned char run[64];  // a run of half-width katakana, 0x8E and a byte each
+    std::size_t run_n = 0;
+    bool opened = false;  // a 「 of half-width katakana earlier in the line
+    unsigned before = 0;  // the last byte of the character before (0: none)
+    // a kanji whose weight counts if a byte of 0x80 or above follows it
+    bool kanji_waits = false;
+    int kanji_weight = 0;
+    // The hiragana of a word of them alone between ASCII bytes, where it is one kana said again
+    // (せせ, しし) or begins with a small one (ぁいぇ): no Japanese word, and what EUC-KR's Korean
+    // letters (ㅋㅋ, ㅇㅇ, ㄱㄴㄷ) read as. They are taken from the kana.
+    std::uint64_t not_kana = 0;
+    bool jamo = false;  // such a word under way
+    bool jamo_same = true;
+    unsigned jamo_first = 0;
+    std::uint64_t jamo_bytes = 0;
+    SjisOfEucWalk sjis;
+
+    void add(const unsigned char* p, const unsigned char* end) {
+        const unsigned char* const from = p;
+        while (possible && lead && p < end) step(*p++);  // a character begun in the piece before
+        // whole characters where they are; one that the piece's end cuts, a byte at a time
+        while (possible && p < end) {
+            const unsigned b = *p;
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            if (b < 0x80) {
+                ascii(b);
+                ++p;
+                continue;
+            }
+            if (b == 0x8E) {
+                if (left < 2) break;
+                if (p[1] >= 0xA1 && p[1] <= 0xDF) {  // a half-width katakana
+                    half_width_kana(p[1]);
+                    p += 2;
+                    continue;
+                }
+                end_kana();
+                possible = false;
+                break;
+            }
+            end_kana();
+            if (b == 0x8F) {
+                if (left < 3) break;
+                // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
+                possible = in_row(p[1]) && in_row(p[2]);
+                if (possible) jis_x_0212(p[2]);
+                p += 3;
+                continue;
+            }
+            if (left < 2 || !in_row(b)) break;
+            possible = in_row(p[1]);
+            if (possible) two_bytes(b, p[1]);
+            p += 2;
+        }
+        while (possible && p < end) step(*p++);
+        if (possible) sjis.add(from, end);
     }
-    if (k < n && run[k] >= 0x80) return 0;
-    const unsigned first = run[1];
-    const bool small = first == 0xA1 || first == 0xA3 || first == 0xA5 || first == 0xA7 || first == 0xA9 ||
-                       first == 0xC3 || first == 0xE3 || first == 0xE5 || first == 0xE7 || first == 0xEE;
-    return (same && k >= 4) || small ? k / 2 : 0;
-}
+    void end() {
+        if (possible && lead) {
+            // a character cut short by the line's end
+            if (lead == 0x8E) end_kana();
+            possible = false;
+        }
+        if (!possible) return;
+        end_kana();
+        end_jamo();
+        sjis.end();
+    }
+    // What the line adds to the file's tally.
+    void into(EucTally& t) const {
+        t.kana += kana;
+        if (!possible) {
+            t.possible = false;
+            return;
+        }
+        t.kana -= not_kana;
+        t.sjis += sjis.w;
+        t.short_runs += sjis.short_runs;
+        t.sjis_invalid = t.sjis_invalid || sjis.invalid;
+        t.euc += euc + sjis.euc_runs;
+    }
+
+private:
+    static bool in_row(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
+    void end_kana() {
+        // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
+        if (run_n) euc += kana_run_weight(run, run_n, opened) + (run_n >= 3);
+        if (run_n >= 3) kana += run_n;
+        run_n = 0;
+    }
+    // What the characters before wait for: the first byte of the next one, or an ASCII byte.
+    [[gnu::always_inline]] void next(unsigned b) {
+        if (kanji_waits && b >= 0x80) euc += kanji_weight;
+        kanji_waits = false;
+        if (jamo && b >= 0x80 && b != 0xA4) jamo = false;
+    }
+    void end_jamo() {
+        static constexpr unsigned char kSmall[] = {0xA1, 0xA3, 0xA5, 0xA7, 0xA9, 0xC3, 0xE3, 0xE5, 0xE7, 0xEE};
+        const bool small = std::find(std::begin(kSmall), std::end(kSmall), jamo_first) != std::end(kSmall);
+        if (jamo && ((jamo_same && jamo_bytes >= 4) || small)) not_kana += jamo_bytes / 2;
+        jamo = false;
+    }
+    void ascii(unsigned b) {
+        next(b);
+        end_kana();
+        end_jamo();
+        before = b;
+    }
+    void half_width_kana(unsigned b) {
+        next(0x8E);
+        if (run_n == sizeof run) end_kana();
+        run[run_n++] = static_cast<unsigned char>(b);
+        before = b;
+    }
+    void jis_x_0212(unsigned last) {
+        next(0x8F);
+        before = last;
+    }
+    [[gnu::always_inline]] void two_bytes(unsigned b, unsigned c) {
+        next(b);
+        if (b == 0xA4) {
+            if (jamo) {
+                jamo_same = jamo_same && c == jamo_first;
+                jamo_bytes += 2;
+            } else if (before < 0x80) {
+                jamo = true;
+                jamo_same = true;
+                jamo_first = c;
+                jamo_bytes = 2;
+            }
+        }
+        // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
+        if (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || c > 0xDF) {
+            euc += euc_weight(b, kana);
+        } else if (b >= 0xB0 && b <= 0xCF) {
+            // and as a kanji of words, where it is one of a word of them: one alone between ASCII
+            // bytes is what a word of two half-width katakana often is
+            kanji_weight = kKanji[(b - 0xB0) * 63 + (c - 0xA1)] - '0';
+            if (before >= 0x80) euc += kanji_weight;
+            else kanji_waits = true;
+        } else if (b >= 0xA6 && b <= 0xA8) {
+            --euc;  // Greek, Cyrillic and box drawing, which Japanese text seldom has: ｦ and ｧ of Shift-JIS
+        }
+        before = c;
+    }
+    void step(unsigned b) {
+        if (!lead) {
+            if (b < 0x80) {
+                ascii(b);
+                return;
+            }
+            if (b != 0x8E) end_kana();
+            if (b == 0x8E || b == 0x8F || in_row(b)) lead = b;
+            else possible = false;
+            return;
+        }
+        const unsigned first = lead;
+        if (first == 0x8E) {
+            lead = 0;
+            if (b >= 0xA1 && b <= 0xDF) {
+                half_width_kana(b);
+                return;
+            }
+            end_kana();
+            possible = false;
+            return;
+        }
+        if (!in_row(b)) {
+            possible = false;
+            return;
+        }
+        if (first == 0x8F && !third) {
+            third = true;
+            return;
+        }
+        lead = 0;
+        if (first == 0x8F) {
+            third = false;
+            jis_x_0212(b);
+            return;
+        }
+        two_bytes(first, b);
+    }
+};
 
 }  // namespace
 
 void add_euc(std::string_view line, EucTally& t) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t n = line.size();
-    auto in_row = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
-    std::int64_t euc = 0;
-    unsigned char kana[64];  // a run of half-width katakana, 0x8E and a byte each
-    bool opened = false;  // a 「 of half-width katakana earlier in the line
-    std::size_t kana_n = 0;
-    std::uint64_t not_kana = 0;
-    auto end_kana = [&] {
-        // a word of them, not the one or two that a Shift-JIS kanji of first byte 0x8E reads as
-        if (kana_n) euc += kana_run_weight(kana, kana_n, opened) + (kana_n >= 3);
-        if (kana_n >= 3) t.kana += kana_n;
-        kana_n = 0;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            end_kana();
-            continue;
-        }
-        const unsigned next = i + 1 < n ? p[i + 1] : 0;
-        if (b == 0x8E && next >= 0xA1 && next <= 0xDF) {  // a half-width katakana
-            if (kana_n == sizeof kana) end_kana();
-            kana[kana_n++] = static_cast<unsigned char>(next);
-            ++i;
-            continue;
-        }
-        end_kana();
-        if (b == 0x8F && i + 2 < n && in_row(next) && in_row(p[i + 2])) {
-            // JIS X 0212; a Shift-JIS kanji of first byte 0x8F among half-width katakana reads so too
-            i += 2;
-        } else if (in_row(b) && in_row(next)) {
-            if (b == 0xA4 && (i == 0 || p[i - 1] < 0x80)) not_kana += jamo_run(p + i, n - i);
-            // a kanji of bytes 0xA1..0xDF reads as two half-width katakana, weighed as those
-            if (b == 0xA4 || b == 0xA5 || b == 0xA1 || b > 0xDF || next > 0xDF) euc += euc_weight(b, t.kana);
-            // and as a kanji of words, where it is one of a word of them: one alone between ASCII
-            // bytes is what a word of two half-width katakana often is
-            else if (b >= 0xB0 && b <= 0xCF && ((i > 0 && p[i - 1] >= 0x80) || (i + 2 < n && p[i + 2] >= 0x80)))
-                euc += kKanji[(b - 0xB0) * 63 + (next - 0xA1)] - '0';
-            // Greek, Cyrillic and box drawing, which Japanese text seldom has: ｦ and ｧ of Shift-JIS
-            else if (b >= 0xA6 && b <= 0xA8) --euc;
-            ++i;
-        } else {
-            t.possible = false;
-            return;
-        }
-    }
-    end_kana();
-    t.kana -= not_kana;
-    std::int64_t runs = 0;
-    t.sjis += sjis_reading_of_euc(line, runs, t.short_runs, t.sjis_invalid);
-    t.euc += euc + runs;
+    EucWalk walk;
+    walk.add(p, p + line.size());
+    walk.end();
+    walk.into(t);
 }
 
+namespace {
+
+// Whether a line that begins with the bytes b, next begins with a Shift-JIS character; a
+// user-defined one (0xF0..0xF9) is what Latin-1's ñ and ò begin.
+bool sjis_double(unsigned b, unsigned next) {
+    return is_sjis_lead(static_cast<unsigned char>(b)) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
+}
+
+}  // namespace
+
+// All that a line's tallies take from it, gathered a piece at a time.
+struct LineEvidence {
+    unsigned char first[2] = {};  // its first high byte and the one after it
+    std::size_t first_n = 0;
+    Utf8Walk utf8;
+    bool cp932_on = true;  // what follows may be asked of the line
+    Cp932Walk cp932;
+    bool user_defined = false;  // a byte 0xF0..0xF9, which begins a user-defined character of CP932
+    SjisWalk sjis;
+    bool euc_on = false;  // the file may still be EUC-JP
+    EucWalk euc;
+    std::unique_ptr<signed char[]> weights;  // Utf8Walk's, kept from line to line
+};
+
+EncodingJudge::EncodingJudge(Encoding& encoding) : encoding_(&encoding) {}
+EncodingJudge::~EncodingJudge() = default;
+EncodingJudge::EncodingJudge(EncodingJudge&&) noexcept = default;
+
 void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64_t line_no) {
+    begin_line(at > 0 ? line[at - 1] : '\0');
+    add_piece(line.substr(at));
+    end_line(line_no);
+}
+
+void EncodingJudge::begin_line(char before) {
+    if (!line_) {
+        line_ = std::make_unique<LineEvidence>();
+        line_->weights = std::make_unique<signed char[]>(0x10000);
+        std::memset(line_->weights.get(), Utf8Walk::kUnknown, 0x10000);
+    }
+    // each walk afresh, field by field: a line costs no more than its bytes
+    LineEvidence& e = *line_;
+    e.first_n = 0;
+    Utf8Walk& u = e.utf8;
+    u.weights = e.weights.get();
+    u.encoding = encoding_;
+    u.kind = Utf8Kind::ascii;
+    u.got = 0;
+    u.readings = true;
+    u.utf8 = 0;
+    u.wide = 0;
+    u.pending = 0;
+    u.after_wide = false;
+    u.before = static_cast<unsigned char>(before);
+    u.glued = 0;
+    u.glued_waits = false;
+    u.latin = false;
+    u.latin_waits = 0;
+    e.cp932_on = true;
+    e.cp932.valid = true;
+    e.cp932.lead = 0;
+    e.user_defined = false;
+    e.sjis.sjis = 0;
+    e.sjis.lead = 0;
+    e.sjis.after_double = false;
+    e.sjis.run = 0;
+    e.euc_on = euc_.possible;
+    if (!e.euc_on) return;
+    EucWalk& w = e.euc;
+    w.possible = true;
+    w.kana = 0;
+    w.euc = 0;
+    w.lead = 0;
+    w.third = false;
+    w.run_n = 0;
+    w.opened = false;
+    w.before = 0;
+    w.kanji_waits = false;
+    w.not_kana = 0;
+    w.jamo = false;
+    SjisOfEucWalk& r = w.sjis;
+    r.w = r.euc_runs = 0;
+    r.short_runs = 0;
+    r.invalid = false;
+    r.lead = 0;
+    r.after_double = false;
+    r.eights = 0;
+    r.opened = false;
+    r.run = r.weighed = r.tail_n = 0;
+}
+
+void EncodingJudge::add_piece(std::string_view piece) {
+    LineEvidence& e = *line_;
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const unsigned char* const end = p + piece.size();
+    for (const unsigned char* q = p; e.first_n < 2 && q < end; ++q) e.first[e.first_n++] = *q;
+    // a line whose first high byte begins no UTF-8 (every Shift-JIS kana, punctuation mark and
+    // common kanji) is no UTF-8, whatever follows; and UTF-8's readings are of valid CP932 alone
+    if (e.first_n > 0 && (e.first[0] < 0xC2 || e.first[0] > 0xF4 || (e.first_n > 1 && (e.first[1] & 0xC0) != 0x80)))
+        e.utf8.kind = Utf8Kind::invalid;
+    // whether a line that is no UTF-8 is CP932 is asked only until the file has a Shift-JIS line,
+    // and never of one that begins with a Shift-JIS character
+    if (e.cp932_on && e.first_n == 2 && e.utf8.kind == Utf8Kind::invalid)
+        e.cp932_on = !sjis_double_ && !first_not_sjis_ && !sjis_line_ && !sjis_double(e.first[0], e.first[1]);
+    if (e.cp932_on) {
+        e.cp932.add(p, end);
+        for (const unsigned char* q = p; !e.user_defined && q < end; ++q) e.user_defined = *q >= 0xF0 && *q <= 0xF9;
+    }
+    e.utf8.readings = e.cp932.valid;
+    e.utf8.add(p, end);
+    if (e.utf8.kind != Utf8Kind::invalid && e.cp932.valid) e.sjis.add(p, end);
+    if (e.euc_on) e.euc.add(p, end);
+}
+
+void EncodingJudge::end_line(std::uint64_t line_no) {
+    LineEvidence& e = *line_;
+    e.utf8.end();
+    e.sjis.end();
+    if (e.euc_on) e.euc.end();
     if (!first_high_) first_high_ = line_no;
     // most Shift-JIS lines fail at once: their first bytes 0x81..0x9F never begin UTF-8
-    const auto b = static_cast<unsigned char>(line[at]);
-    const auto next = at + 1 < line.size() ? static_cast<unsigned char>(line[at + 1]) : 0;
-    const Utf8Kind kind =
-        b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? utf8_kind(line.substr(at)) : Utf8Kind::invalid;
+    const unsigned b = e.first[0];
+    const unsigned next = e.first_n > 1 ? e.first[1] : 0;
+    const Utf8Kind kind = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? e.utf8.kind : Utf8Kind::invalid;
     const bool utf8 = kind == Utf8Kind::wide;
     if (kind == Utf8Kind::invalid && !first_not_utf8_) first_not_utf8_ = line_no;
     if (kind == Utf8Kind::invalid && !sjis_double_) {
-        // a user-defined character (0xF0..0xF9) is what Latin-1's ñ and ò begin
-        sjis_double_ = is_sjis_lead(b) && (b < 0xF0 || b > 0xF9) && pair_assigned(b, next);
+        sjis_double_ = sjis_double(b, next);
         if (!sjis_double_ && !first_not_sjis_ && !sjis_line_) {
-            if (!cp932_valid(line.substr(at)) || user_defined(line.substr(at))) first_not_sjis_ = line_no;
+            if (!e.cp932.end() || e.user_defined) first_not_sjis_ = line_no;
             else sjis_line_ = true;  // half-width katakana: Shift-JIS enough to look no further
         }
     }
     if (kind == Utf8Kind::two_byte) {
-        const std::uint64_t glued = glued_letters(line);
-        glued_letters_ += glued;
+        glued_letters_ += e.utf8.glued;
         // a combining mark or a rare letter alone is what EUC-JP kanji and half-width katakana make
-        if (!first_two_byte_ && (glued || latin_sign(line))) first_two_byte_ = line_no;
+        if (!first_two_byte_ && (e.utf8.glued || e.utf8.latin)) first_two_byte_ = line_no;
         if (!first_two_byte_kind1_) first_two_byte_kind1_ = line_no;
     }
     // only a line of UTF-8 tells that Shift-JIS cannot read the file: one that is neither (a
     // stray byte) says nothing, and looking at every Shift-JIS line would cost the most of them
     if (kind == Utf8Kind::two_byte || kind == Utf8Kind::wide) {
-        const bool valid = cp932_valid(line.substr(at));
+        const bool valid = e.cp932.end();
         if (!valid && !first_not_cp932_) first_not_cp932_ = line_no;
         if (utf8) {
             if (!first_utf8_) first_utf8_ = line_no;
             bool plausible = !valid;
             if (valid) {
                 TwoReadings here;
-                add_readings(line.substr(at), *encoding_, here);
+                here.utf8 = e.utf8.utf8;
+                here.sjis = e.sjis.sjis;
+                here.wide = e.utf8.wide;
                 plausible = utf8_line_stands_out(here);
                 readings_.utf8 += here.utf8;
                 readings_.sjis += here.sjis;
@@ -534,7 +969,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
             if (plausible && !first_plausible_utf8_) first_plausible_utf8_ = line_no;
         }
     }
-    if (euc_.possible) add_euc(line.substr(at), euc_);
+    if (e.euc_on) e.euc.into(euc_);
     settled_ = first_not_utf8_ && !euc_.possible && (sjis_double_ || sjis_line_);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace telka {
@@ -69,6 +70,8 @@ inline bool euc_reading_wins(const EucTally& t) {
     return t.possible && (t.sjis_invalid || ((euc > 0 || t.kana >= 2) && euc > t.sjis + (t.kana >= 2 ? 0 : 3)));
 }
 
+struct LineEvidence;
+
 // The tally of a whole file, line by line.
 class EncodingJudge {
 public:
@@ -76,10 +79,18 @@ public:
     // and Chinese (GB2312, GB18030) or Korean (EUC-KR) text are: no conversion is certain.
     enum class Verdict { sjis, utf8, euc, other };
 
-    explicit EncodingJudge(Encoding& encoding) : encoding_(&encoding) {}
+    explicit EncodingJudge(Encoding& encoding);
+    ~EncodingJudge();
+    EncodingJudge(EncodingJudge&&) noexcept;
 
     // A line with a byte of 0x80 or above, the first of them at `at`; `line_no` from 1.
     void high_line(std::string_view line, std::size_t at, std::uint64_t line_no);
+    // The same for a line given in pieces, judged as if it came whole: begin_line with the byte
+    // before its first of 0x80 or above ('\0': none), add_piece with its bytes from that one on,
+    // in pieces of any size, end_line. Only what its readings need across a piece's end is kept.
+    void begin_line(char before);
+    void add_piece(std::string_view piece);
+    void end_line(std::uint64_t line_no);
     // Whether such a line can change the tally. Once a line that is no UTF-8 and is Shift-JIS
     // (one that begins with a double-byte character, or half-width katakana) has been seen and
     // EUC-JP is ruled out, a line whose first high byte begins no UTF-8 sequence (every
@@ -121,6 +132,9 @@ public:
         return d <= kCloseCall && d >= -kCloseCall;
     }
     static constexpr std::int64_t kCloseCall = 8;
+    // The tallies so far.
+    const TwoReadings& readings() const { return readings_; }
+    const EucTally& euc() const { return euc_; }
 
 private:
     Encoding* encoding_;
@@ -138,6 +152,7 @@ private:
     std::uint64_t first_plausible_utf8_ = 0;
     TwoReadings readings_;
     EucTally euc_;
+    std::unique_ptr<LineEvidence> line_;  // of the line given in pieces
 };
 
 }  // namespace telka

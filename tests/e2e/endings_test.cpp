@@ -201,16 +201,19 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     EXPECT_EQ(differs_from_made(msg_path, copied.size(), copied), "");
     EXPECT_FALSE(fs::exists(work_path));
 
-    // a line of bytes of 0x80 and above before the file's encoding is settled is still judged
-    // as a whole, and its memory can run out: the run fails as on any other shortage
-    const MadeText high{"DW;CHAT;x\r\n", "\xC3\xA9", "\r\n", 192u << 20};
+    // a line of bytes of 0x80 and above before the file's encoding is settled is judged a piece
+    // at a time, as it would be whole: here as what Shift-JIS is not, in no more memory
+    const MadeText high{"DW;CHAT;x\r\n", "\xC3\xA9", "\r\n/ES\r\n", 11 + (192u << 20)};
     write_made(msg_path, high.size(), high);
     r = run_telka(dir.path().string(), {"--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{128L << 20, 128L << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("telka: HOB.TXT: out of memory; the file is left unchanged"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("telka: HOB.TXT:2: the file is not Shift-JIS text, which telka reads: its bytes are those of "
+                         "EUC-JP without kana"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(fs::file_size(msg_path), high.size());
     EXPECT_FALSE(fs::exists(work_path));
 
@@ -272,6 +275,28 @@ TEST_F(Endings, HugeLineUnderAMemoryLimitIsCopiedExactly) {
     });
     EXPECT_EQ(r.status, 0) << r.err;
     // the line's last bytes are blanks of the pattern too, and go with the rest
+    std::uint64_t trimmed = text_end;
+    while (static_cast<unsigned char>(middle[(trimmed - 1 - head.size()) % middle.size()]) <= 0x20) --trimmed;
+    const MadeText out{head, middle, "\r\n-- sig --\r\n/ES\r\n", trimmed};
+    EXPECT_EQ(differs_from_made(msg_path, out.size(), out), "");
+    EXPECT_FALSE(fs::exists(work_path));
+}
+
+// The same with bytes of 0x80 and above from its start, in a file whose encoding no line before
+// has settled: the line is judged a piece at a time, as if it came whole, so it needs no more
+// memory than a short one. (Slow, as the one before.)
+TEST_F(Endings, HugeLineOfHighBytesBeforeTheEncodingIsSettledIsCopiedExactly) {
+    if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
+    const std::string head = "DW;CHAT;a huge line\r\n";
+    const std::string middle = "\x93\xFA\x96\x7B\x8C\xEA \xB6\xC5 Shift-JIS ";  // 日本語 ｶﾅ
+    const std::uint64_t text_end = head.size() + (512u << 20) - (512u << 20) % middle.size();
+    const MadeText in{head, middle, "\r\n*SIG*\r\n/ES\r\n", text_end};
+    write_made(msg_path, in.size(), in);
+    auto r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
+        rlimit limit{256L << 20, 256L << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
     std::uint64_t trimmed = text_end;
     while (static_cast<unsigned char>(middle[(trimmed - 1 - head.size()) % middle.size()]) <= 0x20) --trimmed;
     const MadeText out{head, middle, "\r\n-- sig --\r\n/ES\r\n", trimmed};

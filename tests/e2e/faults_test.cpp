@@ -366,6 +366,91 @@ TEST_F(MessageFolder, OnFuseAFailedRunLeavesAWorkFileThatIsNotItsOwn) {
     }
 }
 
+// A signal while the work file is being written: on a local disk its number tells that the file
+// at its name is the run's, which is removed. On FUSE (another client of the server may have put
+// its own file there, and the kernel's cache shows the run's number for it) no handler can tell:
+// the file is left, whoever's it is, and the run says so.
+TEST_F(MessageFolder, OnFuseASignalLeavesTheWorkFileAndSaysSo) {
+    const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
+    const BindfsMount fuse(lower, mount_point);
+    if (!fuse.mounted) GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
+    write_file(lower + "/TELKA.CFG", testing::kConfig);
+    write_file(dir.file("TELKA.CFG"), testing::kConfig);
+    struct Case { bool fuse; bool replaced; };
+    const Case cases[] = {{false, false}, {true, false}, {true, true}};
+    const std::string other = "another client's work file\r\n";
+    const std::string said = "telka: HOB.TMP: ended by a signal; the work file is left in place, as on a network file "
+                             "system telka cannot tell at once that the file of that name is still its own: look at "
+                             "it, and remove it\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fuse ? "FUSE" : "local") + (c.replaced ? ", replaced" : ""));
+        const std::string folder = c.fuse ? mount_point : dir.path().string();
+        const std::string below = c.fuse ? lower : folder;
+        write_file(folder + "/HOB.TXT", original);
+        testing::Started run = testing::start_telka(folder, {"-q", "--seed", "1", "HOB.TXT"},
+                                                    testing::with_faults({"TELKA_FAULT_STOP=fsync:1"}));
+        ASSERT_TRUE(testing::wait_stopped(run)) << testing::finish_telka(run).err;
+        ASSERT_TRUE(fs::exists(below + "/HOB.TMP"));
+        if (c.replaced) {
+            fs::remove(below + "/HOB.TMP");
+            write_file(below + "/HOB.TMP", other);
+        }
+        ::kill(run.pid, SIGTERM);
+        ::kill(run.pid, SIGCONT);
+        auto r = testing::finish_telka(run);
+        EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+        EXPECT_TRUE(read_file(below + "/HOB.TXT") == original);
+        if (!c.fuse) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_FALSE(fs::exists(below + "/HOB.TMP"));
+            continue;
+        }
+        EXPECT_EQ(r.err, said);
+        ASSERT_TRUE(fs::exists(below + "/HOB.TMP")) << "a file not proven the run's was removed";
+        if (c.replaced) {
+            EXPECT_EQ(read_file(below + "/HOB.TMP"), other);
+        }
+        fs::remove(below + "/HOB.TMP");
+    }
+}
+
+// After a failure on FUSE the work file is read again, to tell that it is the run's, before it
+// is removed: a signal meanwhile ends the run there and then, as it would anywhere, and leaves
+// the file it has not proven its own. The run is paused in that reading.
+TEST_F(MessageFolder, OnFuseASignalWhileAFailedRunReadsItsWorkFileEndsItAtOnce) {
+    const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
+    const BindfsMount fuse(lower, mount_point);
+    if (!fuse.mounted) GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
+    write_file(lower + "/TELKA.CFG", testing::kConfig);
+    original = testing::message(60000);
+    const std::string counts_path = dir.file("counts");
+    const std::vector<std::string> fail = {"TELKA_FAULT_FAIL=main_fsync:1"};
+    // the reads of a failed run: its last but one is of the work file's last megabyte, and the
+    // file's reading by its name follows
+    write_file(mount_point + "/HOB.TXT", original);
+    std::vector<std::string> counted = fail;
+    counted.push_back("TELKA_FAULT_COUNT=" + counts_path);
+    auto failed = run_telka(mount_point, {"-q", "--seed", "1", "HOB.TXT"}, testing::with_faults(counted));
+    ASSERT_EQ(failed.status, 1) << failed.err;
+    ASSERT_FALSE(fs::exists(lower + "/HOB.TMP")) << "the run's own work file is removed after a failure";
+    const long preads = testing::read_counts(counts_path)["pread"];
+    ASSERT_GT(preads, static_cast<long>(original.size() >> 20)) << "the work file is not read again";
+
+    std::vector<std::string> paused = fail;
+    paused.push_back("TELKA_FAULT_STOP=pread:" + std::to_string(preads - 1));
+    testing::Started run = testing::start_telka(mount_point, {"-q", "--seed", "1", "HOB.TXT"}, testing::with_faults(paused));
+    ASSERT_TRUE(testing::wait_stopped(run)) << testing::finish_telka(run).err;
+    ::kill(run.pid, SIGINT);
+    ::kill(run.pid, SIGCONT);
+    auto r = testing::finish_telka(run);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    // ended before the failure is told, which comes once the work file is dealt with
+    EXPECT_TRUE(r.err.starts_with("telka: HOB.TMP: ended by a signal; the work file is left in place"))
+        << "the signal waited for the reading and the removal\n" << r.err;
+    EXPECT_TRUE(read_file(lower + "/HOB.TXT") == original);
+    EXPECT_TRUE(fs::exists(lower + "/HOB.TMP"));
+}
+
 // Things that are not message files or configurations at all.
 TEST_F(MessageFolder, NotRegularFilesAreRefused) {
     struct Case { const char* name; std::function<void(const std::string&)> make; const char* reason; };

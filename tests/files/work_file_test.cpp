@@ -345,6 +345,42 @@ TEST_F(WriteBack, OnANetworkFileSystemAFailedRunRemovesOnlyWhatItsContentShowsIt
     }
 }
 
+// Where a number may be given by the path, a signal's handler cannot tell that the work file's
+// name is still the run's: there the file is guarded so that a signal leaves it and says so,
+// and after a failure its content is read again with the signals let through, as long as that
+// takes; on a local disk it is removed by its number, and nothing is read again.
+TEST_F(WriteBack, OnANetworkFileSystemASignalLeavesTheWorkFileAndWaitsForNoReading) {
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        MemoryPlatform p;
+        prepare(p);
+        p.network = network;
+        FaultPlatform f(p);
+        f.fail_at("sync", 1);
+        std::string left;
+        long reads = 0, held_reads = 0;
+        f.on_call = [&](const std::string& op, const std::string& what, long) {
+            if (op == "sync") left = p.left_on_signal();
+            if (op == "read_at" && what == "HOB.TMP") {
+                ++reads;
+                held_reads += p.signals_held() > 0;
+            }
+            return false;
+        };
+        EXPECT_EQ(run(f), 1);
+        EXPECT_EQ(p.err, "telka: HOB.TMP: sync failed: injected failure of sync\n");
+        EXPECT_EQ(left, network ? "telka: HOB.TMP: ended by a signal; the work file is left in place, as on a network "
+                                  "file system telka cannot tell at once that the file of that name is still its own: "
+                                  "look at it, and remove it\n"
+                                : "");
+        EXPECT_EQ(reads > 0, network);
+        EXPECT_EQ(held_reads, 0) << "a signal would wait for the reading";
+        EXPECT_FALSE(p.has("HOB.TMP"));
+        EXPECT_EQ(p.guarded(), "");
+        EXPECT_EQ(p.signals_held(), 0);
+    }
+}
+
 // A rename made, whose answer was lost, after which the handle is stale (NFS's ESTALE): the
 // message says what is known, and no word of a work file left where none is.
 TEST_F(WriteBack, ARenameWhoseAnswerIsLostSaysNoWordOfAWorkFileThatIsNotThere) {

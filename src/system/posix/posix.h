@@ -19,6 +19,8 @@ namespace telka::posix {
 // folder `folder` (a descriptor, or AT_FDCWD), and only while that name is still the file's.
 void guard_on_signal(int folder, const std::string& name, int fd);
 void unguard_on_signal(int fd);
+// From now on that signal leaves it, and writes `said` to standard error.
+void leave_on_signal(int fd, const std::string& said);
 // Holds back the signals that end the process (nested calls count).
 void hold_signals(bool hold);
 // The user's locale and telka's catalogue, looked up once, before the first text that they
@@ -83,6 +85,7 @@ public:
     // signals.cpp
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
     void keep_on_signal(Handle h) override;
+    void leave_on_signal(Handle h, const std::string& said) override;
     void hold_signals(bool hold) override;
 
     // platform.cpp

@@ -2,6 +2,8 @@
 #include "system/posix/posix.h"
 #include "system/signals.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -14,14 +16,18 @@ namespace telka {
 namespace {
 
 // The guarded files of a run (the work files of the message files in flight, and the work file
-// of the decks kept beside TELKA.CFG), for the signal handler, which may use no allocation: the descriptor it was
-// guarded by, its folder, its name and what it is, so that only this very file is removed.
+// of the decks kept beside TELKA.CFG), for the signal handler, which may use no allocation: the
+// descriptor it was guarded by, its folder, its name and what it is, so that only this very file
+// is removed; or, where what it is cannot be told by its number, what to say of it instead.
 struct Pending {
     char name[4096];
     int fd = -1;
     int folder = AT_FDCWD;
     dev_t dev = 0;
     ino_t ino = 0;
+    char said[8192];
+    std::size_t said_size = 0;
+    volatile std::sig_atomic_t leave = 0;
     volatile std::sig_atomic_t on = 0;
 };
 Pending pending[kGuardedFiles];
@@ -29,9 +35,24 @@ sigset_t handled;  // the signals whose handler removes it
 int held = 0;
 sigset_t before_hold;
 
+void write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t done = ::write(fd, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;
+        p += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
 extern "C" void remove_pending_and_die(int sig) {
     for (Pending& p : pending) {
         struct stat s{};
+        // what is said of the file is said only where something has its name
+        if (p.on && p.leave) {
+            if (::fstatat(p.folder, p.name, &s, AT_SYMLINK_NOFOLLOW) == 0) write_all(STDERR_FILENO, p.said, p.said_size);
+            continue;
+        }
         if (p.on && ::fstatat(p.folder, p.name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == p.dev && s.st_ino == p.ino)
             ::unlinkat(p.folder, p.name, 0);
     }
@@ -55,7 +76,20 @@ void guard_on_signal(int folder, const std::string& name, int fd) {
     free->folder = folder;
     free->dev = s.st_dev;
     free->ino = s.st_ino;
+    free->leave = 0;
     free->on = 1;
+}
+
+void leave_on_signal(int fd, const std::string& said) {
+    for (Pending& p : pending) {
+        if (!p.on || p.fd != fd) continue;
+        // a text too long for its room is cut at a line end of its own
+        std::size_t n = std::min(said.size(), sizeof p.said - 1);
+        std::memcpy(p.said, said.data(), n);
+        if (n < said.size()) p.said[n++] = '\n';
+        p.said_size = n;
+        p.leave = 1;
+    }
 }
 
 void unguard_on_signal(int fd) {
@@ -77,6 +111,8 @@ void PosixPlatform::remove_on_signal(Handle folder, const std::string& name, Han
 }
 
 void PosixPlatform::keep_on_signal(Handle h) { posix::unguard_on_signal(h); }
+
+void PosixPlatform::leave_on_signal(Handle h, const std::string& said) { posix::leave_on_signal(h, said); }
 
 void PosixPlatform::hold_signals(bool hold) { posix::hold_signals(hold); }
 

@@ -227,6 +227,11 @@ void FaultPlatform::keep_on_signal(Handle h) {
     PlatformWrapper::keep_on_signal(h);
 }
 
+void FaultPlatform::leave_on_signal(Handle h, const std::string& said) {
+    hit("leave_on_signal", [&] { return ""; });
+    PlatformWrapper::leave_on_signal(h, said);
+}
+
 void FaultPlatform::hold_signals(bool hold) {
     hit("hold_signals", [&] { return hold ? "on" : "off"; });
     PlatformWrapper::hold_signals(hold);

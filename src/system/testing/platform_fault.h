@@ -75,6 +75,7 @@ public:
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
     void keep_on_signal(Handle h) override;
+    void leave_on_signal(Handle h, const std::string& said) override;
     void hold_signals(bool hold) override;
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override;
     void local_time(int& hour, int& minute, int& second) override;

@@ -403,6 +403,7 @@ bool MemoryPlatform::set_mode(Handle h, std::uint32_t mode, Status& st) {
 void MemoryPlatform::remove_on_signal(Handle folder, const std::string& name, Handle h) {
     const auto held = hold();
     std::erase_if(guarded_, [h](const auto& g) { return g.first == h; });
+    left_.erase(h);
     if (guarded_.size() >= 2) throw std::logic_error("a third file guarded against signals");
     guarded_.emplace_back(h, path_in(folder, name));
 }
@@ -410,6 +411,19 @@ void MemoryPlatform::remove_on_signal(Handle folder, const std::string& name, Ha
 void MemoryPlatform::keep_on_signal(Handle h) {
     const auto held = hold();
     std::erase_if(guarded_, [h](const auto& g) { return g.first == h; });
+    left_.erase(h);
+}
+
+void MemoryPlatform::leave_on_signal(Handle h, const std::string& said) {
+    const auto held = hold();
+    for (const auto& g : guarded_)
+        if (g.first == h) left_[h] = said;
+}
+
+std::string MemoryPlatform::left_on_signal() const {
+    if (guarded_.empty()) return {};
+    const auto it = left_.find(guarded_.back().first);
+    return it == left_.end() ? std::string() : it->second;
 }
 
 const std::string& MemoryPlatform::guarded() const {

@@ -113,6 +113,7 @@ public:
     bool set_mode(Handle h, std::uint32_t mode, Status& st) override;
     void remove_on_signal(Handle folder, const std::string& name, Handle h) override;
     void keep_on_signal(Handle h) override;
+    void leave_on_signal(Handle h, const std::string& said) override;
     void hold_signals(bool hold) override;
     std::unique_ptr<Thread> start_thread(std::function<void()> job) override;
     void local_time(int& hour, int& minute, int& second) override;
@@ -122,6 +123,8 @@ public:
     // The path a signal would remove now (the last guarded, of several), or empty.
     const std::string& guarded() const;
     std::size_t guarded_count() const { return guarded_.size(); }
+    // What a signal would write of it instead (leave_on_signal), or empty: it would remove it.
+    std::string left_on_signal() const;
     int signals_held() const { return held_; }
     // Handles still open, the standard ones aside.
     std::size_t open_handles() const;
@@ -152,6 +155,7 @@ private:
     std::uint64_t next_ino_ = 1;
     std::int64_t clock_ = 1;
     std::vector<std::pair<Handle, std::string>> guarded_;
+    std::map<Handle, std::string> left_;  // of guarded_, those a signal leaves, with what it says
     int held_ = 0;
     std::unique_ptr<Encoding> encoding_;
 };

@@ -15,6 +15,7 @@
 
 #include "system/platform.h"
 #include "system/system_encoding.h"
+#include "system/windows_console.h"
 #include "system/windows_replace.h"
 
 namespace telka::win32 {
@@ -25,9 +26,7 @@ constexpr std::size_t kLongPath = MAX_PATH - 12;
 
 // Shift-JIS, with the escapes of the characters it cannot hold (unicode_names.h) as those.
 std::wstring wide(std::string_view sjis);
-// The text for a console window with each C1 control and bidirectional control (which a name's
-// escape may stand for) as the octal escapes of its UTF-8 bytes, as messages quote them.
-std::wstring console_safe(std::wstring w);
+using windows::console_safe;
 // False when a character has no Shift-JIS form (no best-fit guesses: they would name another file).
 bool narrow(std::wstring_view w, std::string& out, UINT code_page = kShiftJis);
 // A name in Shift-JIS, each character that Shift-JIS cannot hold as its escape.
