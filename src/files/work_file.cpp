@@ -453,12 +453,8 @@ void WorkFile::commit(const Digest& content, CommitQueue* queue) {
     keep_owner_group_and_mode(now, warnings);
     if (queue && queue->take(*this, content, warnings)) return;  // the rest once its sync is done
     make_durable();
-    {
-        SignalsHeld held(*platform_);
-        let_go();  // a rename that is not POSIX-like cannot replace a file that is open
-        still_as_read(content);
-        install(warnings);
-    }
+    let_go();  // a rename that is not POSIX-like cannot replace a file that is open
+    install(warnings, &content);
     synced(warnings);
     for (std::string& w : warnings) warnings_->add({Warning::file, 0, std::move(w)});
 }
@@ -519,21 +515,27 @@ void WorkFile::make_durable() {
     if (!p.flush_close(h_, st)) fail(kExitFile, format(_("%s: close failed: %s"), {name_.path, status_text(st)}));
 }
 
+// The work file's name is still the file written, as far as the numbers tell.
+void WorkFile::still_ours_by_number() {
+    Status st;
+    Named named = still_named(*platform_, h_, name_, st);
+    if (named == Named::no) not_replaced(message_.path, replaced_meanwhile(name_.path));
+    if (named == Named::other) {
+        left_said_ = true;
+        not_replaced(message_.path, not_confirmed(name_.path));
+    }
+    if (named == Named::unknown)
+        not_replaced(message_.path, format(_("cannot check that the work file %s is still telka's: %s"),
+                                           {name_.path, status_text(st)}));
+}
+
 // The work file's name is still the file written; where a number may be given by the path, a
 // file put at the name has the same one, so the bytes tell, and `written` gets them.
 void WorkFile::still_ours(Digest& written) {
     Platform& p = *platform_;
     const FolderName& message = message_;
     Status st;
-    Named named = still_named(p, h_, name_, st);
-    if (named == Named::no) not_replaced(message.path, replaced_meanwhile(name_.path));
-    if (named == Named::other) {
-        left_said_ = true;
-        not_replaced(message.path, not_confirmed(name_.path));
-    }
-    if (named == Named::unknown)
-        not_replaced(message.path, format(_("cannot check that the work file %s is still telka's: %s"),
-                                          {name_.path, status_text(st)}));
+    still_ours_by_number();
     if (network_) {
         Digest named_now;
         if (!digest_of_open(p, h_, written, st) || !digest_of(p, name_, named_now, st))
@@ -545,14 +547,26 @@ void WorkFile::still_ours(Digest& written) {
     }
 }
 
-// The last steps, with the signals held: the work file's name must still be the file written
-// (still_ours), or another file is installed; then the rename.
-void WorkFile::install(std::vector<std::string>& warnings) {
+// The last steps: the message file still as read (with `content`; else its caller looked), the
+// work file's name still the file written (still_ours), or another file is installed; then the
+// rename, with the signals held, so that the work file's guard goes with its name. Where a signal
+// leaves the work file, the reads of both files, as long as the files, let it through: it ends
+// the run with the message file unchanged. The looks by number are then made again once held,
+// as close to the rename as before.
+void WorkFile::install(std::vector<std::string>& warnings, const Digest* content) {
     Platform& p = *platform_;
     const FolderName& message = message_;
     Status st;
+    std::optional<SignalsHeld> held;
+    if (!network_) held.emplace(p);
+    if (content) still_as_read(*content);
     Digest written;
     still_ours(written);
+    if (!held) {
+        held.emplace(p);
+        if (content) last_look();
+        still_ours_by_number();
+    }
     if (!p.rename_over(h_, message.folder, name_.name, message.name, st)) {
         // the rename may have been made, and only its answer lost
         if (st.code == Status::io)
@@ -565,6 +579,9 @@ void WorkFile::install(std::vector<std::string>& warnings) {
                                        : status_text(st));
     }
     p.keep_on_signal(h_);
+    // the name is the message file's now: a signal would leave both as they are, and need not
+    // wait for the reading below
+    if (network_) held.reset();
     // A file put at the work file's name after the last look was renamed in its place: the
     // run says so rather than claim the new text is there.
     std::string put_there = renamed_in_place(p, written);

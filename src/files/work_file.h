@@ -86,8 +86,9 @@ private:
     FileIdentity last_look();
     void keep_owner_group_and_mode(const FileIdentity& now, std::vector<std::string>& warnings);
     void make_durable();
+    void still_ours_by_number();
     void still_ours(Digest& written);
-    void install(std::vector<std::string>& warnings);
+    void install(std::vector<std::string>& warnings, const Digest* content = nullptr);
     void synced(std::vector<std::string>& warnings);
     void commit_own();
     void remove();

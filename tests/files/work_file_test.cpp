@@ -381,6 +381,67 @@ TEST_F(WriteBack, OnANetworkFileSystemASignalLeavesTheWorkFileAndWaitsForNoReadi
     }
 }
 
+// Where a signal leaves the work file, the last reads of both files before the rename (as long
+// as the files) let a signal through: one then ends the run with the message file as it was and
+// the work file left with its message. The rename is held, and so are the looks by number made
+// again just before it. The message file's reading after the rename is not held either.
+TEST_F(WriteBack, OnANetworkFileSystemASignalDuringTheLastReadsEndsTheRunBeforeTheRename) {
+    std::string big;
+    while (big.size() < 3 * kBufferSize) big += old_text;
+    MemoryPlatform p;
+    p.put("TELKA.CFG", kConfig);
+    p.put("HOB.TXT", big);
+    p.network = true;
+    FaultPlatform f(p);
+    bool synced = false, renamed = false, held_at_rename = false;
+    std::map<std::string, long> reads;  // before the rename, by file
+    long held_reads = 0, reads_after = 0, held_reads_after = 0;
+    std::set<std::string> left, guarded;
+    bool kept = true;
+    std::vector<std::string> looks;  // since the last read before the rename
+    f.on_call = [&](const std::string& op, const std::string& what, long) {
+        if (op == "sync" && what == "HOB.TMP") synced = true;
+        if (!synced) return false;
+        const bool held = p.signals_held() > 0;
+        const bool read = (op == "read" || op == "read_at") && (what == "HOB.TXT" || what == "HOB.TMP");
+        if (op == "rename_over") {
+            renamed = true;
+            held_at_rename = held;
+        } else if (read && !renamed) {
+            ++reads[what];
+            held_reads += held;
+            left.insert(p.left_on_signal());
+            guarded.insert(p.guarded());
+            kept = kept && p.bytes("HOB.TXT") == big;
+            looks.clear();
+        } else if (read) {
+            ++reads_after;
+            held_reads_after += held;
+        } else if (!renamed && op.starts_with("identity_of_name")) {
+            looks.push_back(what + (held ? " held" : " let through"));
+        }
+        return false;
+    };
+    ASSERT_EQ(run(f), 0) << p.err;
+    EXPECT_NE(p.bytes("HOB.TXT"), big);
+    EXPECT_GT(reads["HOB.TXT"], 3) << "the message file is read again, a buffer at a time";
+    EXPECT_GT(reads["HOB.TMP"], 6) << "the work file is read again, by its handle and by its name";
+    EXPECT_EQ(held_reads, 0) << "a signal would wait for the reading";
+    EXPECT_EQ(left, std::set<std::string>{"telka: HOB.TMP: ended by a signal; the work file is left in place, as on a "
+                                          "network file system telka cannot tell at once that the file of that name is "
+                                          "still its own: look at it, and remove it\n"});
+    EXPECT_EQ(guarded, std::set<std::string>{"HOB.TMP"});
+    EXPECT_TRUE(kept) << "the message file was replaced before its last reading";
+    EXPECT_TRUE(held_at_rename);
+    EXPECT_EQ(looks, (std::vector<std::string>{"HOB.TXT held", "HOB.TMP held"}))
+        << "the looks by number are not made again, held, between the last reading and the rename";
+    EXPECT_GT(reads_after, 0);
+    EXPECT_EQ(held_reads_after, 0);
+    EXPECT_EQ(p.guarded(), "");
+    EXPECT_EQ(p.signals_held(), 0);
+    EXPECT_EQ(p.open_handles(), 0u);
+}
+
 // A rename made, whose answer was lost, after which the handle is stale (NFS's ESTALE): the
 // message says what is known, and no word of a work file left where none is.
 TEST_F(WriteBack, ARenameWhoseAnswerIsLostSaysNoWordOfAWorkFileThatIsNotThere) {
