@@ -451,6 +451,54 @@ TEST_F(MessageFolder, OnFuseASignalWhileAFailedRunReadsItsWorkFileEndsItAtOnce) 
     EXPECT_TRUE(fs::exists(lower + "/HOB.TMP"));
 }
 
+// On FUSE the message file and the work file are read again just before the rename, as long as
+// they are: a signal meanwhile ends the run there and then, with the message file as it was and
+// the work file left, as the run says. The run is paused in the last megabyte of each.
+TEST_F(MessageFolder, OnFuseASignalWhileTheFilesAreReadAgainBeforeTheRenameEndsTheRunAtOnce) {
+    const std::string lower = dir.file("lower"), mount_point = dir.file("fuse");
+    const BindfsMount fuse(lower, mount_point);
+    if (!fuse.mounted) GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs)";
+    write_file(lower + "/TELKA.CFG", testing::kConfig);
+    original = testing::message(60000);
+    const std::string counts_path = dir.file("counts");
+    write_file(mount_point + "/HOB.TXT", original);
+    auto done = run_telka(mount_point, {"-q", "--seed", "1", "HOB.TXT"},
+                          testing::with_faults({"TELKA_FAULT_COUNT=" + counts_path}));
+    ASSERT_EQ(done.status, 0) << done.err;
+    const std::string rewritten = read_file(lower + "/HOB.TXT");
+    std::map<std::string, long> counts = testing::read_counts(counts_path);
+    // After the message file's reading come the work file's by its name and the new text's, a
+    // megabyte at a time and one more read at the end; the work file's by its handle comes
+    // before that by its name.
+    const long reads_by_name = static_cast<long>(rewritten.size() >> 20) + 1;
+    ASSERT_GT(counts["read"], 2 * reads_by_name + 1);
+    ASSERT_GT(counts["pread"], reads_by_name);
+    struct Case { const char* what; std::string stop; int sig; };
+    const Case cases[] = {
+        {"the message file", "read:" + std::to_string(counts["read"] - 2 * reads_by_name - 1), SIGTERM},
+        {"the work file", "pread:" + std::to_string(counts["pread"] - 1), SIGINT},
+    };
+    const std::string said = "telka: HOB.TMP: ended by a signal; the work file is left in place, as on a network file "
+                             "system telka cannot tell at once that the file of that name is still its own: look at "
+                             "it, and remove it\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(mount_point + "/HOB.TXT", original);
+        testing::Started run = testing::start_telka(mount_point, {"-q", "--seed", "1", "HOB.TXT"},
+                                                    testing::with_faults({"TELKA_FAULT_STOP=" + c.stop}));
+        ASSERT_TRUE(testing::wait_stopped(run)) << testing::finish_telka(run).err;
+        ASSERT_EQ(fs::file_size(lower + "/HOB.TMP"), rewritten.size()) << "paused before the work file was complete";
+        ::kill(run.pid, c.sig);
+        ::kill(run.pid, SIGCONT);
+        auto r = testing::finish_telka(run);
+        EXPECT_EQ(r.status, 128 + c.sig) << r.err;
+        EXPECT_EQ(r.err, said) << "the signal waited for the reading";
+        EXPECT_TRUE(read_file(lower + "/HOB.TXT") == original) << "renamed before the signal was let in";
+        EXPECT_TRUE(fs::exists(lower + "/HOB.TMP") && read_file(lower + "/HOB.TMP") == rewritten);
+        fs::remove(lower + "/HOB.TMP");
+    }
+}
+
 // Things that are not message files or configurations at all.
 TEST_F(MessageFolder, NotRegularFilesAreRefused) {
     struct Case { const char* name; std::function<void(const std::string&)> make; const char* reason; };
