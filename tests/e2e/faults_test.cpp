@@ -470,13 +470,21 @@ TEST_F(MessageFolder, OnFuseASignalWhileTheFilesAreReadAgainBeforeTheRenameEndsT
     // After the message file's reading come the work file's by its name and the new text's, a
     // megabyte at a time and one more read at the end; the work file's by its handle comes
     // before that by its name.
-    const long reads_by_name = static_cast<long>(rewritten.size() >> 20) + 1;
+    const long reads_by_name = static_cast<long>((rewritten.size() + (1 << 20) - 1) >> 20) + 1;
     ASSERT_GT(counts["read"], 2 * reads_by_name + 1);
     ASSERT_GT(counts["pread"], reads_by_name);
-    struct Case { const char* what; std::string stop; int sig; };
+    struct Case { const char* what; std::string stop; int sig; bool message_open; };
     const Case cases[] = {
-        {"the message file", "read:" + std::to_string(counts["read"] - 2 * reads_by_name - 1), SIGTERM},
-        {"the work file", "pread:" + std::to_string(counts["pread"] - 1), SIGINT},
+        {"the message file", "read:" + std::to_string(counts["read"] - 2 * reads_by_name - 1), SIGTERM, true},
+        {"the work file", "pread:" + std::to_string(counts["pread"] - 1), SIGINT, false},
+    };
+    // whether the paused run has the message file open: read again, it is
+    const auto message_open = [&mount_point](pid_t pid) {
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(fd.path(), ec) == fs::path(mount_point) / "HOB.TXT") return true;
+        }
+        return false;
     };
     const std::string said = "telka: HOB.TMP: ended by a signal; the work file is left in place, as on a network file "
                              "system telka cannot tell at once that the file of that name is still its own: look at "
@@ -488,6 +496,7 @@ TEST_F(MessageFolder, OnFuseASignalWhileTheFilesAreReadAgainBeforeTheRenameEndsT
                                                     testing::with_faults({"TELKA_FAULT_STOP=" + c.stop}));
         ASSERT_TRUE(testing::wait_stopped(run)) << testing::finish_telka(run).err;
         ASSERT_EQ(fs::file_size(lower + "/HOB.TMP"), rewritten.size()) << "paused before the work file was complete";
+        EXPECT_EQ(message_open(run.pid), c.message_open) << "paused elsewhere";
         ::kill(run.pid, c.sig);
         ::kill(run.pid, SIGCONT);
         auto r = testing::finish_telka(run);
