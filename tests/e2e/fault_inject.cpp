@@ -85,8 +85,20 @@ bool fails(Op op) {
     return false;
 }
 
+// The calls wrapped, looked up once when the library is loaded: a signal's handler calls some
+// of them, and dlsym() there could wait for a lock that the interrupted call holds.
+constexpr const char* kWrapped[] = {"close", "faccessat", "fchmod", "fchown", "fgetxattr", "flistxattr", "flock", "fremovexattr", "fsetxattr", "fstat", "fstatat", "fsync", "lstat", "open", "openat", "opendir", "pread", "read", "rename", "renameat", "sync_file_range", "unlink", "unlinkat", "write"};
+constexpr std::size_t kWrappedCount = sizeof kWrapped / sizeof kWrapped[0];
+void* wrapped[kWrappedCount];
+
+__attribute__((constructor)) void look_up_wrapped() {
+    for (std::size_t i = 0; i < kWrappedCount; ++i) wrapped[i] = ::dlsym(RTLD_NEXT, kWrapped[i]);
+}
+
 template <typename F>
 F real(const char* name) {
+    for (std::size_t i = 0; i < kWrappedCount; ++i)
+        if (std::strcmp(kWrapped[i], name) == 0 && wrapped[i]) return reinterpret_cast<F>(wrapped[i]);
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
