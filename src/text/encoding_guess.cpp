@@ -126,8 +126,9 @@ struct Cp932Walk {
 struct Utf8Walk {
     Encoding* encoding = nullptr;
     // utf8_weight of each character of the first plane, once known (kUnknown until then): a line
-    // is walked before it is known to be UTF-8 text, and the converter is asked once a character
-    signed char* weights = nullptr;
+    // is walked before it is known to be UTF-8 text, and the converter is asked once a character.
+    // The table is made for the first character weighed: most files have none.
+    std::unique_ptr<signed char[]>* weights = nullptr;
     static constexpr signed char kUnknown = 127;
     Utf8Kind kind = Utf8Kind::ascii;
     // the character under way
@@ -235,7 +236,14 @@ private:
     // by accident; when it does, an ASCII byte that was a second byte follows it.
     void reading() {
         utf8 += pending;
-        signed char* known = c < 0x10000 ? &weights[c] : nullptr;
+        signed char* known = nullptr;
+        if (c < 0x10000) {
+            if (!*weights) {
+                *weights = std::make_unique<signed char[]>(0x10000);
+                std::memset(weights->get(), kUnknown, 0x10000);
+            }
+            known = &(*weights)[c];
+        }
         if (!known || *known == kUnknown) {
             const int w = utf8_weight(c, std::string_view(reinterpret_cast<const char*>(bytes), len), *encoding, sjis);
             if (!known) utf8 += w;
@@ -324,10 +332,9 @@ std::size_t find_iso2022_escape(std::string_view text) {
 
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    auto weights = std::make_unique<signed char[]>(0x10000);
-    std::memset(weights.get(), Utf8Walk::kUnknown, 0x10000);
+    std::unique_ptr<signed char[]> weights;
     Utf8Walk utf8;
-    utf8.weights = weights.get();
+    utf8.weights = &weights;
     utf8.encoding = &encoding;
     utf8.add(p, p + line.size());
     utf8.end();
@@ -847,14 +854,12 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
 void EncodingJudge::begin_line(char before) {
     if (!line_) {
         line_ = std::make_unique<LineEvidence>();
-        line_->weights = std::make_unique<signed char[]>(0x10000);
-        std::memset(line_->weights.get(), Utf8Walk::kUnknown, 0x10000);
     }
     // each walk afresh, field by field: a line costs no more than its bytes
     LineEvidence& e = *line_;
     e.first_n = 0;
     Utf8Walk& u = e.utf8;
-    u.weights = e.weights.get();
+    u.weights = &e.weights;
     u.encoding = encoding_;
     u.kind = Utf8Kind::ascii;
     u.got = 0;
