@@ -997,16 +997,19 @@ void EncodingJudge::add_piece(std::string_view piece) {
     // common kanji) is no UTF-8, whatever follows; and UTF-8's readings are of valid CP932 alone
     if (e.first_n > 0 && (e.first[0] < 0xC2 || e.first[0] > 0xF4 || (e.first_n > 1 && (e.first[1] & 0xC0) != 0x80)))
         e.utf8.kind = Utf8Kind::invalid;
+    e.utf8.readings = e.cp932.valid;
+    e.utf8.add(p, end);
     // whether a line that is no UTF-8 is CP932 is asked only until the file has a Shift-JIS line,
-    // and never of one that begins with a Shift-JIS character
+    // and never of one that begins with a Shift-JIS character: most lines that begin as UTF-8
+    // and are none stop here
     if (e.cp932_on && e.first_n == 2 && e.utf8.kind == Utf8Kind::invalid)
         e.cp932_on = !sjis_double_ && !first_not_sjis_ && !sjis_line_ && !sjis_double(e.first[0], e.first[1]);
     if (e.cp932_on) {
         e.cp932.add(p, end);
-        for (const unsigned char* q = p; !e.user_defined && q < end; ++q) e.user_defined = *q >= 0xF0 && *q <= 0xF9;
+        // asked only of valid CP932
+        for (const unsigned char* q = p; e.cp932.valid && !e.user_defined && q < end; ++q)
+            e.user_defined = *q >= 0xF0 && *q <= 0xF9;
     }
-    e.utf8.readings = e.cp932.valid;
-    e.utf8.add(p, end);
     if (e.utf8.kind != Utf8Kind::invalid && e.cp932.valid) e.sjis.add(p, end);
     if (e.euc_on) e.euc.add(p, end);
 }
