@@ -934,9 +934,7 @@ void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64
 }
 
 void EncodingJudge::begin_line(char before) {
-    if (!line_) {
-        line_ = std::make_unique<LineEvidence>();
-    }
+    if (!line_) line_ = std::make_unique<LineEvidence>();
     // each walk afresh, field by field: a line costs no more than its bytes
     LineEvidence& e = *line_;
     e.first_n = 0;
