@@ -126,8 +126,9 @@ struct Cp932Walk {
 struct Utf8Walk {
     Encoding* encoding = nullptr;
     // utf8_weight of each character of the first plane, once known (kUnknown until then): a line
-    // is walked before it is known to be UTF-8 text, and the converter is asked once a character
-    signed char* weights = nullptr;
+    // is walked before it is known to be UTF-8 text, and the converter is asked once a character.
+    // The table is made for the first character weighed: most files have none.
+    std::unique_ptr<signed char[]>* weights = nullptr;
     static constexpr signed char kUnknown = 127;
     Utf8Kind kind = Utf8Kind::ascii;
     // the character under way
@@ -235,7 +236,14 @@ private:
     // by accident; when it does, an ASCII byte that was a second byte follows it.
     void reading() {
         utf8 += pending;
-        signed char* known = c < 0x10000 ? &weights[c] : nullptr;
+        signed char* known = nullptr;
+        if (c < 0x10000) {
+            if (!*weights) {
+                *weights = std::make_unique<signed char[]>(0x10000);
+                std::memset(weights->get(), kUnknown, 0x10000);
+            }
+            known = &(*weights)[c];
+        }
         if (!known || *known == kUnknown) {
             const int w = utf8_weight(c, std::string_view(reinterpret_cast<const char*>(bytes), len), *encoding, sjis);
             if (!known) utf8 += w;
@@ -324,10 +332,9 @@ std::size_t find_iso2022_escape(std::string_view text) {
 
 void add_readings(std::string_view line, Encoding& encoding, TwoReadings& r) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    auto weights = std::make_unique<signed char[]>(0x10000);
-    std::memset(weights.get(), Utf8Walk::kUnknown, 0x10000);
+    std::unique_ptr<signed char[]> weights;
     Utf8Walk utf8;
-    utf8.weights = weights.get();
+    utf8.weights = &weights;
     utf8.encoding = &encoding;
     utf8.add(p, p + line.size());
     utf8.end();
@@ -831,30 +838,108 @@ struct LineEvidence {
     SjisWalk sjis;
     bool euc_on = false;  // the file may still be EUC-JP
     EucWalk euc;
-    std::unique_ptr<signed char[]> weights;  // Utf8Walk's, kept from line to line
 };
+
+namespace {
+
+// What UTF-8 of two-byte characters tells of Latin text: Utf8Walk's glued letters and signs.
+struct Letters {
+    std::uint64_t glued;
+    bool latin;
+};
+
+// What the tallies ask of a line given in pieces: its walks have taken all of it.
+struct PiecedLine {
+    LineEvidence& e;
+
+    unsigned first() const { return e.first_n > 0 ? e.first[0] : 0; }
+    unsigned second() const { return e.first_n > 1 ? e.first[1] : 0; }
+    Utf8Kind utf8_kind() const { return e.utf8.kind; }
+    bool cp932_valid() const { return e.cp932.end(); }
+    bool user_defined() const { return e.user_defined; }
+    Letters letters() const { return {e.utf8.glued, e.utf8.latin}; }
+    TwoReadings readings() const {
+        TwoReadings r;
+        r.utf8 = e.utf8.utf8;
+        r.sjis = e.sjis.sjis;
+        r.wide = e.utf8.wide;
+        return r;
+    }
+    void euc(EucTally& t) const {
+        if (e.euc_on) e.euc.into(t);
+    }
+};
+
+// The same of a line given whole, each found only when asked: most lines need one walk or none.
+struct WholeLine {
+    std::string_view text;  // from its first byte of 0x80 or above
+    unsigned before;
+    Encoding* encoding;
+    std::unique_ptr<signed char[]>* weights;
+
+    unsigned first() const { return static_cast<unsigned char>(text[0]); }
+    unsigned second() const { return text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0; }
+    Utf8Kind utf8_kind() const { return telka::utf8_kind(text); }
+    bool cp932_valid() const { return telka::cp932_valid(text); }
+    bool user_defined() const {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0xF0 && b <= 0xF9;
+        });
+    }
+    // asked of a line of two-byte UTF-8 alone
+    Letters letters() const {
+        const Utf8Walk u = walk(false);
+        return {u.glued, u.latin};
+    }
+    TwoReadings readings() const {
+        Utf8Walk u = walk(true);
+        SjisWalk sjis;
+        sjis.add(begin(), end());
+        sjis.end();
+        TwoReadings r;
+        r.utf8 = u.utf8;
+        r.sjis = sjis.sjis;
+        r.wide = u.wide;
+        return r;
+    }
+    void euc(EucTally& t) const {
+        if (t.possible) add_euc(text, t);
+    }
+
+private:
+    const unsigned char* begin() const { return reinterpret_cast<const unsigned char*>(text.data()); }
+    const unsigned char* end() const { return begin() + text.size(); }
+    Utf8Walk walk(bool readings) const {
+        Utf8Walk u;
+        u.weights = weights;
+        u.encoding = encoding;
+        u.readings = readings;
+        u.before = before;
+        u.add(begin(), end());
+        u.end();
+        return u;
+    }
+};
+
+}  // namespace
 
 EncodingJudge::EncodingJudge(Encoding& encoding) : encoding_(&encoding) {}
 EncodingJudge::~EncodingJudge() = default;
 EncodingJudge::EncodingJudge(EncodingJudge&&) noexcept = default;
 
 void EncodingJudge::high_line(std::string_view line, std::size_t at, std::uint64_t line_no) {
-    begin_line(at > 0 ? line[at - 1] : '\0');
-    add_piece(line.substr(at));
-    end_line(line_no);
+    const WholeLine whole{line.substr(at), at > 0 ? static_cast<unsigned char>(line[at - 1]) : 0u, encoding_, &weights_};
+    tally(whole, line_no);
 }
 
 void EncodingJudge::begin_line(char before) {
-    if (!line_) {
-        line_ = std::make_unique<LineEvidence>();
-        line_->weights = std::make_unique<signed char[]>(0x10000);
-        std::memset(line_->weights.get(), Utf8Walk::kUnknown, 0x10000);
-    }
+    if (!line_) line_ = std::make_unique<LineEvidence>();
     // each walk afresh, field by field: a line costs no more than its bytes
     LineEvidence& e = *line_;
     e.first_n = 0;
     Utf8Walk& u = e.utf8;
-    u.weights = e.weights.get();
+    u.weights = &weights_;
     u.encoding = encoding_;
     u.kind = Utf8Kind::ascii;
     u.got = 0;
@@ -910,16 +995,19 @@ void EncodingJudge::add_piece(std::string_view piece) {
     // common kanji) is no UTF-8, whatever follows; and UTF-8's readings are of valid CP932 alone
     if (e.first_n > 0 && (e.first[0] < 0xC2 || e.first[0] > 0xF4 || (e.first_n > 1 && (e.first[1] & 0xC0) != 0x80)))
         e.utf8.kind = Utf8Kind::invalid;
+    e.utf8.readings = e.cp932.valid;
+    e.utf8.add(p, end);
     // whether a line that is no UTF-8 is CP932 is asked only until the file has a Shift-JIS line,
-    // and never of one that begins with a Shift-JIS character
+    // and never of one that begins with a Shift-JIS character: most lines that begin as UTF-8
+    // and are none stop here
     if (e.cp932_on && e.first_n == 2 && e.utf8.kind == Utf8Kind::invalid)
         e.cp932_on = !sjis_double_ && !first_not_sjis_ && !sjis_line_ && !sjis_double(e.first[0], e.first[1]);
     if (e.cp932_on) {
         e.cp932.add(p, end);
-        for (const unsigned char* q = p; !e.user_defined && q < end; ++q) e.user_defined = *q >= 0xF0 && *q <= 0xF9;
+        // asked only of valid CP932
+        for (const unsigned char* q = p; e.cp932.valid && !e.user_defined && q < end; ++q)
+            e.user_defined = *q >= 0xF0 && *q <= 0xF9;
     }
-    e.utf8.readings = e.cp932.valid;
-    e.utf8.add(p, end);
     if (e.utf8.kind != Utf8Kind::invalid && e.cp932.valid) e.sjis.add(p, end);
     if (e.euc_on) e.euc.add(p, end);
 }
@@ -929,39 +1017,42 @@ void EncodingJudge::end_line(std::uint64_t line_no) {
     e.utf8.end();
     e.sjis.end();
     if (e.euc_on) e.euc.end();
+    tally(PiecedLine{e}, line_no);
+}
+
+template <class Line>
+void EncodingJudge::tally(const Line& line, std::uint64_t line_no) {
     if (!first_high_) first_high_ = line_no;
     // most Shift-JIS lines fail at once: their first bytes 0x81..0x9F never begin UTF-8
-    const unsigned b = e.first[0];
-    const unsigned next = e.first_n > 1 ? e.first[1] : 0;
-    const Utf8Kind kind = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? e.utf8.kind : Utf8Kind::invalid;
+    const unsigned b = line.first();
+    const unsigned next = line.second();
+    const Utf8Kind kind = b >= 0xC2 && b <= 0xF4 && next >= 0x80 && next <= 0xBF ? line.utf8_kind() : Utf8Kind::invalid;
     const bool utf8 = kind == Utf8Kind::wide;
     if (kind == Utf8Kind::invalid && !first_not_utf8_) first_not_utf8_ = line_no;
     if (kind == Utf8Kind::invalid && !sjis_double_) {
         sjis_double_ = sjis_double(b, next);
         if (!sjis_double_ && !first_not_sjis_ && !sjis_line_) {
-            if (!e.cp932.end() || e.user_defined) first_not_sjis_ = line_no;
+            if (!line.cp932_valid() || line.user_defined()) first_not_sjis_ = line_no;
             else sjis_line_ = true;  // half-width katakana: Shift-JIS enough to look no further
         }
     }
     if (kind == Utf8Kind::two_byte) {
-        glued_letters_ += e.utf8.glued;
+        const Letters letters = line.letters();
+        glued_letters_ += letters.glued;
         // a combining mark or a rare letter alone is what EUC-JP kanji and half-width katakana make
-        if (!first_two_byte_ && (e.utf8.glued || e.utf8.latin)) first_two_byte_ = line_no;
+        if (!first_two_byte_ && (letters.glued || letters.latin)) first_two_byte_ = line_no;
         if (!first_two_byte_kind1_) first_two_byte_kind1_ = line_no;
     }
     // only a line of UTF-8 tells that Shift-JIS cannot read the file: one that is neither (a
     // stray byte) says nothing, and looking at every Shift-JIS line would cost the most of them
     if (kind == Utf8Kind::two_byte || kind == Utf8Kind::wide) {
-        const bool valid = e.cp932.end();
+        const bool valid = line.cp932_valid();
         if (!valid && !first_not_cp932_) first_not_cp932_ = line_no;
         if (utf8) {
             if (!first_utf8_) first_utf8_ = line_no;
             bool plausible = !valid;
             if (valid) {
-                TwoReadings here;
-                here.utf8 = e.utf8.utf8;
-                here.sjis = e.sjis.sjis;
-                here.wide = e.utf8.wide;
+                const TwoReadings here = line.readings();
                 plausible = utf8_line_stands_out(here);
                 readings_.utf8 += here.utf8;
                 readings_.sjis += here.sjis;
@@ -969,7 +1060,7 @@ void EncodingJudge::end_line(std::uint64_t line_no) {
             if (plausible && !first_plausible_utf8_) first_plausible_utf8_ = line_no;
         }
     }
-    if (e.euc_on) e.euc.into(euc_);
+    line.euc(euc_);
     settled_ = first_not_utf8_ && !euc_.possible && (sjis_double_ || sjis_line_);
 }
 

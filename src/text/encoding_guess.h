@@ -153,6 +153,12 @@ private:
     TwoReadings readings_;
     EucTally euc_;
     std::unique_ptr<LineEvidence> line_;  // of the line given in pieces
+    std::unique_ptr<signed char[]> weights_;  // of UTF-8 characters, made when the first is weighed
+
+    // The tallies of a line, from what it tells as it is asked (the line is given whole, or its
+    // walks have taken all of its pieces).
+    template <class Line>
+    void tally(const Line& line, std::uint64_t line_no);
 };
 
 }  // namespace telka

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,42 @@ TEST(EncodingJudge, ALineInPiecesIsJudgedAsTheWholeLine) {
                 for (std::size_t split = 1; split < line.size(); ++split) EXPECT_EQ(judge(1, split), expected) << split;
                 for (std::size_t piece : {1, 2, 3, 5}) EXPECT_EQ(judge(piece, 0), expected) << "pieces of " << piece;
             }
+        }
+    }
+}
+
+// A line given whole is walked only for what its tallies ask, one in pieces by every walk: the
+// two agree on files of lines made at random of the pieces of every encoding, line after line.
+TEST(EncodingJudge, RandomLinesInPiecesAreJudgedAsWhole) {
+    using namespace words;
+    const std::vector<std::string> parts = {
+        "a", "Z", "1", " ", "[", "@", "\xC3\xBC", "\xC2\xA9", "\xD0\x9F", "\xE3\x81\x82", "\xE6\x97\xA5",
+        "\xEF\xBC\xA1", "\xF0\x9F\x98\x80", "\x82\xA0", "\x93\xFA", "\x81\x42", "\x88\x9F", "\xB1", "\xDE",
+        "\xA1", "\xA4", "\xA4\xA2", "\xBA\xA3", "\x8E\xB1", "\x8F\xB0\xA1", "\xF0\x40", "\xF9\xFC", "\xE9", "\x80", "\xFF",
+        kHalfWidth1, kEuc1, kUtf8Nihon, kProse1, kEucAisatsu, kEucEtsujiro,
+    };
+    const std::unique_ptr<Encoding> encoding = system_encoding();
+    std::mt19937 random(38);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int file = 0; file < 400; ++file) {
+        EncodingJudge whole(*encoding), pieced(*encoding);
+        const std::size_t lines = 1 + pick(4);
+        for (std::uint64_t line_no = 1; line_no <= lines; ++line_no) {
+            std::string line;
+            for (std::size_t n = 1 + pick(12); n > 0; --n) line += parts[pick(parts.size())];
+            std::size_t at = 0;
+            while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) ++at;
+            if (at == line.size()) continue;
+            SCOPED_TRACE(::testing::PrintToString(line));
+            whole.high_line(line, at, line_no);
+            pieced.begin_line(at > 0 ? line[at - 1] : '\0');
+            for (std::size_t i = at; i < line.size();) {
+                const std::size_t piece = 1 + pick(6);
+                pieced.add_piece(std::string_view(line).substr(i, piece));
+                i += piece;
+            }
+            pieced.end_line(line_no);
+            ASSERT_EQ(told(pieced), told(whole)) << "line " << line_no;
         }
     }
 }
