@@ -17,6 +17,14 @@
 namespace telka {
 namespace {
 
+// A name and its number, made in steps: GCC 12 warns of an overlap (-Wrestrict) that is none
+// in a literal + std::to_string(n).
+std::string numbered(const char* prefix, int n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
+
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
@@ -155,7 +163,7 @@ TEST(CrashConsistency, SignalledRunsLeaveNoWorkFile) {
 TEST(CrashConsistency, KilledWhileTheDecksAreKeptOldOrNew) {
     testing::TempDir dir;
     std::string cfg = "HOB\r\nDEF_SIGN\r\n*SIG*\r\nBOARD_01\r\n";
-    for (int e = 1; e <= 5; ++e) cfg += "0" + std::to_string(e) + "CHAT\r\n-- chat " + std::to_string(e) + " --\r\nEND\r\n";
+    for (int e = 1; e <= 5; ++e) cfg += numbered("0", e) + "CHAT\r\n-- chat " + std::to_string(e) + " --\r\nEND\r\n";
     write_file(dir.file("TELKA.CFG"), cfg + "BOARD_END\r\nEND\r\n");
     const std::string msg = dir.file("HOB.TXT"), decks = dir.file("TELKA.DEK"), decks_work = dir.file("TELKA.DE$");
     const std::string old_text = std::string(300, '-') + "\r\n" + large_message(200);
@@ -234,7 +242,7 @@ TEST(CrashConsistency, SeveralFilesInFlightOldOrNew) {
     std::string cfg;
     std::vector<std::string> args = {"-q", "--seed", "1"}, olds, news;
     for (int i = 1; i <= kFiles; ++i) {
-        const std::string name = "M" + std::to_string(i);
+        const std::string name = numbered("M", i);
         cfg += name + "\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- " + name + " --\r\nSIGN_END\r\nEND\r\n";
         args.push_back(name + ".TXT");
         olds.push_back(large_message(static_cast<std::size_t>(i) * 16 * 1024));
@@ -242,8 +250,8 @@ TEST(CrashConsistency, SeveralFilesInFlightOldOrNew) {
     }
     write_file(dir.file("TELKA.CFG"), cfg);
     ASSERT_EQ(testing::run_telka(dir.path().string(), args).status, 0);
-    for (int i = 1; i <= kFiles; ++i) news.push_back(read_file(dir.file("M" + std::to_string(i) + ".TXT")));
-    auto file = [&](int i, const char* ext) { return dir.file("M" + std::to_string(i) + ext); };
+    for (int i = 1; i <= kFiles; ++i) news.push_back(read_file(dir.file(numbered("M", i) + ".TXT")));
+    auto file = [&](int i, const char* ext) { return dir.file(numbered("M", i) + ext); };
     int killed = 0, most_left = 0;
     for (const char* op : {"fsync", "rename", "unlink", "close"})
         for (int n = 1; n <= kFiles; ++n) {
@@ -280,7 +288,7 @@ TEST(CrashConsistency, SeveralFilesInFlightOldOrNew) {
                 EXPECT_EQ(again.status, left.empty() ? 0 : 1) << again.err;
                 for (int i = 1; i <= kFiles; ++i) {
                     const bool refused = std::find(left.begin(), left.end(), i) != left.end();
-                    EXPECT_EQ(again.err.find("M" + std::to_string(i) + ".TMP exists: a run that did not finish left it") !=
+                    EXPECT_EQ(again.err.find(numbered("M", i) + ".TMP exists: a run that did not finish left it") !=
                                   std::string::npos,
                               refused)
                         << moment << again.err;

@@ -17,6 +17,14 @@
 namespace telka {
 namespace {
 
+// A name and its number, made in steps: GCC 12 warns of an overlap (-Wrestrict) that is none
+// in a literal + std::to_string(n).
+std::string numbered(const char* prefix, int n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
+
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
@@ -96,7 +104,7 @@ TEST(FolderMemo, ANameAddedBetweenTwoFilesOfARewrite) {
         std::string cfg;
         std::vector<std::string> args = {"-q", "--seed", "1"};
         for (int i = 0; i < 10; ++i) {
-            const std::string name = "M" + std::to_string(i);
+            const std::string name = numbered("M", i);
             cfg += name + "\r\nDEF_SIGN\r\n*SIG*\r\nSIGN_01\r\n-- " + name + " --\r\nSIGN_END\r\nEND\r\n";
             write_file(dir.file(name + ".TXT"), mail(name));
             args.push_back(name + ".TXT");
