@@ -26,7 +26,7 @@ inline std::string lf_line_ends(std::string_view text) {
     return out;
 }
 
-// What quote_for_terminal() is given.
+// How quote_for_terminal() takes a text.
 struct TerminalQuoting {
     bool utf8 = false;   // the text is for a UTF-8 terminal, else for a Shift-JIS one
     bool whole = false;  // the text is all there is: no character of it waits for the next part
