@@ -225,13 +225,13 @@ namespace {
 // where there are two or more.
 void add_tables(const SignatureTables& tables, std::set<std::uint64_t>& live) {
     const PreparedSignatures s = msg_prepare_signatures(tables);
-    if (s.general_count >= 2) live.insert(RunDecks::digest(RunDecks::key("", s.general, s.general_count)));
+    if (s.general.entry_count >= 2) live.insert(RunDecks::digest(RunDecks::key("", s.general)));
     for (int b = 1; b <= tables.board_count; ++b) {
-        const auto i = static_cast<std::size_t>(b);
-        if (s.board_count[i] < 2) continue;
-        std::string name = tables.boards[i].name;
+        const PreparedSignatures::Board& board = s.of(b);
+        if (board.entry_count < 2) continue;
+        std::string name = tables.boards[static_cast<std::size_t>(b)].name;
         text_upper(name);
-        live.insert(RunDecks::digest(RunDecks::key(name, s.board[i], s.board_count[i])));
+        live.insert(RunDecks::digest(RunDecks::key(name, board)));
     }
 }
 

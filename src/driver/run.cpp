@@ -186,8 +186,8 @@ void leave_short_file(const RunContext& run, const Options& options, const Signa
     const std::uint64_t markers = msg_count_markers(tables, in);
     in.close();
     if (options.dry_run) {
-        file_copy_to_stdout(run.platform, message.folder, message.name, message.path, previewing(run, options),
-                            console.utf8);
+        file_copy_to_stdout(run.platform, message.folder, message.name, message.path,
+                            {.to_terminal = previewing(run, options), .utf8 = console.utf8});
         output_closes(run.platform);
     }
     report_short_file(console, in.name(), markers, options.verbose);

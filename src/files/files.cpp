@@ -11,7 +11,7 @@
 namespace telka {
 
 void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& name, const std::string& path,
-                         bool to_terminal, bool utf8) {
+                         const StdoutCopy& copy) {
     Status st;
     Handle h = platform.open_read(folder, name, st);
     if (h == kNoHandle) fail(kExitFile, shown(path) + ": " + status_text(st));
@@ -30,7 +30,7 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
         }
         if (n == 0) break;
         copied += static_cast<std::uint64_t>(n);
-        if (to_terminal) {
+        if (copy.to_terminal) {
             text.append(buf.get(), static_cast<std::size_t>(n));
             continue;
         }
@@ -45,8 +45,8 @@ void file_copy_to_stdout(Platform& platform, Handle folder, const std::string& n
         throw Fatal::file_failure(program_message(format(_("%s: %s; it is left unchanged\n"),
                                          {path, format(_("the read ended at %s of %s bytes"),
                                                        {std::to_string(copied), std::to_string(opened.size)})})));
-    if (!to_terminal) return;
-    text = terminal_text(text, platform.encoding(), utf8);
+    if (!copy.to_terminal) return;
+    text = terminal_text(text, platform.encoding(), copy.utf8);
     if (!platform.write(out, text.data(), text.size(), st))
         fail(kExitFile, format(_("standard output: write failed: %s"), {status_text(st)}));
 }

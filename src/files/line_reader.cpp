@@ -39,11 +39,17 @@ std::size_t offset_of(const char* buf, std::size_t n, char c) {
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - buf) : n;
 }
 
+// Besides the first Ctrl-Z, which a buffer's checks look for.
+struct Sought {
+    bool nul = false;
+    bool esc = false;
+};
+
 // What the checks of a buffer just read look for, found in one place: on the thread that read
 // it ahead, each search is a pass over the buffer that the scan's thread does not make.
-line_reader_detail::Found found_in(const char* buf, long long n, bool nul, bool esc) {
+line_reader_detail::Found found_in(const char* buf, long long n, const Sought& sought) {
     const std::size_t z = ctrl_z_offset(buf, n);
-    return {z, nul ? offset_of(buf, z, '\0') : z, esc ? offset_of(buf, z, '\x1B') : z};
+    return {z, sought.nul ? offset_of(buf, z, '\0') : z, sought.esc ? offset_of(buf, z, '\x1B') : z};
 }
 
 // A read buffer, with room for the searches that may look past whole lines.
@@ -189,7 +195,7 @@ void LineReader::read_ahead() {
             a->dropped = a->offset;
         }
         // both searched for: the checks may begin while the read is under way
-        a->found = found_in(a->buf, a->n, true, true);
+        a->found = found_in(a->buf, a->n, {.nul = true, .esc = true});
     });
 }
 
@@ -213,7 +219,7 @@ bool LineReader::fill() {
             n = start_ ? file_.platform->read_at(file_.h, buf_, read_limit_, start_ + read_here_, st)
                        : file_.platform->read(file_.h, buf_, read_limit_, st);
             if (n > 0) read_here_ += static_cast<std::uint64_t>(n);
-            found = found_in(buf_, n, refusals_.armed(Refusal::nul_bytes), refusals_.judges_encoding());
+            found = found_in(buf_, n, {.nul = refusals_.armed(Refusal::nul_bytes), .esc = refusals_.judges_encoding()});
         }
         const std::size_t z = found.ctrl_z;
         if (n < 0) {

@@ -84,7 +84,7 @@ bool FileSink::end_syncs(Status& st) {
 FileWriter::FileWriter(Platform& platform, Handle h, std::string name, const FileWriting& writing,
                        const BufferTuning& tuning)
     : LineWriter(std::move(name), tuning.buffer_size), file_(&platform, h, writing.owns),
-      sink_(new line_writer_detail::FileSink{&platform, h, writing.durable, tuning.sync_behind}) {}
+      sink_(new line_writer_detail::FileSink{&platform, h, writing, tuning.sync_behind}) {}
 
 void FileWriter::write_failed(const Status& st) {
     failed_ = true;

@@ -118,13 +118,22 @@ private:
     void put(const char* data, std::size_t len);
 };
 
+// How a file writer holds its file.
+struct FileWriting {
+    bool owns = false;  // closed with the writer
+    // A durable file (a work file, to be synced) is pushed towards the disk as it is written,
+    // and once it has filled a buffer it is written on a thread of its own, where the platform
+    // gives one.
+    bool durable = false;
+};
+
 namespace line_writer_detail {
 
 // Where a file writer's bytes go; a durable file is pushed towards the disk as it is written,
 // and synced now and then on a thread of its own, which never holds the writes up.
 struct FileSink {
-    FileSink(Platform* platform, Handle h, bool durable, std::uint64_t sync_behind)
-        : platform(platform), h(h), durable(durable), sync_behind(sync_behind) {}
+    FileSink(Platform* platform, Handle h, const FileWriting& writing, std::uint64_t sync_behind)
+        : platform(platform), h(h), durable(writing.durable), sync_behind(sync_behind) {}
 
     Platform* platform;
     Handle h;
@@ -151,15 +160,6 @@ private:
 };
 
 }  // namespace line_writer_detail
-
-// How a file writer holds its file.
-struct FileWriting {
-    bool owns = false;  // closed with the writer
-    // A durable file (a work file, to be synced) is pushed towards the disk as it is written,
-    // and once it has filled a buffer it is written on a thread of its own, where the platform
-    // gives one.
-    bool durable = false;
-};
 
 class FileWriter final : public LineWriter {
 public:

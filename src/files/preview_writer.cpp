@@ -14,12 +14,12 @@ void quote_byte(std::string& out, char c) {
 
 }  // namespace
 
-std::size_t quote_for_terminal(std::string_view text, bool utf8, bool whole, std::string& out) {
+std::size_t quote_for_terminal(std::string_view text, const TerminalQuoting& quoting, std::string& out) {
     std::size_t i = 0;
     // a character's judgement looks up to three bytes on: near the end of a part it waits for
     // the rest
-    while (i < text.size() && (whole || i + 3 <= text.size())) {
-        const TerminalChar ch = terminal_char(text, i, utf8);
+    while (i < text.size() && (quoting.whole || i + 3 <= text.size())) {
+        const TerminalChar ch = terminal_char(text, i, quoting.utf8);
         const char c = text[i];
         if (!ch.control || c == '\t' || c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
             out.append(text.substr(i, ch.len));
@@ -35,13 +35,13 @@ std::string terminal_text(std::string_view sjis, Encoding& encoding, bool utf8) 
     std::string out;
     out.reserve(sjis.size() + 16);
     if (!utf8) {
-        quote_for_terminal(sjis, false, true, out);
+        quote_for_terminal(sjis, {.utf8 = false, .whole = true}, out);
         return out;
     }
     // The converter leaves the ASCII controls where they were and shows a byte that begins no
     // character as \xNN; what it makes of the rest is quoted as any text for a UTF-8 terminal.
     const std::string converted = encoding.sjis_to_utf8(lf_line_ends(sjis), true);
-    quote_for_terminal(converted, true, true, out);
+    quote_for_terminal(converted, {.utf8 = true, .whole = true}, out);
     return out;
 }
 
@@ -59,7 +59,7 @@ void PreviewWriter::write_all(const char* data, std::size_t len) {
         to_.write_bytes(terminal_text(std::string_view(text).substr(0, end), encoding_, true));
     } else {
         std::string out;
-        end = quote_for_terminal(text, false, false, out);
+        end = quote_for_terminal(text, {.utf8 = false, .whole = false}, out);
         to_.write_bytes(out);
     }
     carry_ = text.substr(end);

@@ -26,10 +26,16 @@ inline std::string lf_line_ends(std::string_view text) {
     return out;
 }
 
-// Of a text for a terminal (UTF-8 when utf8, else Shift-JIS): the bytes of `text` up to where a
-// character may be cut short (all of it when `whole`), with their controls quoted, appended to
-// `out`. A tab and the line ends (LF, CR LF) are no controls here. The bytes taken.
-std::size_t quote_for_terminal(std::string_view text, bool utf8, bool whole, std::string& out);
+// How quote_for_terminal() takes a text.
+struct TerminalQuoting {
+    bool utf8 = false;   // the text is for a UTF-8 terminal, else for a Shift-JIS one
+    bool whole = false;  // the text is all there is: no character of it waits for the next part
+};
+
+// Of a text for a terminal: the bytes of `text` up to where a character may be cut short (all of
+// it when `whole`), with their controls quoted, appended to `out`. A tab and the line ends (LF,
+// CR LF) are no controls here. The bytes taken.
+std::size_t quote_for_terminal(std::string_view text, const TerminalQuoting& quoting, std::string& out);
 
 // A whole Shift-JIS text as a terminal is shown it (see above).
 std::string terminal_text(std::string_view sjis, Encoding& encoding, bool utf8);

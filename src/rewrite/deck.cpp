@@ -36,10 +36,10 @@ void add_part(std::string& key, std::string_view part) {
 
 }  // namespace
 
-std::string RunDecks::key(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
+std::string RunDecks::key(std::string_view board, const PreparedSignatures::Board& set) {
     std::string key(1, board.empty() ? 'G' : 'B');
     add_part(key, board);
-    for (int k = 1; k <= count; ++k) add_part(key, entries[static_cast<std::size_t>(k)]);
+    for (int k = 1; k <= set.entry_count; ++k) add_part(key, set.entry[static_cast<std::size_t>(k)]);
     return key;
 }
 
@@ -55,14 +55,14 @@ std::map<std::uint64_t, Deck> RunDecks::dealt() const {
     return by_digest;
 }
 
-Deck& RunDecks::ForFile::deck(std::string_view board, const PreparedSignatures::Entries& entries, int count) {
-    std::string key = RunDecks::key(board, entries, count);
+Deck& RunDecks::ForFile::deck(std::string_view board, const PreparedSignatures::Board& set) {
+    std::string key = RunDecks::key(board, set);
     if (auto it = used_.find(key); it != used_.end()) return it->second;
     Deck from;
     if (const auto known = run_.decks_.find(key); known != run_.decks_.end()) {
         from = known->second;
     } else if (const auto kept = run_.kept_.find(digest(key));
-               kept != run_.kept_.end() && kept->second.cards.size() == static_cast<std::size_t>(count)) {
+               kept != run_.kept_.end() && kept->second.cards.size() == static_cast<std::size_t>(set.entry_count)) {
         from = kept->second;
     }
     return used_.emplace(std::move(key), std::move(from)).first->second;

@@ -41,7 +41,7 @@ Dealt deck_deal(Deck& deck, int count, Random& rng);
 class RunDecks {
 public:
     // What a deck is known by: the bytes of its table, each part preceded by its length.
-    static std::string key(std::string_view board, const PreparedSignatures::Entries& entries, int count);
+    static std::string key(std::string_view board, const PreparedSignatures::Board& set);
     // The same, short, for a file that keeps the decks from one run to the next
     static std::uint64_t digest(const std::string& key);
 
@@ -60,7 +60,7 @@ public:
     public:
         explicit ForFile(const RunDecks& run) : run_(run) {}
         // board: the board's name as matched, empty for the general signatures
-        Deck& deck(std::string_view board, const PreparedSignatures::Entries& entries, int count);
+        Deck& deck(std::string_view board, const PreparedSignatures::Board& set);
         void keep(RunDecks& run) &&;
 
     private:

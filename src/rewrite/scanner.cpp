@@ -119,7 +119,7 @@ public:
         longest_name_ = std::max(longest_name_, marker_.size());
         longest_target_ = std::max(kLongestTarget, longest_name_ + 1);
         for (std::size_t b = 0; b < placed_.size(); ++b) {
-            const PreparedSignatures::Entries& entries = b ? signatures_.board[b] : signatures_.general;
+            const PreparedSignatures::Entries& entries = signatures_.of(static_cast<int>(b)).entry;
             for (std::size_t e = 0; e < entries.size(); ++e) {
                 if (entries[e].empty()) continue;  // most places: {0, 0}
                 placed_[b][e] = {static_cast<std::uint32_t>(padded_.size()), static_cast<std::uint32_t>(entries[e].size())};
@@ -367,8 +367,7 @@ private:
         const int entry = decks_ ? dealt.entry : emit(board);
         ++counts_.markers_replaced;
         counts_.markers_general += board == 0;
-        const std::string& written = board ? signatures_.board[static_cast<std::size_t>(board)][static_cast<std::size_t>(entry)]
-                                           : signatures_.general[static_cast<std::size_t>(entry)];
+        const std::string& written = signatures_.of(board).entry[static_cast<std::size_t>(entry)];
         if (written.empty() && !counts_.markers_empty++) counts_.first_empty_line = line_no_;
         if (watching_) ++counts_.watched_general[static_cast<std::size_t>(watching_ - 1)];
         if (sink_) {
@@ -383,8 +382,7 @@ private:
     // and the signature drawn written, here by wide moves from padded_.
     int emit(int board) {
         const auto b = static_cast<std::size_t>(board);
-        const int count = board ? signatures_.board_count[b] : signatures_.general_count;
-        const int entry = rnd_pick(rng_, static_cast<std::int16_t>(count));
+        const int entry = rnd_pick(rng_, static_cast<std::int16_t>(signatures_.of(board).entry_count));
         const Placed at = placed_[b][static_cast<std::size_t>(entry)];
         out_.write_padded({padded_.data() + at.offset, at.size});
         return entry;
@@ -393,12 +391,11 @@ private:
     // The next card of the board's deck (0: the general signatures'), written.
     Dealt deal(int board) {
         const auto b = static_cast<std::size_t>(board);
-        const PreparedSignatures::Entries& entries = board ? signatures_.board[b] : signatures_.general;
-        const int count = board ? signatures_.board_count[b] : signatures_.general_count;
+        const PreparedSignatures::Board& set = signatures_.of(board);
         Deck*& deck = deck_of_[b];
-        if (!deck) deck = &decks_->deck(board ? std::string_view(boards_[b]) : std::string_view(), entries, count);
-        const Dealt dealt = deck_deal(*deck, count, rng_);
-        out_.write_bytes(entries[static_cast<std::size_t>(dealt.entry)]);
+        if (!deck) deck = &decks_->deck(board ? std::string_view(boards_[b]) : std::string_view(), set);
+        const Dealt dealt = deck_deal(*deck, set.entry_count, rng_);
+        out_.write_bytes(set.entry[static_cast<std::size_t>(dealt.entry)]);
         return dealt;
     }
 

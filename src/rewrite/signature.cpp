@@ -23,9 +23,9 @@ std::string prepared(const SignatureTables::Signature& signature) {
 }
 
 // k is 1..count for a count of 1 to 20, and 1 for a count of 0, so it always fits the table.
-int emit(const PreparedSignatures::Entries& entries, int count, LineWriter& out, Random& rng) {
-    int k = rnd_pick(rng, static_cast<std::int16_t>(count));
-    out.write_bytes(entries[static_cast<std::size_t>(k)]);
+int emit(const PreparedSignatures::Board& board, LineWriter& out, Random& rng) {
+    int k = rnd_pick(rng, static_cast<std::int16_t>(board.entry_count));
+    out.write_bytes(board.entry[static_cast<std::size_t>(k)]);
     return k;
 }
 
@@ -34,24 +34,24 @@ int emit(const PreparedSignatures::Entries& entries, int count, LineWriter& out,
 PreparedSignatures msg_prepare_signatures(const SignatureTables& tables) {
     PreparedSignatures p;
     // most of the 462 places are empty: they stay so without a string made for each
-    for (std::size_t k = 0; k < p.general.size(); ++k)
-        if (!signature_is_empty(tables.sign_table[k])) p.general[k] = prepared(tables.sign_table[k]);
-    p.general_count = tables.sign_count;
-    for (std::size_t b = 0; b < p.board.size(); ++b) {
-        for (std::size_t k = 0; k < p.board[b].size(); ++k)
-            if (!signature_is_empty(tables.boards[b].entry[k])) p.board[b][k] = prepared(tables.boards[b].entry[k]);
-        p.board_count[b] = tables.boards[b].entry_count;
+    for (std::size_t k = 0; k < p.general.entry.size(); ++k)
+        if (!signature_is_empty(tables.sign_table[k])) p.general.entry[k] = prepared(tables.sign_table[k]);
+    p.general.entry_count = tables.sign_count;
+    for (std::size_t b = 0; b < p.boards.size(); ++b) {
+        PreparedSignatures::Board& board = p.boards[b];
+        for (std::size_t k = 0; k < board.entry.size(); ++k)
+            if (!signature_is_empty(tables.boards[b].entry[k])) board.entry[k] = prepared(tables.boards[b].entry[k]);
+        board.entry_count = tables.boards[b].entry_count;
     }
     return p;
 }
 
 int msg_emit_board_signature(const PreparedSignatures& signatures, int board, LineWriter& out, Random& rng) {
-    const auto& b = static_cast<std::size_t>(board);
-    return emit(signatures.board[b], signatures.board_count[b], out, rng);
+    return emit(signatures.boards[static_cast<std::size_t>(board)], out, rng);
 }
 
 int msg_emit_general_signature(const PreparedSignatures& signatures, LineWriter& out, Random& rng) {
-    return emit(signatures.general, signatures.general_count, out, rng);
+    return emit(signatures.general, out, rng);
 }
 
 }  // namespace telka

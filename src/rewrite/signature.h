@@ -14,10 +14,16 @@ namespace telka {
 // a run, so that a marker costs one draw and one copy.
 struct PreparedSignatures {
     using Entries = std::array<std::string, SignatureTables::kEntries + 1>;
-    Entries general;                                         // 1..20
-    int general_count = 0;
-    std::array<Entries, SignatureTables::kBoards + 1> board;  // [board][entry 0..20]
-    std::array<int, SignatureTables::kBoards + 1> board_count{};
+    // One set that a signature is drawn from, as SignatureTables::Board holds it; its name is
+    // the tables'.
+    struct Board {
+        Entries entry;        // 0..20
+        int entry_count = 0;  // what the draw is given
+    };
+    Board general;
+    std::array<Board, SignatureTables::kBoards + 1> boards;  // 1..20
+    // The set that board `board` draws from: the general one for 0.
+    const Board& of(int board) const { return board ? boards[static_cast<std::size_t>(board)] : general; }
 };
 
 // Each present line with CR LF after it (an LF inside it becomes CR LF too); an absent line
