@@ -157,22 +157,14 @@ struct Utf8Walk {
                     ascii(b);
                     continue;
                 }
-                low = 0x80;
-                high = 0xBF;
-                if (b >= 0xC2 && b <= 0xDF) {
-                    len = 2;
-                } else if (b >= 0xE0 && b <= 0xEF) {
-                    len = 3;
-                    if (b == 0xE0) low = 0xA0;   // no overlong form
-                    if (b == 0xED) high = 0x9F;  // no surrogate
-                } else if (b >= 0xF0 && b <= 0xF4) {
-                    len = 4;
-                    if (b == 0xF0) low = 0x90;
-                    if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-                } else {
+                const Utf8Lead lead = utf8_lead(b);
+                if (lead.len == 0) {
                     kind = Utf8Kind::invalid;
                     return;
                 }
+                len = lead.len;
+                low = lead.low;
+                high = lead.high;
                 bytes[0] = static_cast<unsigned char>(b);
                 c = b & (0x7Fu >> len);
                 got = 1;

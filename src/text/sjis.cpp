@@ -42,24 +42,11 @@ Utf8Kind utf8_kind(std::string_view text) {
             ++i;
             continue;
         }
-        std::size_t len;
-        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) low = 0xA0;   // no overlong form
-            if (b == 0xED) high = 0x9F;  // no surrogate
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-        } else {
-            return Utf8Kind::invalid;
-        }
-        if (i + len > text.size()) return Utf8Kind::invalid;
+        const Utf8Lead lead = utf8_lead(b);
+        const std::size_t len = lead.len;
+        if (len == 0 || i + len > text.size()) return Utf8Kind::invalid;
         auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < low || second > high) return Utf8Kind::invalid;
+        if (second < lead.low || second > lead.high) return Utf8Kind::invalid;
         for (std::size_t k = 2; k < len; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return Utf8Kind::invalid;
         if (len > 2) kind = Utf8Kind::wide;

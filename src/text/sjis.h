@@ -56,6 +56,19 @@ enum class Utf8Kind {
     wide,      // valid, with a sequence of three or four bytes, as every kana and kanji is
 };
 Utf8Kind utf8_kind(std::string_view text);
+// What a byte of 0x80 or above leads in UTF-8: its sequence's length (0: it leads none) and the
+// range of the byte after it, which leaves out overlong forms, surrogates and anything beyond
+// U+10FFFF.
+struct Utf8Lead {
+    unsigned len = 0;
+    unsigned low = 0x80, high = 0xBF;
+};
+constexpr Utf8Lead utf8_lead(unsigned b) {
+    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80u, 0xBFu};
+    if (b >= 0xE0 && b <= 0xEF) return {3, b == 0xE0 ? 0xA0u : 0x80u, b == 0xED ? 0x9Fu : 0xBFu};
+    if (b >= 0xF0 && b <= 0xF4) return {4, b == 0xF0 ? 0x90u : 0x80u, b == 0xF4 ? 0x8Fu : 0xBFu};
+    return {};
+}
 // Valid UTF-8 with at least one character beyond ASCII: how a name typed in UTF-8 is told.
 bool utf8_multibyte(std::string_view text);
 
