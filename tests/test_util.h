@@ -23,6 +23,14 @@ inline std::string crlf(std::initializer_list<std::string> lines) {
     return s;
 }
 
+// A name and its number (M1, 03), made in steps: GCC 12 warns of an overlap (-Wrestrict) that
+// is none in a literal + std::to_string(n).
+inline std::string numbered(const char* prefix, int n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
+
 class TempDir {
 public:
     TempDir() {

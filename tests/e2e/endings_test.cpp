@@ -38,6 +38,11 @@ struct Endings : MessageFolder {
         MessageFolder::SetUp();
         new_text = rewritten(original);
     }
+
+    // A body line of `middle` repeated to 512 MiB after `head` and followed by `blanks` and the
+    // marker, rewritten under an address-space limit of 256 MiB and checked a block at a time:
+    // copied exactly, without its trailing blanks, the marker replaced.
+    void expect_huge_line_copied(const std::string& head, const std::string& middle, const std::string& blanks);
 };
 
 TEST_F(Endings, ClosedStandardDescriptorsNeverReceiveTheText) {
@@ -259,22 +264,17 @@ TEST_F(Endings, RunningOutOfMemoryIsAFailureLikeAnother) {
     expect_untouched();
 }
 
-// A body line of 512 MiB, under an address-space limit of 256 MiB, made and checked a block at a
-// time: copied exactly in pieces, its blanks inside kept and its trailing blanks, which span
-// many pieces and buffers, removed. (Slow: labelled so by the build, and run on its own.)
-TEST_F(Endings, HugeLineUnderAMemoryLimitIsCopiedExactly) {
-    if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
-    const std::string head = "DW;CHAT;a huge line \x93\xFA\x96\x7B\r\n";
-    const std::string middle = "Shift-JIS \x93\xFA\x96\x7B and blanks \t  inside ";
+void Endings::expect_huge_line_copied(const std::string& head, const std::string& middle,
+                                      const std::string& blanks) {
     const std::uint64_t text_end = head.size() + (512u << 20) - (512u << 20) % middle.size();
-    const MadeText in{head, middle, std::string(3u << 20, ' ') + "\t \r\n*SIG*\r\n/ES\r\n", text_end};
+    const MadeText in{head, middle, blanks + "\r\n*SIG*\r\n/ES\r\n", text_end};
     write_made(msg_path, in.size(), in);
     auto r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
         rlimit limit{256L << 20, 256L << 20};
         ::setrlimit(RLIMIT_AS, &limit);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    // the line's last bytes are blanks of the pattern too, and go with the rest
+    // the line's last bytes may be blanks of the pattern too, and go with the rest
     std::uint64_t trimmed = text_end;
     while (static_cast<unsigned char>(middle[(trimmed - 1 - head.size()) % middle.size()]) <= 0x20) --trimmed;
     const MadeText out{head, middle, "\r\n-- sig --\r\n/ES\r\n", trimmed};
@@ -282,26 +282,21 @@ TEST_F(Endings, HugeLineUnderAMemoryLimitIsCopiedExactly) {
     EXPECT_FALSE(fs::exists(work_path));
 }
 
+// A body line of 512 MiB, under an address-space limit of 256 MiB, made and checked a block at a
+// time: copied exactly in pieces, its blanks inside kept and its trailing blanks, which span
+// many pieces and buffers, removed. (Slow: labelled so by the build, and run on its own.)
+TEST_F(Endings, HugeLineUnderAMemoryLimitIsCopiedExactly) {
+    if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
+    expect_huge_line_copied("DW;CHAT;a huge line \x93\xFA\x96\x7B\r\n", "Shift-JIS \x93\xFA\x96\x7B and blanks \t  inside ",
+                            std::string(3u << 20, ' ') + "\t ");
+}
+
 // The same with bytes of 0x80 and above from its start, in a file whose encoding no line before
 // has settled: the line is judged a piece at a time, as if it came whole, so it needs no more
 // memory than a short one. (Slow, as the one before.)
 TEST_F(Endings, HugeLineOfHighBytesBeforeTheEncodingIsSettledIsCopiedExactly) {
     if (!kPlainBuild) GTEST_SKIP() << "an address-space limit leaves a sanitizer no room";
-    const std::string head = "DW;CHAT;a huge line\r\n";
-    const std::string middle = "\x93\xFA\x96\x7B\x8C\xEA \xB6\xC5 Shift-JIS ";  // 日本語 ｶﾅ
-    const std::uint64_t text_end = head.size() + (512u << 20) - (512u << 20) % middle.size();
-    const MadeText in{head, middle, "\r\n*SIG*\r\n/ES\r\n", text_end};
-    write_made(msg_path, in.size(), in);
-    auto r = run_telka(dir.path().string(), {"-q", "--seed", "1", "HOB.TXT"}, {}, [] {
-        rlimit limit{256L << 20, 256L << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::uint64_t trimmed = text_end;
-    while (static_cast<unsigned char>(middle[(trimmed - 1 - head.size()) % middle.size()]) <= 0x20) --trimmed;
-    const MadeText out{head, middle, "\r\n-- sig --\r\n/ES\r\n", trimmed};
-    EXPECT_EQ(differs_from_made(msg_path, out.size(), out), "");
-    EXPECT_FALSE(fs::exists(work_path));
+    expect_huge_line_copied("DW;CHAT;a huge line\r\n", "\x93\xFA\x96\x7B\x8C\xEA \xB6\xC5 Shift-JIS ", "");  // 日本語 ｶﾅ
 }
 
 TEST_F(Endings, StandardOutputThatIsTheMessageFileIsRefused) {

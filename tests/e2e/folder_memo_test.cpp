@@ -17,15 +17,8 @@
 namespace telka {
 namespace {
 
-// A name and its number, made in steps: GCC 12 warns of an overlap (-Wrestrict) that is none
-// in a literal + std::to_string(n).
-std::string numbered(const char* prefix, int n) {
-    std::string name(prefix);
-    name += std::to_string(n);
-    return name;
-}
-
 namespace fs = std::filesystem;
+using testing::numbered;
 using testing::read_file;
 using testing::write_file;
 
